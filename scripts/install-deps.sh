@@ -2,7 +2,7 @@
 # Installs the Debian packages Lumvard needs to build, test and run; does nothing when all are there.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql
   libsqlite3-dev zlib1g-dev libpq-dev libgtest-dev libbenchmark-dev fonts-wqy-microhei
   postgresql postgresql-client xvfb xauth poppler-utils python3-xlrd
