@@ -144,9 +144,11 @@ bool RegisterCheckIn(TFDM &dm, CheckIn &c, const QString &fromStatus,
     return writeNumbered(
         dm, QStringLiteral("RZK"), QStringLiteral("F104_01"), c.number,
         [&] {
-            // The room first: its row lock makes a second workstation wait here and then find it taken.
-            if (!ChangeRoomStatus(dm.DBConn, c.room, fromStatus, RoomStatusWord::Occupied)) return false;
+            // The caller's row (a reservation) before the room, in the order the cancellation takes
+            // them: two workstations then never wait on each other in a circle. The room's row lock
+            // makes a second check-in wait here and then find it taken.
             if (alsoInSameTransaction && !alsoInSameTransaction()) return false;
+            if (!ChangeRoomStatus(dm.DBConn, c.room, fromStatus, RoomStatusWord::Occupied)) return false;
             const QVariantMap v = values();
             platform::Command::run(dm.DBConn, insertSql(QStringLiteral("RZK"), v), v);
             return true;

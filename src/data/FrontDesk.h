@@ -60,9 +60,10 @@ struct CheckIn {
 bool RegisterCheckIn(TFDM &dm, CheckIn &checkIn);
 
 // The same check-in writer for a room that reads `fromStatus` (a reservation taken up starts from
-// "预定房"). `alsoInSameTransaction` runs after the room changed and before the row is inserted, in the
-// same transaction; returning false rolls everything back and makes this return false. It may run
-// again when the check-in number has to be replaced.
+// "预定房"). `alsoInSameTransaction` runs first, before the room changes and the row is inserted, in
+// the same transaction (rows it locks are taken before the room, as the cancellation takes them);
+// returning false rolls everything back and makes this return false. It may run again when the
+// check-in number has to be replaced.
 bool RegisterCheckIn(TFDM &dm, CheckIn &checkIn, const QString &fromStatus,
                      const std::function<bool()> &alsoInSameTransaction);
 

@@ -1,0 +1,308 @@
+#include "SoakCheck.h"
+
+#include "data/RoomStatus.h"
+#include "platform/Connection.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSqlQuery>
+
+namespace lumvard::soak {
+
+namespace {
+
+const QString kOpen = QStringLiteral("否");
+const QString kClosed = QStringLiteral("是");
+
+struct CheckInRow {
+    QString room;
+    qint64 actualPrice = 0, deposit = 0, total = 0; // cents
+    bool open = false;
+    QString openWord;
+};
+
+struct Tables {
+    QMap<QString, QString> roomStatus;      // room → status word
+    QMap<QString, CheckInRow> checkIns;     // number → row
+    QMap<QString, QString> reservationRoom; // number → room
+    QMap<QString, QString> reservationOpen; // number → F106_13
+    QMap<QString, QString> settlementRoom;  // number → room
+    QStringList duplicates;                 // numbers a table holds twice (no key to stop it)
+};
+
+template <class Row> void readRows(platform::Connection &db, const QString &sql, Row row) {
+    QSqlQuery q = db.run(sql);
+    while (q.next())
+        row(q);
+    q.finish();
+}
+
+QString text(const QSqlQuery &q, int column) {
+    return q.value(column).toString().trimmed();
+}
+
+Tables readTables(platform::Connection &db) {
+    Tables t;
+    readRows(db, QStringLiteral("Select F103_01, F103_04 From FJK"),
+             [&](QSqlQuery &q) { t.roomStatus.insert(text(q, 0), text(q, 1)); });
+    auto note = [&t](const QString &table, const QString &number, bool seen) {
+        if (seen)
+            t.duplicates << QStringLiteral("%1 number %2 is used by more than one row").arg(table, number);
+    };
+    readRows(db, QStringLiteral("Select F104_01, F104_02, F104_06, F104_07, F104_08, F104_16 From RZK"),
+             [&](QSqlQuery &q) {
+                 const QString no = text(q, 0);
+                 note(QStringLiteral("check-in"), no, t.checkIns.contains(no));
+                 CheckInRow r;
+                 r.room = text(q, 1);
+                 r.actualPrice = toCents(q.value(2).toDouble());
+                 r.deposit = toCents(q.value(3).toDouble());
+                 r.total = toCents(q.value(4).toDouble());
+                 r.openWord = text(q, 5);
+                 r.open = r.openWord == kOpen;
+                 t.checkIns.insert(no, r);
+             });
+    readRows(db, QStringLiteral("Select F106_01, F106_03, F106_13 From KRYDK"), [&](QSqlQuery &q) {
+        const QString no = text(q, 0);
+        note(QStringLiteral("reservation"), no, t.reservationRoom.contains(no));
+        t.reservationRoom.insert(no, text(q, 1));
+        t.reservationOpen.insert(no, text(q, 2));
+    });
+    readRows(db, QStringLiteral("Select F105_01, F105_02 From KRXFK"), [&](QSqlQuery &q) {
+        const QString no = text(q, 0);
+        note(QStringLiteral("settlement"), no, t.settlementRoom.contains(no));
+        t.settlementRoom.insert(no, text(q, 1));
+    });
+    return t;
+}
+
+bool isNumber(const QString &n) {
+    if (n.size() != 8 || n == QLatin1String("00000000")) return false;
+    for (QChar c : n)
+        if (!c.isDigit()) return false;
+    return true;
+}
+
+class Checker {
+public:
+    Checker(const Tables &tables, const QList<Event> &events)
+        : t(tables)
+        , m_events(events) {}
+
+    QStringList run() {
+        out << t.duplicates;
+        numbersWellFormedAndOnce();
+        roomsAgreeWithOpenRows();
+        reservations();
+        checkInsAndDeposits();
+        settlements();
+        return out;
+    }
+
+private:
+    void numbersWellFormedAndOnce() {
+        // A number a workstation was told it wrote belongs to that write alone.
+        QHash<QString, QString> reservationBy, checkInBy, settlementBy;
+        auto claim = [this](QHash<QString, QString> &by, const QString &what, const Event &e,
+                            const QString &no) {
+            if (!isNumber(no))
+                out << QStringLiteral("%1 number \"%2\" (%3) is not a number").arg(what, no, e.source);
+            if (by.contains(no))
+                out << QStringLiteral("%1 number %2 accepted twice (%3, %4)")
+                           .arg(what, no, by.value(no), e.source);
+            else
+                by.insert(no, e.source);
+        };
+        for (const Event &e : m_events) {
+            if (e.kind == EventKind::Reserve)
+                claim(reservationBy, QStringLiteral("reservation"), e, e.reservation);
+            if (e.kind == EventKind::CheckIn || e.kind == EventKind::TakeUp)
+                claim(checkInBy, QStringLiteral("check-in"), e, e.checkIn);
+            if (e.kind == EventKind::Settle)
+                claim(settlementBy, QStringLiteral("settlement"), e, e.settlement);
+        }
+        auto unclaimed = [this](const QHash<QString, QString> &by, const QString &what,
+                                const QStringList &numbers) {
+            for (const QString &no : numbers)
+                if (!by.contains(no))
+                    out << QStringLiteral("%1 %2 is in the database but no workstation wrote it")
+                               .arg(what, no);
+        };
+        unclaimed(reservationBy, QStringLiteral("reservation"), t.reservationRoom.keys());
+        unclaimed(checkInBy, QStringLiteral("check-in"), t.checkIns.keys());
+        unclaimed(settlementBy, QStringLiteral("settlement"), t.settlementRoom.keys());
+    }
+
+    void roomsAgreeWithOpenRows() {
+        QMap<QString, QStringList> openCheckIns, openReservations;
+        for (auto it = t.checkIns.cbegin(); it != t.checkIns.cend(); ++it)
+            if (it->open) openCheckIns[it->room] << it.key();
+        for (auto it = t.reservationOpen.cbegin(); it != t.reservationOpen.cend(); ++it)
+            if (*it == kOpen) openReservations[t.reservationRoom.value(it.key())] << it.key();
+
+        for (auto it = openCheckIns.cbegin(); it != openCheckIns.cend(); ++it)
+            if (it->size() > 1)
+                out << QStringLiteral("room %1 has %2 open check-ins (%3)")
+                           .arg(it.key())
+                           .arg(it->size())
+                           .arg(it->join(QStringLiteral(", ")));
+        for (auto it = openReservations.cbegin(); it != openReservations.cend(); ++it)
+            if (it->size() > 1)
+                out << QStringLiteral("room %1 has %2 open reservations (%3)")
+                           .arg(it.key())
+                           .arg(it->size())
+                           .arg(it->join(QStringLiteral(", ")));
+
+        QStringList rooms = t.roomStatus.keys();
+        for (const QString &room : openCheckIns.keys() + openReservations.keys())
+            if (!t.roomStatus.contains(room))
+                out << QStringLiteral("room %1 has open rows but is no room").arg(room);
+        for (const QString &room : rooms) {
+            const QString status = t.roomStatus.value(room);
+            const int checkIns = int(openCheckIns.value(room).size());
+            const int reservations = int(openReservations.value(room).size());
+            QString expected;
+            if (checkIns > 0 && reservations > 0)
+                out << QStringLiteral("room %1 has an open check-in (%2) and an open reservation (%3)")
+                           .arg(room, openCheckIns.value(room).join(QStringLiteral(", ")),
+                                openReservations.value(room).join(QStringLiteral(", ")));
+            else if (checkIns > 0)
+                expected = RoomStatusWord::Occupied;
+            else if (reservations > 0)
+                expected = RoomStatusWord::Reserved;
+            if (!expected.isEmpty() && status != expected)
+                out << QStringLiteral("room %1 reads %2 but has an open %3 (%4)")
+                           .arg(room, status,
+                                checkIns > 0 ? QStringLiteral("check-in") : QStringLiteral("reservation"),
+                                (checkIns > 0 ? openCheckIns : openReservations)
+                                    .value(room)
+                                    .join(QStringLiteral(", ")));
+            if (checkIns == 0 && reservations == 0 &&
+                (status == RoomStatusWord::Occupied || status == RoomStatusWord::Reserved))
+                out << QStringLiteral("room %1 reads %2 but has no open check-in or reservation")
+                           .arg(room, status);
+        }
+    }
+
+    void reservations() {
+        // Each reservation closes once: by its cancellation or by its take-up.
+        QHash<QString, QStringList> closedBy;
+        for (const Event &e : m_events) {
+            if (e.kind == EventKind::Reserve && t.reservationRoom.contains(e.reservation) &&
+                t.reservationRoom.value(e.reservation) != e.room)
+                out << QStringLiteral("reservation %1 (%2) was written for room %3 but names room %4")
+                           .arg(e.reservation, e.source, e.room, t.reservationRoom.value(e.reservation));
+            if (e.kind == EventKind::Reserve && !t.reservationRoom.contains(e.reservation))
+                out << QStringLiteral("reservation %1 (%2) was accepted but is not in the database")
+                           .arg(e.reservation, e.source);
+            if (e.kind == EventKind::Cancel || e.kind == EventKind::TakeUp)
+                closedBy[e.reservation] << e.source;
+        }
+        for (auto it = t.reservationOpen.cbegin(); it != t.reservationOpen.cend(); ++it) {
+            const QStringList by = closedBy.value(it.key());
+            if (*it == kOpen && !by.isEmpty())
+                out << QStringLiteral("reservation %1 is still open after it was closed (%2)")
+                           .arg(it.key(), by.join(QStringLiteral(", ")));
+            else if (*it == kClosed && by.size() != 1)
+                out << QStringLiteral("reservation %1 is closed by %2 operations (%3)")
+                           .arg(it.key())
+                           .arg(by.size())
+                           .arg(by.join(QStringLiteral(", ")));
+            else if (*it != kOpen && *it != kClosed)
+                out << QStringLiteral("reservation %1 reads \"%2\", neither open nor closed")
+                           .arg(it.key(), *it);
+        }
+    }
+
+    void checkInsAndDeposits() {
+        QHash<QString, qint64> accepted; // check-in → deposit at check-in + supplements, in cents
+        QHash<QString, int> supplements;
+        for (const Event &e : m_events) {
+            if (e.kind == EventKind::CheckIn || e.kind == EventKind::TakeUp) {
+                accepted[e.checkIn] += e.cents;
+                if (!t.checkIns.contains(e.checkIn))
+                    out << QStringLiteral("check-in %1 (%2) was accepted but is not in the database")
+                               .arg(e.checkIn, e.source);
+                else if (t.checkIns.value(e.checkIn).room != e.room)
+                    out << QStringLiteral("check-in %1 (%2) was written for room %3 but names room %4")
+                               .arg(e.checkIn, e.source, e.room, t.checkIns.value(e.checkIn).room);
+            }
+            if (e.kind == EventKind::Deposit) {
+                accepted[e.checkIn] += e.cents;
+                ++supplements[e.checkIn];
+                if (!t.checkIns.contains(e.checkIn))
+                    out << QStringLiteral("deposit on check-in %1 (%2) was accepted but the check-in is not "
+                                          "in the database")
+                               .arg(e.checkIn, e.source);
+            }
+        }
+        for (auto it = t.checkIns.cbegin(); it != t.checkIns.cend(); ++it) {
+            const QString &no = it.key();
+            if (it->deposit != accepted.value(no))
+                out << QStringLiteral("check-in %1: deposit %2 in the database, %3 accepted (%4 supplements)")
+                           .arg(no, centsText(it->deposit), centsText(accepted.value(no)))
+                           .arg(supplements.value(no));
+            if (it->total != it->actualPrice + it->deposit)
+                out << QStringLiteral("check-in %1: total %2 is not the actual price %3 plus the deposit %4")
+                           .arg(no, centsText(it->total), centsText(it->actualPrice), centsText(it->deposit));
+            if (!it->open && it->openWord != kClosed)
+                out << QStringLiteral("check-in %1 reads \"%2\", neither open nor closed")
+                           .arg(no, it->openWord);
+        }
+    }
+
+    void settlements() {
+        QHash<QString, QStringList> settledBy; // check-in → the settlements that closed it
+        for (const Event &e : m_events) {
+            if (e.kind != EventKind::Settle) continue;
+            settledBy[e.checkIn] << QStringLiteral("%1 (%2)").arg(e.settlement, e.source);
+            if (!t.settlementRoom.contains(e.settlement))
+                out << QStringLiteral("settlement %1 (%2) was accepted but is not in the database")
+                           .arg(e.settlement, e.source);
+            else if (t.settlementRoom.value(e.settlement) != e.room)
+                out << QStringLiteral("settlement %1 (%2) names room %3, its check-in %4 room %5")
+                           .arg(e.settlement, e.source, t.settlementRoom.value(e.settlement), e.checkIn,
+                                e.room);
+            if (t.checkIns.contains(e.checkIn) && t.checkIns.value(e.checkIn).open)
+                out << QStringLiteral("settlement %1 (%2) closes check-in %3, which is still open")
+                           .arg(e.settlement, e.source, e.checkIn);
+        }
+        for (auto it = settledBy.cbegin(); it != settledBy.cend(); ++it)
+            if (it->size() > 1)
+                out << QStringLiteral("check-in %1 is closed by %2 settlements: %3")
+                           .arg(it.key())
+                           .arg(it->size())
+                           .arg(it->join(QStringLiteral(", ")));
+        for (auto it = t.checkIns.cbegin(); it != t.checkIns.cend(); ++it)
+            if (!it->open && !settledBy.contains(it.key()))
+                out << QStringLiteral("check-in %1 is closed but no settlement closed it").arg(it.key());
+        // Per room, closed check-ins and settlement rows go in pairs.
+        QHash<QString, int> closedPerRoom, settledPerRoom;
+        for (const CheckInRow &r : t.checkIns)
+            if (!r.open) ++closedPerRoom[r.room];
+        for (const QString &room : t.settlementRoom)
+            ++settledPerRoom[room];
+        QStringList rooms = closedPerRoom.keys() + settledPerRoom.keys();
+        rooms.removeDuplicates();
+        rooms.sort();
+        for (const QString &room : rooms)
+            if (closedPerRoom.value(room) != settledPerRoom.value(room))
+                out << QStringLiteral("room %1: %2 closed check-ins but %3 settlements")
+                           .arg(room)
+                           .arg(closedPerRoom.value(room))
+                           .arg(settledPerRoom.value(room));
+    }
+
+    const Tables &t;
+    const QList<Event> &m_events;
+    QStringList out;
+};
+
+} // namespace
+
+QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events) {
+    const Tables tables = readTables(db);
+    return Checker(tables, events).run();
+}
+
+} // namespace lumvard::soak
