@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: demo test deps build bench format clean
+.PHONY: demo test deps build bench soak format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +24,17 @@ demo: build
 bench: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target lumvard-bench
 	bash scripts/with-postgres.sh $(BUILD)/bench/lumvard-bench
+
+# Long soak: many rounds of several workstations on a throwaway PostgreSQL, then two on a local file.
+# SOAK_SEED=n repeats a run; by default each run draws its own seed (printed).
+SOAK_ROUNDS ?= 3000
+SOAK_SEED ?=
+soak: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target lumvard-soak
+	bash scripts/with-postgres.sh $(BUILD)/tools/lumvard-soak run --engine postgres --workers 6 \
+	  --rounds $(SOAK_ROUNDS) --rooms 8 $(if $(SOAK_SEED),--seed $(SOAK_SEED))
+	$(BUILD)/tools/lumvard-soak run --engine sqlite --workers 2 --rounds $(SOAK_ROUNDS) --rooms 8 \
+	  $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
