@@ -5,6 +5,10 @@
 #include "platform/Command.h"
 #include "support/DataModuleTest.h"
 
+#include <QThread>
+#include <future>
+#include <thread>
+
 using namespace lumvard;
 
 namespace {
@@ -149,6 +153,67 @@ TEST_P(ReservationTakeUpTest, NothingWrittenWhenAnotherWorkstationGotThereFirst)
     EXPECT_EQ(checkIns(), 0);
     EXPECT_EQ(status("0101"), QStringLiteral("预定房"));
     EXPECT_EQ(closedFlag("00000003"), QStringLiteral("否"));
+}
+
+// A cancellation at another workstation holds the reservation and is about to free the room when the
+// take-up starts: the take-up waits for it and then finds the reservation gone, instead of the two
+// waiting on each other until the server aborts one with a database error.
+TEST_P(ReservationTakeUpTest, WaitsForACancellationUnderWayInsteadOfDeadlocking) {
+    if (!isPostgres()) GTEST_SKIP() << "row locks are the server's; the local file locks whole";
+    const auto r = FindOpenReservation(dm->DBConn, QStringLiteral("0101"));
+    ASSERT_TRUE(r.has_value());
+    CheckIn c = fromReservation(*r);
+
+    std::promise<void> holding;
+    std::string cancelError;
+    // A connection belongs to the thread that opens it: the cancelling workstation lives in its own.
+    std::thread cancelling([&, settings = scratch->settings()] {
+        platform::Connection other;
+        bool signalled = false;
+        try {
+            if (!other.open(settings)) throw Error(other.lastError());
+            platform::Transaction t(other);
+            platform::Command::run(
+                other, QStringLiteral("update KRYDK set F106_13='是' where F106_01=:n and F106_13='否'"),
+                {{QStringLiteral("n"), r->number}});
+            holding.set_value();
+            signalled = true;
+            // Free the room only once the take-up is waiting for a row lock.
+            for (int i = 0; i < 200; ++i) {
+                QSqlQuery q =
+                    other.run(QStringLiteral("select count(*) from pg_stat_activity where "
+                                             "wait_event_type='Lock' and datname=current_database()"));
+                const bool waiting = q.next() && q.value(0).toInt() > 0;
+                q.finish();
+                if (waiting) break;
+                QThread::msleep(25);
+            }
+            if (!ChangeRoomStatus(other, QStringLiteral("0101"), RoomStatusWord::Reserved,
+                                  RoomStatusWord::Vacant))
+                throw Error(QStringLiteral("room not freed"));
+            t.commit();
+        } catch (const std::exception &e) {
+            cancelError = e.what();
+        }
+        if (!signalled) holding.set_value();
+        other.close();
+    });
+    holding.get_future().wait();
+    bool taken = true;
+    std::string takeUpError;
+    try {
+        taken = TakeUpReservation(*dm, r->number, c);
+    } catch (const std::exception &e) {
+        takeUpError = e.what();
+    }
+    cancelling.join();
+
+    EXPECT_EQ(cancelError, "");
+    EXPECT_EQ(takeUpError, "");
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(checkIns(), 0);
+    EXPECT_EQ(status("0101"), QStringLiteral("空房间"));
+    EXPECT_EQ(closedFlag("00000002"), QStringLiteral("是"));
 }
 
 TEST_P(ReservationTakeUpTest, TakesTheNextNumberWhenAnotherWorkstationUsedIt) {
