@@ -111,6 +111,10 @@ protected:
     }
 
     CheckRun check(const QStringList &extraLog) {
+        if (!QFile::exists(soakTool())) {
+            ADD_FAILURE() << "no " << soakTool().toStdString() << ": build the lumvard-soak target";
+            return {};
+        }
         const QString name = isPostgres() ? scratch->settings().database : scratch->settings().filePath;
         QStringList args{QStringLiteral("check"),
                          QStringLiteral("--engine"),
