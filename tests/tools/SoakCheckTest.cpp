@@ -51,6 +51,22 @@ protected:
         plantSoundSales();
     }
 
+    // Back to the sound sales: every row replanted, the open-row indexes back in place.
+    void reset() {
+        platform::Transaction t(db);
+        for (const char *table : {"FJK", "RZK", "KRYDK", "KRXFK"})
+            platform::Command::run(db, QStringLiteral("Delete From ") + QString::fromLatin1(table));
+        for (const char *table : {"RZK", "KRYDK"}) {
+            QStringList create;
+            BuildCreateStatements(QString::fromLatin1(table), engine(), create);
+            platform::Command::run(db, QStringLiteral("DROP INDEX IF EXISTS UX_%1_OpenRoom").arg(table));
+            for (const QString &sql : create.mid(1)) // the indexes after the CREATE TABLE
+                platform::Command::run(db, sql);
+        }
+        plantSoundSales();
+        t.commit();
+    }
+
     // Four rooms in every state, with the rows and the log lines that explain them.
     void plantSoundSales() {
         const QDateTime at(QDate(2026, 3, 2), QTime(9, 0));
@@ -214,10 +230,7 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
     };
     for (const Plant &p : plants) {
         SCOPED_TRACE(p.name);
-        // Each case starts from the sound database.
-        TearDown();
-        SetUp();
-        ASSERT_FALSE(HasFatalFailure());
+        reset();
         for (const QString &sql : p.statements)
             platform::Command::run(db, sql);
         const CheckRun r = check(p.extraLog);
