@@ -22,6 +22,14 @@ TFDM *g_instance = nullptr;
 // ---- What start-up reads from outside the database: the program directory, the configuration
 // file and the stored server settings. Kept together so the sources can change in one place.
 
+// What the administrator of a new installation does when the configuration is missing.
+QString MissingConfigurationHelp(const QString &dir) {
+    return QStringLiteral("程序目录: %1\n\n"
+                          "建立配置文件和本地数据库:\n    lumvard-config init %1\n\n"
+                          "或者设置环境变量 LUMVARD_PROGRAM_DIR,指向已有配置的程序目录。")
+        .arg(QDir::toNativeSeparators(dir));
+}
+
 QString programDirectory() {
     if (ProgramDir().isEmpty()) initProgramDir();
     QString dir = ProgramDir();
@@ -248,8 +256,9 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     // The configuration file.
     const QString configPath = dir + QStringLiteral("Quarn.XIX");
     if (!QFileInfo(configPath).isFile()) {
+        // A new installation's first start: say where the file is looked for and how to make it.
         ShowSystemBox(QStringLiteral("错误"), QStringLiteral("缺少配置文件,请与管理员联系..."),
-                      MessageRequest::Icon::Error);
+                      MessageRequest::Icon::Error, MissingConfigurationHelp(dir));
         EndProgram(0);
     }
     const Configuration config = readConfiguration(configPath);

@@ -25,6 +25,7 @@ public:
         err << (r.channel == MessageRequest::Channel::SystemBox ? r.caption + QStringLiteral(": ")
                                                                 : QString())
             << r.text << Qt::endl;
+        if (!r.details.isEmpty()) err << r.details << Qt::endl;
         return r.modal ? 2 : 1;
     }
     void destroyNotice() override {}
@@ -130,12 +131,14 @@ void ShowErrorBox(const QString &message) {
     g_presenter->present(r);
 }
 
-void ShowSystemBox(const QString &caption, const QString &text, MessageRequest::Icon icon) {
+void ShowSystemBox(const QString &caption, const QString &text, MessageRequest::Icon icon,
+                   const QString &details) {
     MessageRequest r;
     r.channel = MessageRequest::Channel::SystemBox;
     r.caption = caption;
     r.text = text;
     r.icon = icon;
+    r.details = details;
     g_presenter->present(r);
 }
 

@@ -46,6 +46,7 @@ struct MessageRequest {
     qint32 helpContext = 0;
     bool modal = true;
     QString caption; // SystemBox only
+    QString details; // SystemBox only: what the reader can do about it, below the text
     Icon icon = Icon::None;
 };
 
@@ -77,8 +78,10 @@ bool AskConfirm(const QString &text, bool defaultNo = true);
 
 // The standard error box for an error that no operation handled.
 void ShowErrorBox(const QString &message);
-// The standard message box with a caption, an icon and one OK button.
-void ShowSystemBox(const QString &caption, const QString &text, MessageRequest::Icon icon);
+// The standard message box with a caption, an icon and one OK button; details, when given, stand
+// below the text.
+void ShowSystemBox(const QString &caption, const QString &text, MessageRequest::Icon icon,
+                   const QString &details = {});
 
 // Runs an event handler; any exception it raises ends the handler and is shown in the standard
 // error box, so that no exception reaches Qt's event loop. Returns false when it caught one.

@@ -86,6 +86,10 @@ TEST_F(StartupTest, MissingConfigurationEndsWithTheErrorBox) {
     EXPECT_EQ(start(), 0);
     ASSERT_EQ(messages.seen().size(), 1);
     EXPECT_EQ(messages.seen()[0].icon, MessageRequest::Icon::Error);
+    // A first start after installing: the box says where it looked and how to make the file.
+    EXPECT_TRUE(
+        messages.seen()[0].details.contains(QStringLiteral("lumvard-config init ") + programDir.path()))
+        << messages.seen()[0].details.toStdString();
     EXPECT_EQ(TFDM::instance(), nullptr);
     // The working folders exist before the configuration is looked at.
     for (const char *sub : {"Trans", "Backup", "MainImg", "Excel"})

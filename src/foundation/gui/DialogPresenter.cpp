@@ -23,9 +23,12 @@ QMessageBox::Icon boxIcon(MessageRequest::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-qintptr showBox(QMessageBox::Icon icon, const QString &caption, const QString &text) {
+qintptr showBox(QMessageBox::Icon icon, const QString &caption, const QString &text,
+                const QString &details = {}) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("XDiasBox"));
+    box.setInformativeText(details);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse); // the commands can be copied
     box.exec();
     return 1;
 }
@@ -71,7 +74,7 @@ qintptr DialogPresenter::present(const MessageRequest &r) {
     case MessageRequest::Channel::ErrorBox:
         return showBox(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), r.text);
     case MessageRequest::Channel::SystemBox:
-        return showBox(boxIcon(r.icon), r.caption, r.text);
+        return showBox(boxIcon(r.icon), r.caption, r.text, r.details);
     case MessageRequest::Channel::Dialog:
         break;
     }
