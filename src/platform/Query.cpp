@@ -1,15 +1,18 @@
 #include "platform/Query.h"
 
 #include "foundation/TextFormats.h"
+#include "platform/TextWidths.h"
 
 #include <QHash>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <libpq-fe.h>
+#include <map>
 #include <sqlite3.h>
 #include <string>
 
@@ -233,24 +236,6 @@ bool sameValue(const QVariant &a, const QVariant &b) {
     const bool bn = !b.isValid() || b.isNull();
     if (an || bn) return an == bn;
     return a == b;
-}
-
-// GBK byte count. ASCII and the unified ideographs U+4E00..U+9FA5 (all of them in GBK) are counted
-// directly; anything else goes through the encoder.
-qsizetype gbkBytes(const QString &text) {
-    const QChar *c = text.constData();
-    const qsizetype n = text.size();
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = c[i].unicode();
-        if (u < 0x80)
-            bytes += 1;
-        else if (u >= 0x4E00 && u <= 0x9FA5)
-            bytes += 2;
-        else
-            return lumvard::gbkLength(text);
-    }
-    return bytes;
 }
 
 inline void putDateTimeSecs(std::string &out, qint64 secs) {
@@ -517,6 +502,13 @@ private:
 
 } // namespace
 
+// What one batch sent inside an operation's transaction, marked as sent when that commits.
+struct Query::SentBatch {
+    quint64 generation = 0;
+    std::vector<quint32> deleted;        // seq of the rows deleted
+    std::map<quint32, std::string> rows; // seq -> the values sent
+};
+
 struct Query::Row {
     std::string data;                  // current values, packed
     std::unique_ptr<std::string> orig; // the values as last read or sent, once the row changed
@@ -535,6 +527,7 @@ struct Query::Impl {
     std::vector<Row> rows;
     std::vector<Row> deleted;
     quint32 nextSeq = 0;
+    quint64 generation = 0; // counts the openings, so that a late notice finds the rows it means
     int cursor = -1;
     int cursorBeforeInsert = -1;
     std::vector<QVariant> buffer; // values of the row being edited or inserted
@@ -549,6 +542,7 @@ struct Query::Impl {
         rows.clear();
         deleted.clear();
         nextSeq = 0;
+        ++generation;
         cursor = -1;
         cursorBeforeInsert = -1;
         buffer.clear();
@@ -958,6 +952,7 @@ void Query::open() {
         }
     }
     try {
+        m_connection->useTimeout();
         if (auto *lite = static_cast<sqlite3 *>(m_connection->sqliteHandle()))
             s.readSqlite(*m_connection, lite, m_sql, m_params);
         else if (auto *pg = static_cast<PGconn *>(m_connection->postgresHandle()))
@@ -1258,7 +1253,7 @@ void Query::setCurrentValue(int column, const QVariant &value) {
     const ColumnInfo &c = d->cols[size_t(column)];
     if (d->updatable[size_t(column)] && c.type == ColumnType::Text && !v.isNull()) {
         // Refuse at once what could never be saved; the width is checked again at post.
-        const qsizetype n = gbkBytes(v.toString());
+        const qsizetype n = gbkWidth(v.toString());
         if (n < 0) throw DbError(QStringLiteral("字段 %1 含有无法保存的字符").arg(c.name));
     }
     d->buffer[size_t(column)] = v;
@@ -1275,12 +1270,7 @@ void Query::validate(const std::vector<QVariant> &values) const {
             if (!c.nullable) throw DbError(QStringLiteral("字段 %1 必须有值").arg(c.name));
             continue;
         }
-        if (c.type == ColumnType::Text || c.type == ColumnType::Memo) {
-            const qsizetype n = gbkBytes(v.toString());
-            if (n < 0) throw DbError(QStringLiteral("字段 %1 含有无法保存的字符").arg(c.name));
-            if (c.type == ColumnType::Text && c.width > 0 && n > c.width)
-                throw DbError(QStringLiteral("字段 %1 的内容过长(最多%2字节)").arg(c.name).arg(c.width));
-        }
+        checkTextWidth(c, v);
     }
 }
 
@@ -1456,6 +1446,7 @@ void Query::applyUpdates() {
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     try {
+        m_connection->useTimeout();
         Transaction t(*m_connection);
         for (const Row &r : s.deleted) {
             const std::vector<QVariant> orig = s.storageValues(*r.orig);
@@ -1505,11 +1496,45 @@ void Query::applyUpdates() {
     }
     runner->finish();
 
-    // Sent: what the cache holds is now what the database holds.
-    s.deleted.clear();
+    if (m_connection->transactionDepth() == 0) {
+        // Committed: what the cache holds is now what the database holds.
+        s.deleted.clear();
+        for (Row &r : s.rows) {
+            r.orig.reset();
+            r.status = Row::Unchanged;
+        }
+        return;
+    }
+    // Part of an operation's transaction: the batch is sent only when that commits. Until then
+    // (and for good when it rolls back) every change stays pending, so that the save can be repeated.
+    auto sent = std::make_shared<SentBatch>();
+    sent->generation = s.generation;
+    for (const Row &r : s.deleted)
+        sent->deleted.push_back(r.seq);
+    for (const Row &r : s.rows)
+        if (r.status != Row::Unchanged) sent->rows.emplace(r.seq, r.data);
+    m_connection->afterCommit([query = QPointer<Query>(this), sent] {
+        if (query) query->markSent(*sent);
+    });
+}
+
+void Query::markSent(const SentBatch &sent) {
+    Impl &s = *d;
+    if (!m_active || s.generation != sent.generation) return; // reopened since: nothing to mark
+    std::erase_if(s.deleted, [&](const Row &r) {
+        return std::find(sent.deleted.begin(), sent.deleted.end(), r.seq) != sent.deleted.end();
+    });
     for (Row &r : s.rows) {
-        r.orig.reset();
-        r.status = Row::Unchanged;
+        const auto it = sent.rows.find(r.seq);
+        if (it == sent.rows.end()) continue;
+        if (r.data == it->second) {
+            r.orig.reset();
+            r.status = Row::Unchanged;
+        } else {
+            // Changed again after it was sent: pending against what the database now holds.
+            r.orig = std::make_unique<std::string>(it->second);
+            r.status = Row::Modified;
+        }
     }
 }
 
