@@ -180,7 +180,7 @@ TEST_P(QueryBatch, BatchesCountAsSentOnlyWhenTheOutermostUnitCommits) {
         };
         {
             Transaction outer(db);
-            Command::run(db, QStringLiteral("UPDATE LCK SET F101_02='x' WHERE F101_01='002'"));
+            Command::run(db, QStringLiteral("INSERT INTO LCK VALUES ('009', '九楼')"));
             if (c.end == End::InnerUnitRefused) {
                 Transaction inner(db);
                 save();
