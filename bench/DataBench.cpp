@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <string>
 #include <unistd.h>
@@ -202,15 +203,32 @@ double sqliteScan(sqlite3 *db, long long *rawBytes) {
     return elapsed;
 }
 
+// The process's growth while a dataset opens: the peak resident size during the open (reset before
+// it) over the resident size before, after freed memory went back to the system.
+long peakRssBytes() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024;
+    return 0;
+}
+
+bool resetPeakRss() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 double queryOpen(Connection &c, long *rssDelta, qint64 *cache, int *rows) {
+    malloc_trim(0);
     const long before = rssBytes();
+    const bool peak = resetPeakRss();
     QElapsedTimer t;
     t.start();
     Query q(&c);
     q.setSql(QStringLiteral("select * from RZK"));
     q.open();
     const double elapsed = ms(t);
-    if (rssDelta) *rssDelta = rssBytes() - before;
+    if (rssDelta) *rssDelta = (peak ? peakRssBytes() : rssBytes()) - before;
     if (cache) *cache = q.cacheBytes();
     if (rows) *rows = q.recordCount();
     return elapsed;
@@ -243,13 +261,86 @@ void appendRows(Query &q, int from, int count) {
     }
 }
 
+// What differs between the engines: filling the table, the engine's own scan and batch of inserts.
+struct EngineBench {
+    const char *name; // suffix of the figures
+    Connection *conn;
+    std::function<void(int from, int count)> fill;
+    std::function<double(long long *rawBytes)> scan;  // ms; the rows' bytes as text
+    std::function<double(int from, int count)> batch; // ms: prepared once, one transaction
+    std::function<void()> dropBatch;                  // removes the rows of a batch
+};
+
+void printFigure(const EngineBench &e, const char *figure, double value) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_%s", figure, e.name);
+    print(name, value);
+}
+
+void runBench(const EngineBench &e, int small, int big, int batch) {
+    int have = 0;
+    for (int n : {small, big}) {
+        QElapsedTimer fill;
+        fill.start();
+        e.fill(have, n - have);
+        have = n;
+        std::fprintf(stderr, "%s: %d rows filled in %.0f ms\n", e.name, n, ms(fill));
+        const int runs = n > 200000 ? 1 : 3;
+        long long rawBytes = 0;
+        e.scan(&rawBytes);
+        const double engine = best(runs, [&] { return e.scan(nullptr); });
+        long rss = 0;
+        qint64 cache = 0;
+        int rows = 0;
+        queryOpen(*e.conn, nullptr, nullptr, nullptr); // warm
+        const double query = best(runs, [&] { return queryOpen(*e.conn, &rss, &cache, &rows); });
+        const QByteArray tag = n == small ? "100k" : "1m";
+        auto figure = [&](const char *stem, double value) {
+            printFigure(e, (QByteArray(stem) + '_' + tag).constData(), value);
+        };
+        auto figureOf = [&](const char *stem, const char *what, double value) {
+            printFigure(e, (QByteArray(stem) + '_' + tag + '_' + what).constData(), value);
+        };
+        figureOf("open", "engine_ms", engine);
+        figureOf("open", "query_ms", query);
+        figureOf("open", "ratio", query / engine);
+        figure("row_bytes_raw", double(rawBytes) / rows);
+        figure("row_bytes_cache", double(cache) / rows);
+        figure("row_bytes_rss", double(rss) / rows);
+        figure("memory_ratio", double(cache) / double(rawBytes)); // held by the cache
+        figure("rss_over_cache", double(rss) / double(cache));    // the process's growth while opening
+    }
+
+    // A batch of appended rows against the same inserts prepared once in one transaction.
+    const int base = 50000000;
+    const double engine = best(3, [&] {
+        const double elapsed = e.batch(base, batch);
+        e.dropBatch();
+        return elapsed;
+    });
+    const double query = best(3, [&] {
+        Query q(e.conn);
+        q.setSql(QStringLiteral("select * from RZK where F104_01='A'"));
+        q.open();
+        appendRows(q, base, batch);
+        QElapsedTimer t;
+        t.start();
+        q.applyUpdates();
+        const double elapsed = ms(t);
+        e.dropBatch();
+        return elapsed;
+    });
+    printFigure(e, "batch_10k_engine_ms", engine);
+    printFigure(e, "batch_10k_query_ms", query);
+    printFigure(e, "batch_10k_ratio", query / engine);
+}
+
 void benchSqlite(const QString &dir, int small, int big, int batch) {
     const QString path = dir + QStringLiteral("/bench.db");
     sqlite3 *raw = nullptr;
     sqlite3_open(path.toUtf8().constData(), &raw);
     sqliteExec(raw, "PRAGMA journal_mode=WAL");
     sqliteExec(raw, QString::fromUtf8(kCreate).arg(QStringLiteral("datetime")).toUtf8().constData());
-
     ConnectionSettings s;
     s.engine = Engine::SQLite;
     s.filePath = path;
@@ -258,65 +349,18 @@ void benchSqlite(const QString &dir, int small, int big, int batch) {
         std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
         std::exit(1);
     }
-    int have = 0;
-    for (int n : {small, big}) {
-        QElapsedTimer fill;
-        fill.start();
-        sqliteFill(raw, have, n - have);
-        have = n;
-        std::fprintf(stderr, "sqlite: %d rows filled in %.0f ms\n", n, ms(fill));
-        const int runs = n > 200000 ? 1 : 3;
-        long long rawBytes = 0;
-        sqliteScan(raw, &rawBytes);
-        const double engine = best(runs, [&] { return sqliteScan(raw, nullptr); });
-        long rss = 0;
-        qint64 cache = 0;
-        int rows = 0;
-        queryOpen(conn, nullptr, nullptr, nullptr); // warm
-        const double query = best(runs, [&] { return queryOpen(conn, &rss, &cache, &rows); });
-        const char *tag = n == small ? "100k" : "1m";
-        char name[64];
-        std::snprintf(name, sizeof name, "open_%s_engine_ms_sqlite", tag);
-        print(name, engine);
-        std::snprintf(name, sizeof name, "open_%s_query_ms_sqlite", tag);
-        print(name, query);
-        std::snprintf(name, sizeof name, "open_%s_ratio_sqlite", tag);
-        print(name, query / engine);
-        std::snprintf(name, sizeof name, "row_bytes_raw_%s_sqlite", tag);
-        print(name, double(rawBytes) / rows);
-        std::snprintf(name, sizeof name, "row_bytes_cache_%s_sqlite", tag);
-        print(name, double(cache) / rows);
-        std::snprintf(name, sizeof name, "row_bytes_rss_%s_sqlite", tag);
-        print(name, double(rss) / rows);
-        std::snprintf(name, sizeof name, "memory_ratio_%s_sqlite", tag);
-        print(name, double(cache) / double(rawBytes)); // held by the cache; RSS also counts freed peaks
-    }
-
-    // Batch of appended rows vs the same inserts prepared once in one transaction.
-    const int base = 50000000;
-    const double engine = best(3, [&] {
-        QElapsedTimer t;
-        t.start();
-        sqliteFill(raw, base, batch);
-        const double e = ms(t);
-        sqliteExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'");
-        return e;
-    });
-    const double query = best(3, [&] {
-        Query q(&conn);
-        q.setSql(QStringLiteral("select * from RZK where F104_01='A'"));
-        q.open();
-        appendRows(q, base, batch);
-        QElapsedTimer t;
-        t.start();
-        q.applyUpdates();
-        const double e = ms(t);
-        sqliteExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'");
-        return e;
-    });
-    print("batch_10k_engine_ms_sqlite", engine);
-    print("batch_10k_query_ms_sqlite", query);
-    print("batch_10k_ratio_sqlite", query / engine);
+    EngineBench e{"sqlite",
+                  &conn,
+                  [raw](int from, int count) { sqliteFill(raw, from, count); },
+                  [raw](long long *rawBytes) { return sqliteScan(raw, rawBytes); },
+                  [raw](int from, int count) {
+                      QElapsedTimer t;
+                      t.start();
+                      sqliteFill(raw, from, count);
+                      return ms(t);
+                  },
+                  [raw] { sqliteExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'"); }};
+    runBench(e, small, big, batch);
     conn.close();
     sqlite3_close(raw);
 }
@@ -391,6 +435,32 @@ double pgScan(PGconn *c, long long *rawBytes) {
     return e;
 }
 
+double pgBatch(PGconn *raw, int from, int count) {
+    QElapsedTimer t;
+    t.start();
+    pgExec(raw, "BEGIN");
+    PGresult *p = PQprepare(
+        raw, "ins", "INSERT INTO RZK VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17)", 17,
+        nullptr);
+    PQclear(p);
+    for (int i = from; i < from + count; ++i) {
+        const auto row = makeRow(i);
+        const char *values[17];
+        for (int k = 0; k < 17; ++k)
+            values[k] = row[size_t(k)].c_str();
+        PGresult *r = PQexecPrepared(raw, "ins", 17, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "insert: %s\n", PQerrorMessage(raw));
+            std::exit(1);
+        }
+        PQclear(r);
+    }
+    pgExec(raw, "COMMIT");
+    const double elapsed = ms(t);
+    pgExec(raw, "DEALLOCATE ins");
+    return elapsed;
+}
+
 void benchPostgres(const ConnectionSettings &server, int small, int big, int batch) {
     {
         PGconn *admin = pgConnect(server, QStringLiteral("postgres"));
@@ -407,84 +477,16 @@ void benchPostgres(const ConnectionSettings &server, int small, int big, int bat
         std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
         std::exit(1);
     }
-    int have = 0;
-    for (int n : {small, big}) {
-        QElapsedTimer fill;
-        fill.start();
-        pgFill(raw, have, n - have);
-        have = n;
-        pgExec(raw, "VACUUM ANALYZE RZK");
-        std::fprintf(stderr, "postgres: %d rows filled in %.0f ms\n", n, ms(fill));
-        const int runs = n > 200000 ? 1 : 3;
-        long long rawBytes = 0;
-        pgScan(raw, &rawBytes);
-        const double engine = best(runs, [&] { return pgScan(raw, nullptr); });
-        long rss = 0;
-        qint64 cache = 0;
-        int rows = 0;
-        queryOpen(conn, nullptr, nullptr, nullptr);
-        const double query = best(runs, [&] { return queryOpen(conn, &rss, &cache, &rows); });
-        const char *tag = n == small ? "100k" : "1m";
-        char name[64];
-        std::snprintf(name, sizeof name, "open_%s_engine_ms_postgres", tag);
-        print(name, engine);
-        std::snprintf(name, sizeof name, "open_%s_query_ms_postgres", tag);
-        print(name, query);
-        std::snprintf(name, sizeof name, "open_%s_ratio_postgres", tag);
-        print(name, query / engine);
-        std::snprintf(name, sizeof name, "row_bytes_raw_%s_postgres", tag);
-        print(name, double(rawBytes) / rows);
-        std::snprintf(name, sizeof name, "row_bytes_cache_%s_postgres", tag);
-        print(name, double(cache) / rows);
-        std::snprintf(name, sizeof name, "row_bytes_rss_%s_postgres", tag);
-        print(name, double(rss) / rows);
-        std::snprintf(name, sizeof name, "memory_ratio_%s_postgres", tag);
-        print(name, double(cache) / double(rawBytes)); // held by the cache; RSS also counts freed peaks
-    }
-
-    const int base = 50000000;
-    const double engine = best(3, [&] {
-        QElapsedTimer t;
-        t.start();
-        pgExec(raw, "BEGIN");
-        PGresult *p = PQprepare(raw, "ins",
-                                "INSERT INTO RZK VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,"
-                                "$15,$16,$17)",
-                                17, nullptr);
-        PQclear(p);
-        for (int i = base; i < base + batch; ++i) {
-            const auto row = makeRow(i);
-            const char *values[17];
-            for (int k = 0; k < 17; ++k)
-                values[k] = row[size_t(k)].c_str();
-            PGresult *r = PQexecPrepared(raw, "ins", 17, values, nullptr, nullptr, 0);
-            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-                std::fprintf(stderr, "insert: %s\n", PQerrorMessage(raw));
-                std::exit(1);
-            }
-            PQclear(r);
-        }
-        pgExec(raw, "COMMIT");
-        const double e = ms(t);
-        pgExec(raw, "DEALLOCATE ins");
-        pgExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'");
-        return e;
-    });
-    const double query = best(3, [&] {
-        Query q(&conn);
-        q.setSql(QStringLiteral("select * from RZK where F104_01='A'"));
-        q.open();
-        appendRows(q, base, batch);
-        QElapsedTimer t;
-        t.start();
-        q.applyUpdates();
-        const double e = ms(t);
-        pgExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'");
-        return e;
-    });
-    print("batch_10k_engine_ms_postgres", engine);
-    print("batch_10k_query_ms_postgres", query);
-    print("batch_10k_ratio_postgres", query / engine);
+    EngineBench e{"postgres",
+                  &conn,
+                  [raw](int from, int count) {
+                      pgFill(raw, from, count);
+                      pgExec(raw, "VACUUM ANALYZE RZK");
+                  },
+                  [raw](long long *rawBytes) { return pgScan(raw, rawBytes); },
+                  [raw](int from, int count) { return pgBatch(raw, from, count); },
+                  [raw] { pgExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'"); }};
+    runBench(e, small, big, batch);
     conn.close();
     PQfinish(raw);
     PGconn *admin = pgConnect(server, QStringLiteral("postgres"));

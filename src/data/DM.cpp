@@ -106,6 +106,7 @@ TFDM::TFDM()
     , QADOQ(&DBConn)
     , CADO(&DBConn)
     , F107(&DBConn) {
+    CADO.setCommandTimeout(180);
     QADOQ.setSql(QStringLiteral("Select * from KRXFK Where F105_02='A'"));
     F107.setSql(QStringLiteral("select * from CZYK"));
     g_instance = this;

@@ -188,6 +188,12 @@ bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out
         QString col = QString::fromUtf8(c.name) + QLatin1Char(' ') + typeName(c, engine);
         col += c.notNull ? QStringLiteral(" NOT NULL") : QStringLiteral(" NULL");
         if (c.deflt) col += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.deflt);
+        // varchar(n) counts characters on the server; the width is GBK bytes, as every
+        // workstation reads it back. A text with no GBK form fails the conversion and is refused too.
+        if (c.kind == Kind::Text && engine == Engine::PostgreSQL)
+            col += QStringLiteral(" CONSTRAINT CK_%1_%2 CHECK (octet_length(convert_to(%2, 'GBK')) <= %3)")
+                       .arg(name, QString::fromUtf8(c.name))
+                       .arg(c.width);
         parts << col;
     }
     parts << QStringLiteral("CONSTRAINT PK_%1 PRIMARY KEY (%2)").arg(name, QString::fromUtf8(def->key));

@@ -15,6 +15,9 @@ public:
     const QString &sql() const { return m_sql; }
     void bindValue(const QString &name, const QVariant &value); // name without the colon
     void clearBindings() { m_params.clear(); }
+    // How long one statement may take (0: the connection's command time-out).
+    void setCommandTimeout(int seconds) { m_timeoutSeconds = qMax(0, seconds); }
+    int commandTimeout() const { return m_timeoutSeconds; }
     int execute(); // rows affected; throws DbError
 
     // One-shot helper.
@@ -24,6 +27,7 @@ private:
     Connection *m_connection;
     QString m_sql;
     QVariantMap m_params;
+    int m_timeoutSeconds = 0;
 };
 
 } // namespace lumvard::platform

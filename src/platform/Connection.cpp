@@ -1,10 +1,14 @@
 #include "platform/Connection.h"
 
+#include "platform/TextWidths.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace lumvard::platform {
 
@@ -119,6 +123,15 @@ bool DbError::isUniqueViolation() const {
            message().contains(QLatin1String("UNIQUE constraint failed"));
 }
 
+bool DbError::isTimeout() const {
+    // PostgreSQL: query_canceled (statement_timeout) and lock_not_available; SQLite: SQLITE_BUSY and
+    // SQLITE_LOCKED with their extended codes.
+    if (m_sqlState == QLatin1String("57014") || m_sqlState == QLatin1String("55P03")) return true;
+    bool ok = false;
+    const int code = m_sqlState.toInt(&ok);
+    return ok && m_sqlState.size() <= 4 && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
+
 int TableSchema::indexOf(const QString &column) const {
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].name.compare(column, Qt::CaseInsensitive) == 0) return i;
@@ -165,24 +178,45 @@ void Transaction::commit() {
         throw DbError(QStringLiteral("事务中有操作失败,所有更改均未保存"));
     }
     try {
-        if (m_level == 1)
+        if (m_level == 1) {
+            if (m_connection.m_failCommits > 0) {
+                --m_connection.m_failCommits;
+                throw DbError(QStringLiteral("提交事务失败,所有更改均未保存"));
+            }
             m_connection.execControl(QStringLiteral("COMMIT"));
-        else
+        } else {
             m_connection.execControl(QStringLiteral("RELEASE SAVEPOINT lv_sp%1").arg(m_level));
+        }
     } catch (...) {
         rollback();
         throw;
     }
     m_done = true;
     m_connection.m_depth = m_level - 1;
+    auto &pending = m_connection.m_afterCommit;
+    if (m_level > 1) {
+        // Released into the outer unit: the work now waits for that one.
+        for (auto &p : pending)
+            if (p.first >= m_level) p.first = m_level - 1;
+        return;
+    }
+    auto work = std::move(pending);
+    pending.clear();
+    for (auto &p : work)
+        p.second();
 }
 
 void Transaction::rollback() {
     if (m_done) return;
     m_done = true;
-    // Inner units still open are undone with this one.
+    // Inner units still open are undone with this one, and so is the work they left for the commit.
     m_connection.m_depth = m_level - 1;
+    auto &pending = m_connection.m_afterCommit;
+    pending.erase(
+        std::remove_if(pending.begin(), pending.end(), [this](const auto &p) { return p.first >= m_level; }),
+        pending.end());
     if (!m_connection.isConnected()) return;
+    m_connection.m_timeoutInForce = -1; // a SET made inside is undone with it on PostgreSQL
     try {
         if (m_level == 1) {
             m_connection.execControl(QStringLiteral("ROLLBACK"));
@@ -221,7 +255,8 @@ bool Connection::open(const ConnectionSettings &settings) {
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(file.absoluteFilePath());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qint64(settings.commandTimeoutSeconds) * 1000));
         if (!db.open()) {
             m_lastError = db.lastError().text();
             return false;
@@ -235,6 +270,7 @@ bool Connection::open(const ConnectionSettings &settings) {
             return false;
         }
         probe.finish();
+        m_timeoutInForce = settings.commandTimeoutSeconds;
         return true;
     }
 
@@ -260,13 +296,46 @@ bool Connection::open(const ConnectionSettings &settings) {
         return false;
     }
     q.finish();
+    m_timeoutInForce = -1;
+    try {
+        useTimeout();
+    } catch (const DbError &e) {
+        m_lastError = e.message();
+        db.close();
+        return false;
+    }
     return true;
+}
+
+void Connection::useTimeout(int seconds) {
+    const int wanted = seconds > 0 ? seconds : m_settings.commandTimeoutSeconds;
+    if (wanted == m_timeoutInForce || !isConnected()) return;
+    if (m_settings.engine == Engine::SQLite) {
+        if (auto *h = static_cast<sqlite3 *>(sqliteHandle())) sqlite3_busy_timeout(h, wanted * 1000);
+    } else {
+        // Inside a failed transaction the SET fails too; the statement that follows reports that.
+        QSqlQuery q(database());
+        const bool ok = q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(wanted) * 1000));
+        q.finish();
+        if (!ok) return;
+    }
+    m_timeoutInForce = wanted;
+}
+
+void Connection::afterCommit(std::function<void()> work) {
+    if (m_depth == 0) {
+        work();
+        return;
+    }
+    m_afterCommit.emplace_back(m_depth, std::move(work));
 }
 
 void Connection::close() {
     m_schemas.clear();
     m_depth = 0;
     m_failed = false;
+    m_afterCommit.clear(); // an open transaction ends unwritten with the connection
+    m_timeoutInForce = -1;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen()) db.close();
@@ -287,7 +356,12 @@ DbError Connection::failure(const QSqlError &error, const QString &context) {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
     if (text.isEmpty()) text = context.isEmpty() ? QStringLiteral("数据库操作失败") : context;
-    return DbError(text, error.nativeErrorCode());
+    DbError e(text, error.nativeErrorCode());
+    if (e.isTimeout())
+        return DbError(QStringLiteral("数据正被其他工作站使用,等待超时,操作没有完成,所有更改均未保存!\n") +
+                           text,
+                       error.nativeErrorCode());
+    return e;
 }
 
 void Connection::execControl(const QString &sql) {
@@ -321,8 +395,16 @@ QVariant Connection::bindable(const QVariant &value) {
     }
 }
 
-QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly) {
+QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly,
+                          int timeoutSeconds) {
     if (!isConnected()) throw DbError(QStringLiteral("数据库未连接"));
+    try {
+        checkStatementWidths(*this, sql, params);
+    } catch (const DbError &) {
+        if (m_depth > 0) m_failed = true; // like a failed statement: the operation cannot commit
+        throw;
+    }
+    useTimeout(timeoutSeconds);
     QSqlQuery q(database());
     q.setForwardOnly(forwardOnly);
     bool ok;

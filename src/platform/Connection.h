@@ -11,7 +11,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace lumvard::platform {
 
@@ -26,6 +29,9 @@ struct ConnectionSettings {
     QString password;
     QString database; // PostgreSQL: empty reaches the server without a database ("postgres")
     int connectTimeoutSeconds = 300;
+    // How long one statement may take, waiting for another workstation's locks included, before it
+    // fails with nothing written (0: no limit).
+    int commandTimeoutSeconds = 300;
 
     // "host" or "host,port"; "(local)" and an empty text mean this machine.
     void setDataSource(const QString &dataSource);
@@ -38,6 +44,7 @@ public:
         , m_sqlState(sqlState) {}
     const QString &sqlState() const noexcept { return m_sqlState; }
     bool isUniqueViolation() const; // a primary key or unique index refused the row
+    bool isTimeout() const;         // the statement gave up waiting (command time-out, busy database)
 
 private:
     QString m_sqlState;
@@ -112,10 +119,25 @@ public:
     static QString dateTimeToText(const QDateTime &value);
 
     int transactionDepth() const { return m_depth; }
+    // The command time-out of the connection (from the settings; 0: none).
+    int commandTimeout() const { return m_settings.commandTimeoutSeconds; }
+    void setCommandTimeout(int seconds) { m_settings.commandTimeoutSeconds = qMax(0, seconds); }
+    // Puts the time-out (0: the connection's) in force on the engine for the statements that follow:
+    // statement_timeout on PostgreSQL, the busy time-out on SQLite.
+    void useTimeout(int seconds = 0);
+    // Work that may only happen once the changes are in the database for good (a dataset marking its
+    // batch as sent): runs when the outermost transaction commits, is dropped when the unit it was
+    // registered in rolls back, and runs at once outside a transaction.
+    void afterCommit(std::function<void()> work);
+    // Test seam: the next `count` outermost commits fail as a refused COMMIT would (all rolled back).
+    void failNextCommits(int count) { m_failCommits = count; }
 
     // Runs one statement with its parameters (":name"; names not used by the statement are ignored),
     // date-times bound as text. Throws DbError; a failure inside a transaction dooms that transaction.
-    QSqlQuery run(const QString &sql, const QVariantMap &params = {}, bool forwardOnly = true);
+    // Values for text columns are checked against their GBK widths first (see TextWidths.h). The
+    // statement may take `timeoutSeconds` (0: the connection's command time-out).
+    QSqlQuery run(const QString &sql, const QVariantMap &params = {}, bool forwardOnly = true,
+                  int timeoutSeconds = 0);
     // Prepares a statement once for repeated execution (bind positionally with addBindValue or by name).
     QSqlQuery prepare(const QString &sql);
     void execPrepared(QSqlQuery &query); // throws DbError like run()
@@ -137,7 +159,10 @@ private:
     QString m_lastError;
     QHash<QString, TableSchema> m_schemas; // by lower-case table name
     int m_depth = 0;
-    bool m_failed = false;                // an inner unit rolled back: the outer one cannot commit
+    bool m_failed = false; // an inner unit rolled back: the outer one cannot commit
+    int m_failCommits = 0;
+    int m_timeoutInForce = -1; // seconds; -1: not known (a rollback undoes a SET on PostgreSQL)
+    std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // by transaction level
     void execControl(const QString &sql); // BEGIN, COMMIT, SAVEPOINT ...: throws DbError
 };
 

@@ -112,7 +112,9 @@ public:
     void deleteRecord(); // removes the current row (cached)
 
     // Sending the batch: every cached change in one transaction (joining an open one); on failure
-    // nothing is written, the cache stays pending and DbError is raised. A row that was changed
+    // nothing is written, the cache stays pending and DbError is raised. Joining an operation's
+    // transaction, the changes count as sent only when its outermost unit commits; when it rolls back
+    // they are pending again. A row that was changed
     // or removed by another workstation meanwhile fails the whole batch.
     void applyUpdates();
     void cancelUpdates();
@@ -139,6 +141,8 @@ private:
     friend class Field;
     struct Row;
     struct Impl;
+    struct SentBatch;
+    void markSent(const SentBatch &sent); // the outermost unit that sent the batch committed
     void checkActive() const;
     void checkBrowseMode(); // posts a pending edit or insert
     void setState(DatasetState state);

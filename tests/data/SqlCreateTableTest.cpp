@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace lumvard;
 using platform::ColumnType;
@@ -181,6 +183,36 @@ TEST_P(SchemaTest, CatalogueDescriptionsAndUnknownNames) {
     EXPECT_EQ(out, QStringList{"kept"});
     EXPECT_TRUE(BuildCreateStatements(QStringLiteral("rzk"), engine(), out)); // letter case ignored
     EXPECT_GT(out.size(), 1);
+}
+
+// The server keeps text within its GBK width too (it counts characters itself), so that no tool
+// writing past the program stores what the workstations cannot read back.
+TEST_P(SchemaTest, TheServerHoldsTextsToTheirGbkWidths) {
+    if (!isPostgres()) GTEST_SKIP() << "the local file is written through the program only";
+    createAll();
+    const struct {
+        const char *sql; // one value, bound raw, without the program's own check
+        const char *value;
+        bool accepted;
+    } cases[] = {
+        {"insert into LCK (F101_01, F101_02) values ('001', ?)", "新楼层新", true},    // 8 bytes
+        {"insert into LCK (F101_01, F101_02) values ('002', ?)", "新楼层新楼", false}, // 10 bytes
+        {"insert into LCK (F101_01, F101_02) values ('003', ?)", "楼😀", false},        // no GBK form
+        {"insert into FJK (F103_01, F103_04) values ('0101', ?)", "打扫中打扫", false},
+        {"insert into FJK (F103_01, F103_04) values ('0102', ?)", "打扫中", true},
+        {"insert into RZK (F104_01, F104_15, F104_16) values ('00000001', '2024-05-10', ?)", "否否", false},
+        {"insert into KRXFK (F105_01, F105_09, F105_10, F105_11) values ('00000001', '2024-05-10', "
+         "'2024-05-10', ?)",
+         "2024-05", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        QSqlQuery raw(db.database());
+        raw.prepare(QString::fromUtf8(c.sql));
+        raw.addBindValue(QString::fromUtf8(c.value));
+        EXPECT_EQ(raw.exec(), c.accepted) << raw.lastError().text().toStdString();
+        raw.finish();
+    }
 }
 
 // At most one open check-in and one open reservation per room, whichever workstation writes.

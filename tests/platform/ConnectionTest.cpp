@@ -192,6 +192,56 @@ TEST_P(ConnectionEngine, NestedTransactionsAreSavepointsOfTheOuterOne) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM LCK")).toInt(), 3);
 }
 
+TEST_P(ConnectionEngine, WorkAfterCommitWaitsForTheOutermostUnit) {
+    createSchemaTables();
+    QStringList done;
+    db.afterCommit([&] { done << QStringLiteral("outside"); });
+    EXPECT_EQ(done, QStringList{QStringLiteral("outside")}) << "runs at once outside a transaction";
+    done.clear();
+    {
+        Transaction outer(db);
+        db.afterCommit([&] { done << QStringLiteral("outer"); });
+        {
+            Transaction kept(db);
+            db.afterCommit([&] { done << QStringLiteral("kept"); });
+            kept.commit();
+        }
+        {
+            Transaction undone(db);
+            db.afterCommit([&] { done << QStringLiteral("undone"); });
+            undone.rollback();
+        }
+        EXPECT_TRUE(done.isEmpty());
+        // The inner rollback dooms the outer unit; start again without it.
+    }
+    EXPECT_TRUE(done.isEmpty()) << "dropped with the rolled-back operation";
+    {
+        Transaction outer(db);
+        db.afterCommit([&] { done << QStringLiteral("outer"); });
+        {
+            Transaction kept(db);
+            db.afterCommit([&] { done << QStringLiteral("kept"); });
+            kept.commit();
+        }
+        EXPECT_TRUE(done.isEmpty());
+        outer.commit();
+    }
+    EXPECT_EQ(done, (QStringList{QStringLiteral("outer"), QStringLiteral("kept")}));
+
+    // A refused commit writes nothing and runs nothing.
+    done.clear();
+    {
+        Transaction outer(db);
+        Command::run(db, QStringLiteral("INSERT INTO LCK (F101_01) VALUES ('001')"));
+        db.afterCommit([&] { done << QStringLiteral("refused"); });
+        db.failNextCommits(1);
+        EXPECT_THROW(outer.commit(), DbError);
+    }
+    EXPECT_TRUE(done.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM LCK")).toInt(), 0);
+    EXPECT_EQ(db.transactionDepth(), 0);
+}
+
 TEST_P(ConnectionEngine, SecondConnectionIsASeparateWorkstation) {
     createSchemaTables();
     Connection other;

@@ -142,6 +142,96 @@ TEST_P(QueryBatch, BatchJoinsAnOuterTransaction) {
     EXPECT_EQ(floors(), list({"001=一楼", "002=二楼", "003=三楼"}));
 }
 
+// An operation's save whose outer unit does not commit must be repeatable: every dataset that took
+// part keeps its changes pending, and the next save writes each of them exactly once.
+TEST_P(QueryBatch, BatchesCountAsSentOnlyWhenTheOutermostUnitCommits) {
+    enum class End { CommitRefused, RolledBack, InnerUnitRefused };
+    const struct {
+        const char *name;
+        End end;
+    } cases[] = {
+        {"the final commit is refused", End::CommitRefused},
+        {"the operation is abandoned", End::RolledBack},
+        {"a unit around the batches commits, the outer commit is refused", End::InnerUnitRefused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        execScript(QStringLiteral("DELETE FROM LCK;\nDELETE FROM FJK;\n"
+                                  "INSERT INTO LCK VALUES ('001', '一楼');\n"
+                                  "INSERT INTO LCK VALUES ('002', '二楼')"));
+        Query floorsQuery(&db), rooms(&db);
+        openFloors(floorsQuery);
+        rooms.setSql(QStringLiteral("Select * from FJK"));
+        rooms.open();
+        floorsQuery.edit();
+        floorsQuery.fieldByName(QStringLiteral("F101_02")).setAsString(QStringLiteral("大堂"));
+        floorsQuery.next();
+        floorsQuery.deleteRecord();
+        floorsQuery.append();
+        floorsQuery.fieldByName(QStringLiteral("F101_01")).setAsString(QStringLiteral("004"));
+        floorsQuery.post();
+        rooms.append();
+        rooms.fieldByName(QStringLiteral("F103_01")).setAsString(QStringLiteral("0101"));
+        rooms.post();
+
+        auto save = [&] {
+            floorsQuery.applyUpdates();
+            rooms.applyUpdates();
+        };
+        {
+            Transaction outer(db);
+            Command::run(db, QStringLiteral("INSERT INTO LCK VALUES ('009', '九楼')"));
+            if (c.end == End::InnerUnitRefused) {
+                Transaction inner(db);
+                save();
+                inner.commit();
+            } else {
+                save();
+            }
+            EXPECT_TRUE(floorsQuery.hasPendingUpdates()) << "marked as sent before the commit";
+            if (c.end != End::RolledBack) {
+                db.failNextCommits(1);
+                EXPECT_THROW(outer.commit(), DbError);
+            }
+        }
+        EXPECT_EQ(db.transactionDepth(), 0);
+        EXPECT_EQ(floors(), list({"001=一楼", "002=二楼"}));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM FJK")).toInt(), 0);
+        EXPECT_TRUE(floorsQuery.hasPendingUpdates());
+        EXPECT_TRUE(rooms.hasPendingUpdates());
+
+        // The operator saves again: everything goes, once.
+        {
+            Transaction outer(db);
+            save();
+            outer.commit();
+        }
+        EXPECT_EQ(floors(), list({"001=大堂", "004=新楼层"}));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM FJK WHERE F103_01='0101'")).toInt(), 1);
+        EXPECT_FALSE(floorsQuery.hasPendingUpdates());
+        EXPECT_FALSE(rooms.hasPendingUpdates());
+        floorsQuery.applyUpdates(); // nothing left to send
+        EXPECT_EQ(floors(), list({"001=大堂", "004=新楼层"}));
+    }
+}
+
+TEST_P(QueryBatch, ARowChangedAfterItsBatchWasSentStaysPending) {
+    Query q(&db);
+    openFloors(q);
+    Transaction outer(db);
+    q.edit();
+    q.fieldByName(QStringLiteral("F101_02")).setAsString(QStringLiteral("大堂"));
+    q.applyUpdates();
+    q.edit();
+    q.fieldByName(QStringLiteral("F101_02")).setAsString(QStringLiteral("前厅"));
+    q.post();
+    outer.commit();
+    EXPECT_EQ(floors(), list({"001=大堂", "002=二楼", "003=三楼"}));
+    ASSERT_TRUE(q.hasPendingUpdates());
+    q.applyUpdates(); // found by the value the database now holds
+    EXPECT_EQ(floors(), list({"001=前厅", "002=二楼", "003=三楼"}));
+}
+
 TEST_P(QueryBatch, CancelUpdatesRestoresTheRowsAsRead) {
     Query q(&db);
     openFloors(q);
