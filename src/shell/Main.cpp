@@ -5,6 +5,8 @@
 #include "frontdesk/DJroom.h"
 #include "frontdesk/SetYJBJ.h"
 #include "frontdesk/TFroom.h"
+#include "maintenance/BakRes.h"
+#include "maintenance/Klsz.h"
 #include "reservations/QXroom.h"
 #include "reservations/YDroom.h"
 #include "reservations/ZRroom.h"
@@ -42,6 +44,8 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<frontdesk::TFDJroom>(QStringLiteral("MenuItem17"), WindowPattern::Once);
     r.add<frontdesk::TFBJYJ>(QStringLiteral("N4"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJ>(QStringLiteral("N2"), WindowPattern::Once);
+    r.add<maintenance::TFKlsz>(QStringLiteral("N58"), WindowPattern::Once);
+    r.add<maintenance::TFBakRes>(QStringLiteral("N59"), WindowPattern::Once);
 }
 
 namespace {
