@@ -209,6 +209,20 @@ bool serverStatement(Connection &admin, const QString &sql, QString &error) {
     }
 }
 
+// Drops the database when it is there (asking first keeps the server's notices out of the log).
+bool dropDatabase(Connection &admin, const QString &name, QString &error) {
+    try {
+        QSqlQuery q = admin.run(QStringLiteral("select 1 from pg_database where datname = :n"),
+                                {{QStringLiteral("n"), name}});
+        const bool present = q.next();
+        q.finish();
+        return !present || serverStatement(admin, QStringLiteral("DROP DATABASE ") + quoted(name), error);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
 void closeDataModule(TFDM &dm) {
     for (platform::Query *q : {&dm.F107, &dm.QADO, &dm.QADOT, &dm.QADOQ})
         q->close();
@@ -363,12 +377,12 @@ Outcome restoreServer(TFDM &dm, const QString &dumpFile) {
     Connection admin;
     if (!admin.open(server)) return Outcome::failure(admin.lastError());
     QString error;
-    if (!serverStatement(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(fresh), error) ||
+    if (!dropDatabase(admin, fresh, error) ||
         !serverStatement(admin, QStringLiteral("CREATE DATABASE ") + quoted(fresh), error))
         return Outcome::failure(error);
     auto dropFresh = [&] {
         QString ignored;
-        serverStatement(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(fresh), ignored);
+        dropDatabase(admin, fresh, ignored);
     };
 
     ConnectionSettings target = settings;
@@ -404,7 +418,7 @@ Outcome restoreServer(TFDM &dm, const QString &dumpFile) {
     // The swap: nobody may be connected to the current database, ourselves included.
     closeDataModule(dm);
     Outcome swapped = Outcome::success();
-    if (!serverStatement(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(safety), error) ||
+    if (!dropDatabase(admin, safety, error) ||
         !serverStatement(admin,
                          QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(name), quoted(safety)),
                          error)) {

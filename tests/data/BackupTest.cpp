@@ -218,10 +218,13 @@ TEST_P(BackupTest, ABackupLackingTablesIsRefused) {
     EXPECT_EQ(operatorNames(), QStringList{QStringLiteral("张三")});
 }
 
+LUMVARD_ON_BOTH_ENGINES(BackupTest);
+
+class ServerRestoreTest : public BackupTest {};
+
 // Another workstation still on the server database: the swap cannot happen, the current database
 // stays as it was and the fresh copy is dropped.
-TEST_P(BackupTest, AServerRestoreWaitsForEveryWorkstationToLeave) {
-    if (!isPostgres()) GTEST_SKIP() << "the local restore copies in one transaction";
+TEST_P(ServerRestoreTest, WaitsForEveryWorkstationToLeave) {
     addOperator(1001, QStringLiteral("张三"));
     ASSERT_TRUE(backupNow().ok);
     addOperator(1002, QStringLiteral("李四"));
@@ -239,7 +242,7 @@ TEST_P(BackupTest, AServerRestoreWaitsForEveryWorkstationToLeave) {
     q.finish();
 }
 
-LUMVARD_ON_BOTH_ENGINES(BackupTest);
+INSTANTIATE_TEST_SUITE_P(Engines, ServerRestoreTest, ::testing::Values(Engine::PostgreSQL), engineName);
 
 class LocalBackupTest : public DataModuleTest {};
 
