@@ -7,6 +7,7 @@
 #include "frontdesk/TFroom.h"
 #include "maintenance/BakRes.h"
 #include "maintenance/Klsz.h"
+#include "platform/gui/FirstShow.h"
 #include "reservations/QXroom.h"
 #include "reservations/YDroom.h"
 #include "reservations/ZRroom.h"
@@ -204,6 +205,7 @@ TMainForm::TMainForm(TFDM &dm, QWidget *parent)
     RSDType->setText(ctx.DbType);
     if (ctx.DbType == QLatin1String("Access")) menuItem(QStringLiteral("N49"))->setVisible(false);
     setWindowTitle(ctx.OrgName + QLatin1Char('-') + QStringLiteral("Lumvard"));
+    platform::OnFirstShow(this, [this] { FormShow(); });
 }
 
 TMainForm::~TMainForm() {
@@ -310,14 +312,6 @@ void TMainForm::Timer2Timer() {
             area->setPicture(pic);
             m_shownPicture = m_pictures[m_pictureIndex];
         }
-    }
-}
-
-void TMainForm::showEvent(QShowEvent *event) {
-    QMainWindow::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        FormShow();
     }
 }
 
