@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
+#include "platform/gui/FirstShow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -113,13 +113,7 @@ TFBakRes::TFBakRes(QWidget *parent)
     connect(TeThemeButton3, &QPushButton::clicked, this, guarded(&TFBakRes::TeThemeButton3Click));
 
     setFixedSize(324, 225);
-}
-
-void TFBakRes::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (m_shown) return;
-    m_shown = true;
-    QTimer::singleShot(0, this, [this] { centreInFrame(this); });
+    platform::OnFirstShow(this, [this] { QTimer::singleShot(0, this, [this] { centreInFrame(this); }); });
 }
 
 QString TFBakRes::backupFile() {

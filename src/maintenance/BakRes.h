@@ -49,12 +49,8 @@ public:
     void TeThemeButton2Click(); // restore
     void TeThemeButton3Click(); // close
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     bool otherWindowsOpen() const;
-    bool m_shown = false;
 };
 
 } // namespace lumvard::maintenance

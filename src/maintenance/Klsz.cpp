@@ -3,13 +3,13 @@
 #include "data/DM.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
+#include "platform/gui/FirstShow.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -72,16 +72,11 @@ TFKlsz::TFKlsz(QWidget *parent)
     connect(BB2, &QPushButton::clicked, this, guarded(&TFKlsz::BB2Click));
 
     setFixedSize(384, 190);
-}
-
-void TFKlsz::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    // Restoring or maximising the MDI child shows it again: centre it the first time only.
-    if (m_shown) return;
-    m_shown = true;
     // The frame settles its size after the first show: centre once it has.
-    QTimer::singleShot(0, this, [this] { centreInFrame(this); });
-    Edit1->setFocus();
+    platform::OnFirstShow(this, [this] {
+        QTimer::singleShot(0, this, [this] { centreInFrame(this); });
+        Edit1->setFocus();
+    });
 }
 
 void TFKlsz::Edit1Change() {

@@ -28,12 +28,8 @@ public:
     void BB1Click();
     void BB2Click();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void closeWindow();
-    bool m_shown = false;
 };
 
 } // namespace lumvard::maintenance
