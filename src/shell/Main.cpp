@@ -7,6 +7,7 @@
 #include "frontdesk/TFroom.h"
 #include "maintenance/BakRes.h"
 #include "maintenance/Klsz.h"
+#include "maintenance/SetCZY.h"
 #include "platform/gui/FirstShow.h"
 #include "reservations/QXroom.h"
 #include "reservations/YDroom.h"
@@ -51,6 +52,7 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<frontdesk::TFDJroom>(QStringLiteral("MenuItem17"), WindowPattern::Once);
     r.add<frontdesk::TFBJYJ>(QStringLiteral("N4"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJ>(QStringLiteral("N2"), WindowPattern::Once);
+    r.add<maintenance::TFczy>(QStringLiteral("N57"), WindowPattern::Front);
     r.add<maintenance::TFKlsz>(QStringLiteral("N58"), WindowPattern::Once);
     r.add<maintenance::TFBakRes>(QStringLiteral("N59"), WindowPattern::Once);
 }
