@@ -14,6 +14,7 @@
 #include "support/ShowWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -130,6 +131,7 @@ TEST_P(SetCZYTest, PasswordsShowAsStarsAndAreSetByTypingANewOne) {
     EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
     QTest::keyClicks(editor, QStringLiteral("newpw"));
     QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the view commits the editor's text after Return, queued
     {
         ScriptedMessages none;
         w->BOk->click();
@@ -258,6 +260,9 @@ TEST_P(SetCZYTest, TheOperatorCannotTakeTheMaintenanceRightFromThemselves) {
 }
 
 TEST_P(SetCZYTest, ExportedOperatorsComeBackByImportOnConfirm) {
+#if !(__has_include("platform/XlsWriter.h") && __has_include("platform/TableFile.h"))
+    GTEST_SKIP() << "the table files come with their writer and reader";
+#endif
     addOperator(1001, QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("报表;"));
     addOperator(1002, QStringLiteral("李四"), QStringLiteral("b"), QString());
     openWindow();
