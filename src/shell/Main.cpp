@@ -5,10 +5,17 @@
 #include "frontdesk/DJroom.h"
 #include "frontdesk/SetYJBJ.h"
 #include "frontdesk/TFroom.h"
+#include "maintenance/BakRes.h"
+#include "maintenance/Klsz.h"
+#include "maintenance/SetCZY.h"
+#include "platform/gui/FirstShow.h"
 #include "reservations/QXroom.h"
 #include "reservations/YDroom.h"
 #include "reservations/ZRroom.h"
 #include "rooms/Addroom.h"
+#include "rooms/Delroom.h"
+#include "rooms/Editroom.h"
+#include "rooms/Queryroom.h"
 #include "shell/About.h"
 #include "shell/HelpFile.h"
 #include "shell/MenuRights.h"
@@ -37,12 +44,18 @@ void registerBusinessWindows(WindowRegistry &r) {
     // One line per business window: the menu item that opens it and its opening pattern.
     r.add<TFSetCon>(QStringLiteral("N49"), WindowPattern::Once);
     r.add<rooms::TFaddroom>(QStringLiteral("N40"), WindowPattern::Once);
+    r.add<rooms::TFdelroom>(QStringLiteral("N41"), WindowPattern::Once);
+    r.add<rooms::TFeditroom>(QStringLiteral("MenuItem10"), WindowPattern::Once);
+    r.add<rooms::TFqueryroom>(QStringLiteral("N51"), WindowPattern::Once);
     r.add<reservations::TFYDroom>(QStringLiteral("MenuItem13"), WindowPattern::Once);
     r.add<reservations::TFQXroom>(QStringLiteral("MenuItem15"), WindowPattern::Once);
     r.add<reservations::TFZRroom>(QStringLiteral("MenuItem14"), WindowPattern::Once);
     r.add<frontdesk::TFDJroom>(QStringLiteral("MenuItem17"), WindowPattern::Once);
     r.add<frontdesk::TFBJYJ>(QStringLiteral("N4"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJ>(QStringLiteral("N2"), WindowPattern::Once);
+    r.add<maintenance::TFczy>(QStringLiteral("N57"), WindowPattern::Front);
+    r.add<maintenance::TFKlsz>(QStringLiteral("N58"), WindowPattern::Once);
+    r.add<maintenance::TFBakRes>(QStringLiteral("N59"), WindowPattern::Once);
 }
 
 namespace {
@@ -201,6 +214,7 @@ TMainForm::TMainForm(TFDM &dm, QWidget *parent)
     RSDType->setText(ctx.DbType);
     if (ctx.DbType == QLatin1String("Access")) menuItem(QStringLiteral("N49"))->setVisible(false);
     setWindowTitle(ctx.OrgName + QLatin1Char('-') + QStringLiteral("Lumvard"));
+    platform::OnFirstShow(this, [this] { FormShow(); });
 }
 
 TMainForm::~TMainForm() {
@@ -307,14 +321,6 @@ void TMainForm::Timer2Timer() {
             area->setPicture(pic);
             m_shownPicture = m_pictures[m_pictureIndex];
         }
-    }
-}
-
-void TMainForm::showEvent(QShowEvent *event) {
-    QMainWindow::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        FormShow();
     }
 }
 

@@ -1,0 +1,202 @@
+#include "maintenance/BakRes.h"
+
+#include "data/Backup.h"
+#include "data/DM.h"
+#include "foundation/XDias.h"
+#include "maintenance/MdiWindow.h"
+#include "platform/gui/FirstShow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lumvard::maintenance {
+
+namespace {
+
+// The hourglass for the length of a long operation, restored also when it fails.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// Keeps the screen painted during a long copy without taking the operator's input.
+void keepPainting(int, int) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+ScrollingPanel::ScrollingPanel(const QStringList &lines, QWidget *parent)
+    : QFrame(parent)
+    , m_lines(lines)
+    , m_timer(new QTimer(this)) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(255, 255, 225));
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    setPalette(p);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(13);
+    setFont(f);
+    m_timer->setInterval(60);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        ++m_offset;
+        update();
+    });
+    m_timer->start();
+}
+
+void ScrollingPanel::paintEvent(QPaintEvent *event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setClipRect(contentsRect());
+    const int lineHeight = fontMetrics().height() + 6;
+    const int block = lineHeight * int(m_lines.size());
+    const int cycle = contentsRect().height() + block;
+    if (cycle <= 0) return;
+    // The block enters at the bottom, leaves at the top, and comes round again.
+    const int top = contentsRect().bottom() - (m_offset % cycle);
+    for (int i = 0; i < m_lines.size(); ++i)
+        painter.drawText(
+            QRect(contentsRect().left() + 8, top + i * lineHeight, contentsRect().width() - 16, lineHeight),
+            Qt::AlignLeft | Qt::AlignVCenter, m_lines[i]);
+}
+
+TFBakRes::TFBakRes(QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("TFBakRes"));
+    setWindowTitle(QStringLiteral("数据库的备份与恢复"));
+
+    ReminderPanel = new ScrollingPanel({QStringLiteral("请定期做好数据库的备份工作..."),
+                                        QStringLiteral("在数据库备份及恢复时，请保证所有"),
+                                        QStringLiteral("工作站点已退出Lumvard...")},
+                                       this);
+    ReminderPanel->setObjectName(QStringLiteral("ReminderPanel"));
+    TeThemeButton1 = button(QStringLiteral("TeThemeButton1"), QStringLiteral("备份"), this);
+    TeThemeButton2 = button(QStringLiteral("TeThemeButton2"), QStringLiteral("恢复"), this);
+    TeThemeButton3 = button(QStringLiteral("TeThemeButton3"), QStringLiteral("退出"), this);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton *b : {TeThemeButton1, TeThemeButton2, TeThemeButton3})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(ReminderPanel, 1);
+    layout->addLayout(buttons);
+
+    auto guarded = [this](void (TFBakRes::*handler)()) {
+        return [this, handler] { runGuarded([&] { (this->*handler)(); }); };
+    };
+    connect(TeThemeButton1, &QPushButton::clicked, this, guarded(&TFBakRes::TeThemeButton1Click));
+    connect(TeThemeButton2, &QPushButton::clicked, this, guarded(&TFBakRes::TeThemeButton2Click));
+    connect(TeThemeButton3, &QPushButton::clicked, this, guarded(&TFBakRes::TeThemeButton3Click));
+
+    setFixedSize(324, 225);
+    platform::OnFirstShow(this, [this] { QTimer::singleShot(0, this, [this] { centreInFrame(this); }); });
+}
+
+QString TFBakRes::backupFile() {
+    const AppContextRecord &ctx = AppContext();
+    if (ctx.isServerDb()) return ctx.BackupDir + ctx.DbName + QStringLiteral(".dat");
+    if (ctx.isLocalDb()) return ctx.BackupDir + ctx.DbName + QStringLiteral(".mdb");
+    return {};
+}
+
+QString TFBakRes::manualRestoreText() {
+    const AppContextRecord &ctx = AppContext();
+    return QStringLiteral("请选退出系统,然后将\r\n") + ctx.BackupDir + ctx.DbName +
+           QStringLiteral(".mdb\r\n拷入程序目录将原文件覆盖即可...");
+}
+
+void TFBakRes::TeThemeButton1Click() {
+    const AppContextRecord &ctx = AppContext();
+    const QString target = backupFile();
+    if (target.isEmpty()) return;
+    if (ctx.isServerDb() && !AskConfirm(QStringLiteral("数据库备份前请关闭所有工作站点..."))) return;
+    backup::Outcome outcome;
+    {
+        WaitCursor hourglass;
+        WaitNotice notice(QStringLiteral("正在备份数据库,请稍候..."));
+        keepPainting(0, 0);
+        TFDM &dm = FDM();
+        outcome = ctx.isServerDb() ? backup::backupServer(dm.DBConn.settings(), target)
+                                   : backup::backupLocal(dm.DBConn, target, keepPainting);
+    }
+    if (!outcome.ok) {
+        ShowWarning(QStringLiteral("数据备份失败...\r\n") + outcome.error);
+        return;
+    }
+    ShowInfo(ctx.isServerDb() ? QStringLiteral("数据备份成功...")
+                              : QStringLiteral("数据备份成功...\r\n") + target);
+}
+
+bool TFBakRes::otherWindowsOpen() const {
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!sub || !sub->mdiArea()) return false;
+    return sub->mdiArea()->subWindowList().size() > 1;
+}
+
+void TFBakRes::TeThemeButton2Click() {
+    const AppContextRecord &ctx = AppContext();
+    const QString file = backupFile();
+    if (file.isEmpty()) return;
+    // Open windows hold rows of the current database, which they could write back over the restored
+    // one.
+    if (otherWindowsOpen()) {
+        ShowWarning(QStringLiteral("恢复数据库前请先关闭其他窗口..."));
+        return;
+    }
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        ShowWarning(QStringLiteral("没有找到备份文件:\r\n") + file);
+        return;
+    }
+    const QString when = info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!AskConfirm(
+            QStringLiteral("用备份文件\r\n") + file + QStringLiteral("\r\n(备份时间: ") + when +
+            QStringLiteral(")\r\n恢复数据库吗?\r\n备份以后录入的数据将全部丢失,请先关闭所有工作站点...")))
+        return;
+    backup::Outcome outcome;
+    {
+        WaitCursor hourglass;
+        WaitNotice notice(QStringLiteral("正在恢复数据库,请稍候..."));
+        keepPainting(0, 0);
+        TFDM &dm = FDM();
+        outcome =
+            ctx.isServerDb() ? backup::restoreServer(dm, file) : backup::restoreLocal(dm, file, keepPainting);
+    }
+    if (!outcome.ok) {
+        QString text = QStringLiteral("数据恢复失败...\r\n") + outcome.error;
+        if (ctx.isLocalDb()) text += QStringLiteral("\r\n\r\n") + manualRestoreText();
+        ShowWarning(text);
+        return;
+    }
+    ShowInfo(QStringLiteral("数据恢复成功...\r\n") + file);
+}
+
+void TFBakRes::TeThemeButton3Click() {
+    closeMdiWindow(this);
+}
+
+} // namespace lumvard::maintenance

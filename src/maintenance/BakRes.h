@@ -1,0 +1,56 @@
+#pragma once
+// "数据库的备份与恢复": backs the database up into the program's backup folder, one file per
+// database (BackupDir + DbName + ".mdb" for the local database, ".dat" for the server database),
+// and restores the last backup of this database after a question naming the file and its time.
+// The work itself is in data/Backup.h; this window asks, shows the hourglass and a notice, and says
+// how it went.
+#include <QFrame>
+#include <QStringList>
+#include <QWidget>
+
+class QPushButton;
+class QTimer;
+
+namespace lumvard::maintenance {
+
+// Lines of text scrolling upwards through a panel, over and over.
+class ScrollingPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit ScrollingPanel(const QStringList &lines, QWidget *parent = nullptr);
+    const QStringList &lines() const { return m_lines; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QStringList m_lines;
+    QTimer *m_timer;
+    int m_offset = 0;
+};
+
+class TFBakRes : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFBakRes(QWidget *parent = nullptr);
+
+    ScrollingPanel *ReminderPanel = nullptr;
+    QPushButton *TeThemeButton1 = nullptr; // "备份"
+    QPushButton *TeThemeButton2 = nullptr; // "恢复"
+    QPushButton *TeThemeButton3 = nullptr; // "退出"
+
+    // The backup file of the configured database; empty for a database type without backups.
+    static QString backupFile();
+    // How an operator brings a local backup back by hand.
+    static QString manualRestoreText();
+
+    // Handlers (exceptions reach the caller; the signal connections run them guarded).
+    void TeThemeButton1Click(); // backup
+    void TeThemeButton2Click(); // restore
+    void TeThemeButton3Click(); // close
+
+private:
+    bool otherWindowsOpen() const;
+};
+
+} // namespace lumvard::maintenance

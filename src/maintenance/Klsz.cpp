@@ -1,0 +1,150 @@
+#include "maintenance/Klsz.h"
+
+#include "data/DM.h"
+#include "foundation/XDias.h"
+#include "maintenance/MdiWindow.h"
+#include "platform/gui/FirstShow.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lumvard::maintenance {
+
+namespace {
+
+QLineEdit *passwordEdit(const QString &name, QWidget *parent) {
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TFKlsz::TFKlsz(QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("TFKlsz"));
+    setWindowTitle(QStringLiteral("口令设置"));
+
+    Edit1 = passwordEdit(QStringLiteral("Edit1"), this);
+    Edit2 = passwordEdit(QStringLiteral("Edit2"), this);
+    Edit3 = passwordEdit(QStringLiteral("Edit3"), this);
+    BB1 = button(QStringLiteral("BB1"), QStringLiteral("确认"), this);
+    BB2 = button(QStringLiteral("BB2"), QStringLiteral("取消"), this);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("请输入旧口令:"), Edit1);
+    form->addRow(QStringLiteral("请输入新口令:"), Edit2);
+    form->addRow(QStringLiteral("请再核对一次:"), Edit3);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BB1);
+    buttons->addWidget(BB2);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    Edit2->setEnabled(false);
+    Edit3->setEnabled(false);
+
+    auto guarded = [this](void (TFKlsz::*handler)()) {
+        return [this, handler] { runGuarded([&] { (this->*handler)(); }); };
+    };
+    connect(Edit1, &QLineEdit::textChanged, this, guarded(&TFKlsz::Edit1Change));
+    connect(Edit1, &QLineEdit::returnPressed, this, guarded(&TFKlsz::Edit1Enter));
+    connect(Edit2, &QLineEdit::returnPressed, this, guarded(&TFKlsz::Edit2Enter));
+    connect(Edit3, &QLineEdit::returnPressed, this, guarded(&TFKlsz::Edit3Enter));
+    connect(BB1, &QPushButton::clicked, this, guarded(&TFKlsz::BB1Click));
+    connect(BB2, &QPushButton::clicked, this, guarded(&TFKlsz::BB2Click));
+
+    setFixedSize(384, 190);
+    // The frame settles its size after the first show: centre once it has.
+    platform::OnFirstShow(this, [this] {
+        QTimer::singleShot(0, this, [this] { centreInFrame(this); });
+        Edit1->setFocus();
+    });
+}
+
+void TFKlsz::Edit1Change() {
+    Edit2->setEnabled(true);
+    Edit3->setEnabled(true);
+    BB1->setEnabled(true);
+}
+
+void TFKlsz::Edit1Enter() {
+    if (Edit1->text() == AppContext().OperatorPassword) return;
+    ShowWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+    Edit1->clear();
+    Edit1->setFocus();
+}
+
+void TFKlsz::Edit2Enter() {
+    Edit3->setFocus();
+}
+
+void TFKlsz::Edit3Enter() {
+    AppContextRecord &ctx = AppContext();
+    if (Edit1->text() != ctx.OperatorPassword) {
+        ShowWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+        Edit1->setFocus();
+        return;
+    }
+    if (Edit3->text() != Edit2->text()) {
+        ShowWarning(QStringLiteral("输入的核对口令错误,请重新输入!"));
+        Edit3->setFocus();
+        return;
+    }
+    TFDM &dm = FDM();
+    platform::Query &f107 = dm.F107;
+    if (!f107.isActive() && !dm.OpenOperatorTable()) throw Error(dm.lastError());
+    if (!f107.locate(QStringLiteral("F107_01"), ctx.OperatorCode)) {
+        ShowWarning(QStringLiteral("对口令更改时出错,请重新进入该模块!"));
+        closeWindow();
+        return;
+    }
+    const QString password = Edit3->text().trimmed();
+    try {
+        f107.edit();
+        f107.fieldByName(QStringLiteral("F107_03")).setAsString(password);
+        f107.post();
+        f107.applyUpdates();
+    } catch (...) {
+        // The refused change must not wait in the operator table for the next send.
+        if (f107.state() != platform::DatasetState::Browse) f107.cancel();
+        f107.cancelUpdates();
+        throw;
+    }
+    ctx.OperatorPassword = password;
+    ShowInfo(QStringLiteral("口令已经成功修改!"));
+    closeWindow();
+}
+
+void TFKlsz::BB1Click() {
+    Edit3Enter();
+    BB1->setEnabled(false);
+}
+
+void TFKlsz::BB2Click() {
+    Edit2->setEnabled(false);
+    Edit3->setEnabled(false);
+}
+
+void TFKlsz::closeWindow() {
+    closeMdiWindow(this);
+}
+
+} // namespace lumvard::maintenance

@@ -1,0 +1,71 @@
+#pragma once
+// "操作员管理": the operators (CZYK) in a grid, with each operator's menu rights in a check tree beside
+// it. Adding, editing and importing switch the window to editing; "确认" writes the rights string
+// from the tree to the row under the cursor and sends the batch, "取消" drops it. Rights take effect
+// at the operator's next login.
+//
+// Passwords are never shown: the password column shows one "*" per character, and an administrator
+// sets a new password by typing it into an empty masked editor. The logged-in operator cannot delete
+// their own row nor take the right "操作员设置" from it, which would lock everybody out of this window.
+#include "platform/Query.h"
+
+#include <QWidget>
+
+class QSplitter;
+class QToolButton;
+
+namespace lumvard::platform {
+class DataGrid;
+class GridToolbar;
+} // namespace lumvard::platform
+
+namespace lumvard::maintenance {
+
+class RightsTree;
+
+class TFczy : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFczy(QWidget *parent = nullptr);
+    ~TFczy() override;
+
+    platform::Query QP; // "Select * from CZYK order by F107_01"
+
+    QToolButton *BAdd = nullptr;
+    QToolButton *BEdit = nullptr;
+    QToolButton *BOk = nullptr;
+    QToolButton *BCan = nullptr;
+    QToolButton *BDel = nullptr;
+    QToolButton *Bgroup = nullptr;
+    QToolButton *Bfilter = nullptr;
+    QToolButton *Bfield = nullptr;
+    QToolButton *BExcel = nullptr;
+    QToolButton *BPrint = nullptr; // hidden: the operator list is not printed
+    QToolButton *BImport = nullptr;
+    QToolButton *BExport = nullptr;
+    QToolButton *Bexit = nullptr;
+    QSplitter *Splitter = nullptr;
+    RightsTree *DBT = nullptr;
+    platform::DataGrid *DBG = nullptr;
+    platform::GridToolbar *Toolbar = nullptr;
+
+    // The right an operator may not take from their own row.
+    static QString maintenanceRight() { return QStringLiteral("操作员设置"); }
+
+    // Handlers (exceptions reach the caller; the signal connections run them guarded).
+    void QPAfterScroll();
+    bool DBTStateChanging() const;
+    void BAddClick();
+    void BEditClick();
+    void BOKClick();
+    void BCanClick();
+    void BDelClick();
+    void BImportClick();
+
+private:
+    void setEditing(bool on);
+    bool isOwnRow() const;       // the row under the cursor is the logged-in operator's
+    bool ownRowSelected() const; // among the rows selected in the grid
+};
+
+} // namespace lumvard::maintenance

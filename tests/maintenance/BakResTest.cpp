@@ -1,0 +1,238 @@
+// "数据库的备份与恢复" on both engines, driven by its buttons: the server question first, the messages
+// after a backup and a failed one, the restore of the last backup after a question naming it, and the
+// refusals that leave the current database alone.
+#include "maintenance/BakRes.h"
+
+#include "data/Backup.h"
+#include "data/SqlCreateTable.h"
+#include "support/DataModuleTest.h"
+#include "support/ScriptedMessages.h"
+#include "support/ShowWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace lumvard::test {
+namespace {
+
+using maintenance::TFBakRes;
+
+class BakResTest : public DataModuleTest {
+protected:
+    void SetUp() override {
+        DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        resetAppContext();
+        QStringList tables;
+        for (const TableEntry &e : TableCatalogue())
+            tables << e.table;
+        openWith(tables);
+        ASSERT_TRUE(programDir.isValid());
+        AppContextRecord &ctx = AppContext();
+        if (isPostgres()) {
+            ctx.DbType = QStringLiteral("SQL2000");
+            ctx.DbName = scratch->settings().database;
+            ctx.ProgramDir = programDir.path() + QLatin1Char('/');
+        } else {
+            ctx.DbType = QStringLiteral("Access");
+            const QFileInfo file(scratch->settings().filePath);
+            ctx.DbName = file.completeBaseName();
+            ctx.ProgramDir = file.absolutePath() + QLatin1Char('/');
+        }
+        ctx.BackupDir = programDir.path() + QStringLiteral("/Backup/");
+        QDir().mkpath(ctx.BackupDir);
+        w = std::make_unique<TFBakRes>();
+        ASSERT_TRUE(showAndActivate(w.get()));
+    }
+    void TearDown() override {
+        w.reset();
+        if (dm && isPostgres()) {
+            platform::ConnectionSettings server = scratch->settings();
+            const QString name = server.database;
+            server.database.clear();
+            platform::Connection admin;
+            if (admin.open(server))
+                for (const QString &n :
+                     {backup::restoringDatabaseName(name), backup::safetyDatabaseName(name)})
+                    admin.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(n)).finish();
+        }
+        resetAppContext();
+        DataModuleTest::TearDown();
+    }
+
+    QString backupFile() const {
+        return AppContext().BackupDir + AppContext().DbName +
+               (isPostgres() ? QStringLiteral(".dat") : QStringLiteral(".mdb"));
+    }
+    void addOperator(int code, const QString &name) {
+        run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (:c, :n)"),
+            {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}});
+    }
+    int operators() { return scalarOf(QStringLiteral("select count(*) from CZYK")).toInt(); }
+
+    // Presses "备份" answering the server's question with yes; the backup must succeed.
+    void backUp() {
+        ScriptedMessages m;
+        if (isPostgres()) m.expectConfirm(QStringLiteral("数据库备份前请关闭所有工作站点..."), true);
+        m.expectNotice(QStringLiteral("正在备份数据库,请稍候..."));
+        m.expectInfo(isPostgres() ? QStringLiteral("数据备份成功...")
+                                  : QStringLiteral("数据备份成功...\r\n") + backupFile());
+        w->TeThemeButton1->click();
+    }
+    static ExpectedMessage warningContaining(const QString &part) {
+        return {MessageRequest::Channel::Dialog, KindWarning, -1, 1, part, true, 1};
+    }
+
+    QTemporaryDir programDir;
+    std::unique_ptr<TFBakRes> w;
+};
+
+TEST_P(BakResTest, BacksUpIntoTheBackupFolderAndRestoresTheLastBackup) {
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("数据库的备份与恢复"));
+    EXPECT_EQ(w->ReminderPanel->lines(), (QStringList{QStringLiteral("请定期做好数据库的备份工作..."),
+                                                      QStringLiteral("在数据库备份及恢复时，请保证所有"),
+                                                      QStringLiteral("工作站点已退出Lumvard...")}));
+    addOperator(1001, QStringLiteral("张三"));
+    backUp();
+    EXPECT_TRUE(QFileInfo(backupFile()).isFile());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    addOperator(1002, QStringLiteral("李四"));
+    db.close(); // the second workstation leaves before the restore
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1,
+                  QStringLiteral("用备份文件\r\n") + backupFile() + QStringLiteral("\r\n(备份时间: "), true,
+                  1});
+        m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
+        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + backupFile());
+        w->TeThemeButton2->click();
+    }
+    ASSERT_TRUE(db.open(scratch->settings()));
+    EXPECT_EQ(operators(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_P(BakResTest, AnsweringNoToEitherQuestionChangesNothing) {
+    addOperator(1001, QStringLiteral("张三"));
+    if (isPostgres()) {
+        ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("数据库备份前请关闭所有工作站点..."), false);
+        w->TeThemeButton1->click();
+        EXPECT_FALSE(QFileInfo::exists(backupFile()));
+    }
+    backUp();
+    addOperator(1002, QStringLiteral("李四"));
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, backupFile(), true, 2});
+        w->TeThemeButton2->click();
+    }
+    EXPECT_EQ(operators(), 2);
+}
+
+TEST_P(BakResTest, AFailedBackupSaysWhyAndKeepsThePreviousOne) {
+    {
+        QFile f(backupFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous");
+    }
+    ASSERT_TRUE(QFile::setPermissions(backupFile(), QFileDevice::ReadOwner));
+    {
+        ScriptedMessages m;
+        if (isPostgres()) m.expectConfirm(QStringLiteral("数据库备份前请关闭所有工作站点..."), true);
+        m.expectNotice(QStringLiteral("正在备份数据库,请稍候..."));
+        m.expect(warningContaining(QStringLiteral("数据备份失败...\r\n")));
+        w->TeThemeButton1->click();
+    }
+    QFile f(backupFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("previous"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_P(BakResTest, ADamagedBackupIsRefusedAndTheDatabaseKept) {
+    {
+        QFile f(backupFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no backup");
+    }
+    addOperator(1001, QStringLiteral("张三"));
+    db.close();
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, backupFile(), true, 1});
+        m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
+        // The local database can still be brought back by hand: the warning says how.
+        m.expect(warningContaining(isPostgres() ? QStringLiteral("数据恢复失败...\r\n")
+                                                : TFBakRes::manualRestoreText()));
+        w->TeThemeButton2->click();
+    }
+    ASSERT_TRUE(db.open(scratch->settings()));
+    EXPECT_EQ(operators(), 1);
+    EXPECT_TRUE(dm->DBConn.isConnected());
+}
+
+TEST_P(BakResTest, RestoreWithoutABackupSaysSo) {
+    ScriptedMessages m;
+    m.expectWarning(QStringLiteral("没有找到备份文件:\r\n") + backupFile());
+    w->TeThemeButton2->click();
+}
+
+TEST_P(BakResTest, OtherDatabaseTypesOfferNeitherBackupNorRestore) {
+    AppContext().DbType = QStringLiteral("Oracle");
+    ScriptedMessages none;
+    w->TeThemeButton1->click();
+    w->TeThemeButton2->click();
+    EXPECT_TRUE(QDir(AppContext().BackupDir).isEmpty());
+}
+
+LUMVARD_ON_BOTH_ENGINES(BakResTest);
+
+class BakResFrameTest : public BakResTest {};
+
+// Open windows hold rows of the current database that they could write back over the restored one.
+TEST_P(BakResFrameTest, RestoreWaitsUntilTheOtherWindowsAreClosed) {
+    w.reset();
+    QMdiArea area;
+    area.resize(900, 600);
+    auto *bakres = new TFBakRes;
+    QMdiSubWindow *sub = area.addSubWindow(bakres);
+    QMdiSubWindow *other = area.addSubWindow(new QWidget);
+    ASSERT_TRUE(showAndActivate(&area));
+    sub->show();
+    other->show();
+    // Minimised and restored on the way: the window is still the same one, centred once.
+    QTest::qWait(20);
+    sub->move(3, 4);
+    sub->showMinimized();
+    sub->showNormal();
+    QTest::qWait(20);
+    EXPECT_EQ(sub->pos(), QPoint(3, 4));
+    {
+        QFile f(backupFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("恢复数据库前请先关闭其他窗口..."));
+        bakres->TeThemeButton2->click();
+    }
+    delete other;
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, backupFile(), true, 2});
+        bakres->TeThemeButton2->click();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BakResFrameTest, ::testing::Values(platform::Engine::SQLite), engineName);
+
+} // namespace
+} // namespace lumvard::test

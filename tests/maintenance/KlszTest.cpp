@@ -1,0 +1,261 @@
+// "口令设置" on both engines: the old password compared exactly, the check password untrimmed, the new
+// one stored trimmed (also when empty), a password too long for the column refused with the window
+// left open, and the next login needing the new password.
+#include "maintenance/Klsz.h"
+
+#include "shell/Pass.h"
+#include "support/DataModuleTest.h"
+#include "support/ScriptedMessages.h"
+#include "support/ShowWindow.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+namespace lumvard::test {
+namespace {
+
+using maintenance::TFKlsz;
+
+class KlszTest : public DataModuleTest {
+protected:
+    void SetUp() override {
+        DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        resetAppContext();
+        openWith({QStringLiteral("CZYK")});
+        run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values "
+                           "(1001, '张三', 'Old pw', ''), (1002, '李四', NULL, '')"));
+        ASSERT_TRUE(dm->OpenOperatorTable());
+        logInAs(1001, QStringLiteral("Old pw"));
+    }
+    void TearDown() override {
+        w.reset();
+        if (dm) dm->F107.close();
+        resetAppContext();
+        DataModuleTest::TearDown();
+    }
+
+    void logInAs(int code, const QString &password) {
+        AppContext().OperatorCode = QString::number(code);
+        AppContext().OperatorId = code;
+        AppContext().OperatorPassword = password;
+        AppContext().LoggedIn = true;
+    }
+    void openWindow() {
+        w = std::make_unique<TFKlsz>();
+        ASSERT_TRUE(showAndActivate(w.get()));
+    }
+    static void type(QLineEdit *e, const QString &text) {
+        e->setFocus();
+        QTest::keyClicks(e, text);
+    }
+    void fill(const QString &old, const QString &fresh, const QString &check) {
+        type(w->Edit1, old);
+        type(w->Edit2, fresh);
+        type(w->Edit3, check);
+    }
+    QVariant storedPassword(int code = 1001) {
+        return scalarOf(QStringLiteral("select F107_03 from CZYK where F107_01 = :c"),
+                        {{QStringLiteral("c"), code}});
+    }
+    // A login as the operator with the password: true when it was accepted.
+    bool loginWorks(const QString &entry, const QString &password) {
+        AppContext().LoggedIn = false;
+        shell::TFPass pass(*dm);
+        if (!showAndActivate(&pass)) return false;
+        pass.ComboBox1->setCurrentIndex(pass.ComboBox1->findText(entry));
+        pass.Edit1->setText(password);
+        ScriptedMessages m;
+        if (password != AppContext().OperatorPassword)
+            m.expectInfo(QStringLiteral("口令输入有误,请核对后重新输入!"));
+        QTest::keyClick(pass.Edit1, Qt::Key_Return);
+        return AppContext().LoggedIn;
+    }
+
+    std::unique_ptr<TFKlsz> w;
+};
+
+TEST_P(KlszTest, StartsWithOnlyTheOldPasswordOpenAndATypedLetterOpensTheRest) {
+    openWindow();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("口令设置"));
+    EXPECT_TRUE(w->Edit1->isEnabled());
+    EXPECT_FALSE(w->Edit2->isEnabled());
+    EXPECT_FALSE(w->Edit3->isEnabled());
+    for (QLineEdit *e : {w->Edit1, w->Edit2, w->Edit3}) {
+        EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(e->text().isEmpty());
+    }
+    type(w->Edit1, QStringLiteral("O"));
+    EXPECT_TRUE(w->Edit2->isEnabled());
+    EXPECT_TRUE(w->Edit3->isEnabled());
+    EXPECT_TRUE(w->BB1->isEnabled());
+}
+
+TEST_P(KlszTest, TheOldPasswordIsComparedExactly) {
+    openWindow();
+    // Enter in the old-password field: a wrong one is emptied, the right one passes silently.
+    for (const QString &wrong :
+         {QStringLiteral("old pw"), QStringLiteral("Old pw "), QStringLiteral(" Old pw")}) {
+        SCOPED_TRACE(wrong.toStdString());
+        w->Edit1->setText(wrong);
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+        QTest::keyClick(w->Edit1, Qt::Key_Return);
+        EXPECT_TRUE(w->Edit1->text().isEmpty());
+        EXPECT_TRUE(w->Edit1->hasFocus());
+    }
+    w->Edit1->setText(QStringLiteral("Old pw"));
+    {
+        ScriptedMessages none;
+        QTest::keyClick(w->Edit1, Qt::Key_Return);
+    }
+    EXPECT_EQ(w->Edit1->text(), QStringLiteral("Old pw"));
+}
+
+TEST_P(KlszTest, AWrongOldPasswordStopsTheChangeAndKeepsTheTexts) {
+    openWindow();
+    fill(QStringLiteral("old pw"), QStringLiteral("new"), QStringLiteral("new"));
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+    }
+    EXPECT_TRUE(w->Edit1->hasFocus());
+    EXPECT_EQ(w->Edit1->text(), QStringLiteral("old pw"));
+    EXPECT_EQ(w->Edit2->text(), QStringLiteral("new"));
+    EXPECT_EQ(w->Edit3->text(), QStringLiteral("new"));
+    EXPECT_EQ(storedPassword().toString(), QStringLiteral("Old pw"));
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_P(KlszTest, TheCheckPasswordMustMatchUntrimmed) {
+    openWindow();
+    fill(QStringLiteral("Old pw"), QStringLiteral("new"), QStringLiteral("new "));
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("输入的核对口令错误,请重新输入!"));
+        w->BB1->click();
+    }
+    EXPECT_TRUE(w->Edit3->hasFocus());
+    EXPECT_FALSE(w->BB1->isEnabled()); // until the old password changes again
+    EXPECT_EQ(storedPassword().toString(), QStringLiteral("Old pw"));
+    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("Old pw"));
+}
+
+TEST_P(KlszTest, TheNewPasswordIsStoredTrimmedAndTheNextLoginNeedsIt) {
+    openWindow();
+    fill(QStringLiteral("Old pw"), QStringLiteral("  New pw "), QStringLiteral("  New pw "));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令已经成功修改!"));
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+    }
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(storedPassword().toString(), QStringLiteral("New pw"));
+    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("New pw"));
+    EXPECT_FALSE(dm->F107.hasPendingUpdates());
+
+    EXPECT_FALSE(loginWorks(QStringLiteral("1001|张三"), QStringLiteral("Old pw")));
+    EXPECT_FALSE(loginWorks(QStringLiteral("1001|张三"), QStringLiteral("  New pw ")));
+    EXPECT_TRUE(loginWorks(QStringLiteral("1001|张三"), QStringLiteral("New pw")));
+}
+
+TEST_P(KlszTest, AnEmptyPasswordIsSetAgainByConfirmingAtOnce) {
+    logInAs(1002, QString()); // NULL in the table
+    openWindow();
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令已经成功修改!"));
+        w->BB1->click();
+    }
+    EXPECT_FALSE(w->isVisible());
+    const QVariant stored = storedPassword(1002);
+    EXPECT_FALSE(stored.isNull());
+    EXPECT_EQ(stored.toString(), QString());
+    EXPECT_TRUE(loginWorks(QStringLiteral("1002|李四"), QString()));
+}
+
+TEST_P(KlszTest, APasswordTooLongIsRefusedWithTheWindowLeftOpen) {
+    openWindow();
+    const QString tooLong = QStringLiteral("1234567890123");
+    fill(QStringLiteral("Old pw"), tooLong, tooLong);
+    {
+        ScriptedMessages m;
+        m.expectErrorBox(QStringLiteral("F107_03"));
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(storedPassword().toString(), QStringLiteral("Old pw"));
+    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("Old pw"));
+    // Nothing of the refused change waits in the operator table for a later send.
+    EXPECT_FALSE(dm->F107.hasPendingUpdates());
+    EXPECT_EQ(dm->F107.state(), platform::DatasetState::Browse);
+    // Twelve characters fit.
+    const QString twelve = tooLong.left(12);
+    w->Edit2->setText(twelve);
+    w->Edit3->setText(twelve);
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令已经成功修改!"));
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+    }
+    EXPECT_EQ(storedPassword().toString(), twelve);
+}
+
+TEST_P(KlszTest, AnOperatorWhoseRowIsGoneIsToldToComeBackIn) {
+    run(QStringLiteral("delete from CZYK where F107_01 = 1001"));
+    ASSERT_TRUE(dm->OpenOperatorTable());
+    openWindow();
+    fill(QStringLiteral("Old pw"), QStringLiteral("new"), QStringLiteral("new"));
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("对口令更改时出错,请重新进入该模块!"));
+        w->BB1->click();
+    }
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("Old pw"));
+}
+
+TEST_P(KlszTest, CancelLocksTheNewPasswordFieldsAndKeepsTheirTexts) {
+    openWindow();
+    fill(QStringLiteral("Old pw"), QStringLiteral("abc"), QStringLiteral("abd"));
+    w->BB2->click();
+    EXPECT_FALSE(w->Edit2->isEnabled());
+    EXPECT_FALSE(w->Edit3->isEnabled());
+    EXPECT_EQ(w->Edit2->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(w->isVisible());
+    type(w->Edit1, QStringLiteral("x"));
+    EXPECT_TRUE(w->Edit2->isEnabled());
+}
+
+TEST_P(KlszTest, MinimisingAndRestoringKeepsTheHalfTypedEntry) {
+    QMdiArea area;
+    area.resize(900, 600);
+    auto *klsz = new TFKlsz;
+    QMdiSubWindow *sub = area.addSubWindow(klsz);
+    ASSERT_TRUE(showAndActivate(&area));
+    sub->show();
+    QTest::qWait(20);
+    const QPoint centred = sub->pos();
+    EXPECT_GT(centred.x(), 0);
+    sub->move(5, 7);
+    klsz->Edit1->setText(QStringLiteral("Old"));
+    klsz->Edit2->setText(QStringLiteral("half"));
+    sub->showMinimized();
+    sub->showNormal();
+    sub->showMaximized();
+    sub->showNormal();
+    QTest::qWait(20);
+    EXPECT_EQ(sub->pos(), QPoint(5, 7));
+    EXPECT_EQ(klsz->Edit1->text(), QStringLiteral("Old"));
+    EXPECT_EQ(klsz->Edit2->text(), QStringLiteral("half"));
+    EXPECT_TRUE(klsz->Edit2->isEnabled());
+}
+
+LUMVARD_ON_BOTH_ENGINES(KlszTest);
+
+} // namespace
+} // namespace lumvard::test

@@ -1,0 +1,339 @@
+// "操作员管理" on both engines: numbering from 1001, rights written from the tree to the row under the
+// cursor, loading by caption, the tree locked unless editing, a refused send dropping everything with
+// "更新数据失败", deletion, import and export, passwords never shown, and the logged-in operator kept
+// from locking themselves out. Ends with an operator added here logging in to only their menus.
+#include "maintenance/SetCZY.h"
+
+#include "maintenance/RightsTree.h"
+#include "platform/gui/DataGrid.h"
+#include "platform/gui/GridServices.h"
+#include "shell/Main.h"
+#include "shell/MenuRights.h"
+#include "support/DataModuleTest.h"
+#include "support/ScriptedMessages.h"
+#include "support/ShowWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace lumvard::test {
+namespace {
+
+using maintenance::TFczy;
+using platform::DatasetState;
+
+class SetCZYTest : public DataModuleTest {
+protected:
+    void SetUp() override {
+        DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        resetAppContext();
+        openWith({QStringLiteral("CZYK")});
+        ASSERT_TRUE(transDir.isValid());
+        AppContext().TransDir = transDir.path();
+        AppContext().ExcelDir = transDir.path() + QLatin1Char('/');
+        AppContext().OrgName = QStringLiteral("宾馆");
+        main = std::make_unique<shell::TMainForm>(*dm);
+    }
+    void TearDown() override {
+        w.reset();
+        main.reset();
+        resetAppContext();
+        DataModuleTest::TearDown();
+    }
+
+    void addOperator(int code, const QString &name, const QString &password, const QString &rights) {
+        run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values (:c, :n, :p, :r)"),
+            {{QStringLiteral("c"), code},
+             {QStringLiteral("n"), name},
+             {QStringLiteral("p"), password},
+             {QStringLiteral("r"), rights}});
+    }
+    void logInAs(int code, const QString &name) {
+        AppContext().OperatorCode = QString::number(code);
+        AppContext().OperatorId = code;
+        AppContext().OperatorName = name;
+    }
+    void openWindow() {
+        w = std::make_unique<TFczy>();
+        ASSERT_TRUE(showAndActivate(w.get()));
+    }
+    // Moves the grid (and the dataset) to the operator's row.
+    void goTo(int code) {
+        for (int r = 0; r < w->DBG->gridRowCount(); ++r)
+            if (w->DBG->keyValue(r).toInt() == code) {
+                w->DBG->setCurrentIndex(w->DBG->model()->index(r, 0));
+                return;
+            }
+        FAIL() << "no row " << code;
+    }
+    void click(const QString &caption) { w->DBT->clickNode(w->DBT->node(caption)); }
+    QVariant stored(int code, const QString &field) {
+        return scalarOf(QStringLiteral("select %1 from CZYK where F107_01 = :c").arg(field),
+                        {{QStringLiteral("c"), code}});
+    }
+    int operators() { return scalarOf(QStringLiteral("select count(*) from CZYK")).toInt(); }
+    bool editing() const { return w->BOk->isEnabled() && w->BCan->isEnabled() && w->DBG->isEditable(); }
+
+    QTemporaryDir transDir;
+    std::unique_ptr<shell::TMainForm> main;
+    std::unique_ptr<TFczy> w;
+};
+
+TEST_P(SetCZYTest, OpensReadOnlyWithTheTreeOfTheMenuAndTheFirstOperatorsRights) {
+    addOperator(1001, QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("前台收银;入住登记;"));
+    addOperator(1002, QStringLiteral("李四"), QString(), QStringLiteral("报表;"));
+    openWindow();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("操作员管理"));
+    EXPECT_EQ(w->DBT->topLevelItemCount(), 7);
+    EXPECT_FALSE(editing());
+    EXPECT_FALSE(w->BOk->isEnabled());
+    EXPECT_FALSE(w->BCan->isEnabled());
+    EXPECT_FALSE(w->BPrint->isVisible());
+    EXPECT_EQ(w->DBG->footerText(QStringLiteral("F107_01")), QStringLiteral("小计2个"));
+    EXPECT_EQ(w->DBT->node(QStringLiteral("前台收银"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(w->DBT->node(QStringLiteral("入住登记"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(w->DBT->node(QStringLiteral("补交押金"))->checkState(0), Qt::Unchecked);
+    goTo(1002);
+    EXPECT_EQ(w->DBT->node(QStringLiteral("报表"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(w->DBT->node(QStringLiteral("入住登记"))->checkState(0), Qt::Unchecked);
+    // Not editing: a click on the tree changes nothing.
+    click(QStringLiteral("系统维护"));
+    EXPECT_EQ(w->DBT->node(QStringLiteral("系统维护"))->checkState(0), Qt::Unchecked);
+}
+
+// The password column never shows a password, whoever is logged in and whatever is configured.
+TEST_P(SetCZYTest, PasswordsShowAsStarsAndAreSetByTypingANewOne) {
+    addOperator(1001, QStringLiteral("张三"), QStringLiteral("secret"), QString());
+    for (const auto &[name, super] : {std::pair{QStringLiteral("张三"), QString()},
+                                      std::pair{QStringLiteral("SuperOper"), QStringLiteral("20746319024")},
+                                      std::pair{QStringLiteral("SuperOper"), QStringLiteral("other")}}) {
+        SCOPED_TRACE(name.toStdString() + " " + super.toStdString());
+        AppContext().OperatorName = name;
+        AppContext().SuperPassword = super;
+        openWindow();
+        EXPECT_EQ(w->DBG->cellText(0, QStringLiteral("F107_03")), QStringLiteral("******"));
+        w.reset();
+    }
+    openWindow();
+    w->BEdit->click();
+    const QModelIndex cell = w->DBG->model()->index(0, w->DBG->columnOfField(QStringLiteral("F107_03")));
+    w->DBG->setCurrentIndex(cell);
+    w->DBG->edit(cell);
+    auto *editor = w->DBG->findChild<QLineEdit *>(QStringLiteral("PasswordEditor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->text().isEmpty());
+    EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(editor, QStringLiteral("newpw"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the view commits the editor's text after Return, queued
+    {
+        ScriptedMessages none;
+        w->BOk->click();
+    }
+    EXPECT_EQ(stored(1001, QStringLiteral("F107_03")).toString(), QStringLiteral("newpw"));
+    EXPECT_EQ(w->DBG->cellText(0, QStringLiteral("F107_03")), QStringLiteral("*****"));
+}
+
+TEST_P(SetCZYTest, AddNumbersFrom1001AndSavesTheRightsOfTheTree) {
+    openWindow();
+    w->BAdd->click();
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(w->QP.fieldByName(QStringLiteral("F107_01")).asInteger(), 1001);
+    EXPECT_TRUE(w->DBT->rightsString().isEmpty()); // a new row starts empty
+    w->QP.fieldByName(QStringLiteral("F107_02")).setAsString(QStringLiteral("王五"));
+    click(QStringLiteral("入住登记"));
+    EXPECT_EQ(w->DBT->node(QStringLiteral("前台收银"))->checkState(0), Qt::PartiallyChecked);
+    {
+        ScriptedMessages none;
+        w->BOk->click();
+    }
+    EXPECT_FALSE(editing());
+    EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(), QStringLiteral("前台收银;入住登记;"));
+    EXPECT_EQ(stored(1001, QStringLiteral("F107_02")).toString(), QStringLiteral("王五"));
+
+    addOperator(1007, QStringLiteral("赵六"), QString(), QString());
+    w.reset();
+    openWindow();
+    w->BAdd->click();
+    EXPECT_EQ(w->QP.fieldByName(QStringLiteral("F107_01")).asInteger(), 1008);
+    w->BCan->click();
+    EXPECT_EQ(operators(), 2);
+    EXPECT_FALSE(editing());
+}
+
+TEST_P(SetCZYTest, ARefusedSendDropsEveryChangeAndSaysSo) {
+    addOperator(1001, QStringLiteral("张三"), QString(), QString());
+    addOperator(1002, QStringLiteral("李四"), QString(), QString());
+    openWindow();
+    goTo(1002);
+    w->BEdit->click();
+    w->QP.fieldByName(QStringLiteral("F107_01")).setAsInteger(1001); // a code that is taken
+    click(QStringLiteral("报表"));
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("更新数据失败"));
+        w->BOk->click();
+    }
+    EXPECT_FALSE(editing());
+    EXPECT_FALSE(w->QP.hasPendingUpdates());
+    EXPECT_EQ(stored(1002, QStringLiteral("F107_04")).toString(), QString());
+    EXPECT_EQ(operators(), 2);
+    EXPECT_TRUE(w->DBT->rightsString().isEmpty());
+}
+
+TEST_P(SetCZYTest, MovingToAnotherRowWhileEditingReloadsAndLocksTheTree) {
+    addOperator(1001, QStringLiteral("张三"), QString(), QStringLiteral("报表;"));
+    addOperator(1002, QStringLiteral("李四"), QString(), QStringLiteral("经理查询;"));
+    openWindow();
+    w->BEdit->click();
+    click(QStringLiteral("系统维护"));
+    goTo(1002);
+    EXPECT_EQ(w->DBT->rightsString(), QStringLiteral("经理查询;"));
+    click(QStringLiteral("系统维护")); // locked again
+    EXPECT_EQ(w->DBT->rightsString(), QStringLiteral("经理查询;"));
+    // "确认" writes the tree to the row under the cursor.
+    {
+        ScriptedMessages none;
+        w->BOk->click();
+    }
+    EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(), QStringLiteral("报表;"));
+    EXPECT_EQ(stored(1002, QStringLiteral("F107_04")).toString(), QStringLiteral("经理查询;"));
+}
+
+TEST_P(SetCZYTest, DeleteRemovesTheSelectedRowsButNeverTheOperatorsOwn) {
+    addOperator(1001, QStringLiteral("张三"), QString(), QStringLiteral("系统维护;操作员设置;"));
+    addOperator(1002, QStringLiteral("李四"), QString(), QString());
+    addOperator(1003, QStringLiteral("王五"), QString(), QString());
+    logInAs(1001, QStringLiteral("张三"));
+    openWindow();
+    w->DBG->selectAll();
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("不能删除自己的操作员记录!"));
+        w->BDel->click();
+    }
+    EXPECT_EQ(operators(), 3);
+    goTo(1002);
+    {
+        ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("删除所选数据吗?"), false);
+        w->BDel->click();
+    }
+    EXPECT_EQ(operators(), 3);
+    {
+        ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("删除所选数据吗?"), true);
+        w->BDel->click();
+    }
+    EXPECT_EQ(operators(), 2);
+    EXPECT_TRUE(stored(1002, QStringLiteral("F107_02")).isNull());
+    EXPECT_FALSE(editing());
+}
+
+TEST_P(SetCZYTest, TheOperatorCannotTakeTheMaintenanceRightFromThemselves) {
+    addOperator(1001, QStringLiteral("张三"), QString(), QStringLiteral("系统维护;操作员设置;"));
+    logInAs(1001, QStringLiteral("张三"));
+    openWindow();
+    w->BEdit->click();
+    click(QStringLiteral("操作员设置"));
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("不能取消自己的“操作员设置”权限!"));
+        w->BOk->click();
+    }
+    EXPECT_TRUE(editing()); // the entry stays to be put right
+    EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(), QStringLiteral("系统维护;操作员设置;"));
+    click(QStringLiteral("操作员设置"));
+    click(QStringLiteral("口令设置"));
+    {
+        ScriptedMessages none;
+        w->BOk->click();
+    }
+    EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(),
+              QStringLiteral("系统维护;操作员设置;口令设置;"));
+}
+
+TEST_P(SetCZYTest, ExportedOperatorsComeBackByImportOnConfirm) {
+#if !(__has_include("platform/XlsWriter.h") && __has_include("platform/TableFile.h"))
+    GTEST_SKIP() << "the table files come with their writer and reader";
+#endif
+    addOperator(1001, QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("报表;"));
+    addOperator(1002, QStringLiteral("李四"), QStringLiteral("b"), QString());
+    openWindow();
+    const QString file = transDir.filePath(QStringLiteral("操作员信息表_宾馆.XA1"));
+    {
+        platform::ScopedFileDialogs dialogs;
+        dialogs.answer(file);
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("成功完成导出..."));
+        w->BExport->click();
+    }
+    run(QStringLiteral("delete from CZYK where F107_01 = 1002"));
+    run(QStringLiteral("update CZYK set F107_04 = '' where F107_01 = 1001"));
+    w.reset();
+    openWindow();
+    {
+        platform::ScopedFileDialogs dialogs;
+        dialogs.answer(file);
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("成功完成导入..."));
+        w->BImport->click();
+    }
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(operators(), 1); // nothing sent yet
+    {
+        ScriptedMessages none;
+        w->BOk->click();
+    }
+    EXPECT_EQ(operators(), 2);
+    EXPECT_EQ(stored(1002, QStringLiteral("F107_03")).toString(), QStringLiteral("b"));
+}
+
+// An administrator adds an operator with two rights; that operator's menu then offers only those.
+TEST_P(SetCZYTest, AnAddedOperatorSeesOnlyTheMenusGivenHere) {
+    openWindow();
+    w->BAdd->click();
+    w->QP.fieldByName(QStringLiteral("F107_02")).setAsString(QStringLiteral("新人"));
+    click(QStringLiteral("客房查询"));
+    click(QStringLiteral("口令设置"));
+    {
+        ScriptedMessages none;
+        w->BOk->click();
+    }
+    ASSERT_TRUE(shell::ApplyRights(*dm, 1001, main->MM));
+    for (const auto &[item, enabled] :
+         {std::pair{"MenuItem9", true}, std::pair{"N51", true}, std::pair{"N40", false},
+          std::pair{"N56", true}, std::pair{"N58", true}, std::pair{"N57", false}, std::pair{"N59", false},
+          std::pair{"MenuItem16", false}})
+        EXPECT_EQ(main->menuItem(QString::fromLatin1(item))->isEnabled(), enabled) << item;
+}
+
+TEST_P(SetCZYTest, MinimisingAndRestoringKeepsTheEntry) {
+    addOperator(1001, QStringLiteral("张三"), QString(), QString());
+    QMdiArea area;
+    auto *czy = new TFczy;
+    QMdiSubWindow *sub = area.addSubWindow(czy);
+    ASSERT_TRUE(showAndActivate(&area));
+    sub->showMaximized();
+    czy->BEdit->click();
+    czy->DBT->clickNode(czy->DBT->node(QStringLiteral("报表")));
+    sub->showMinimized();
+    sub->showNormal();
+    sub->showMaximized();
+    EXPECT_EQ(czy->DBT->rightsString(),
+              QStringLiteral("报表;预定现金日报表;入住现金日报表;客房收入日报表;预定现金期间报表;"
+                             "入住现金期间报表;客房收入期间报表;"));
+    EXPECT_TRUE(czy->BOk->isEnabled());
+    EXPECT_EQ(czy->QP.state(), DatasetState::Edit);
+}
+
+LUMVARD_ON_BOTH_ENGINES(SetCZYTest);
+
+} // namespace
+} // namespace lumvard::test
