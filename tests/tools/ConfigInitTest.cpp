@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ToolPaths.h"
+
 using namespace lumvard;
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ToolPaths.h"
+
 using namespace lumvard;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ToolPaths.h"
+
 using namespace lumvard;
 
 namespace {
