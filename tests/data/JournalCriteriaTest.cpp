@@ -132,8 +132,12 @@ TEST_P(JournalCriteriaTest, DayRangeUsesTheTimeIndex) {
         JournalStatement(QStringLiteral("RZK"), {days("F104_15", QDate(2024, 5, 1), QDate(2024, 5, 1))});
     QString plan;
     if (isPostgres()) {
+        // EXPLAIN cannot be prepared: the two dates (constants of this test) are written in place.
+        QString sql = f.sql;
+        for (auto it = f.params.cbegin(); it != f.params.cend(); ++it)
+            sql.replace(u':' + it.key(), u'\'' + it.value().toString() + u'\'');
         run(QStringLiteral("set enable_seqscan = off"));
-        QSqlQuery q = db.run(QStringLiteral("explain ") + f.sql, f.params);
+        QSqlQuery q = db.run(QStringLiteral("explain ") + sql);
         while (q.next())
             plan += q.value(0).toString() + u'\n';
     } else {

@@ -121,7 +121,7 @@ struct RefusedCase {
 TEST_P(JournalEditorTest, ARefusedChangeIsShownAndStaysUnsent) {
     const RefusedCase cases[] = {
         {"a key taken by another row", "00000001", "F104_01", QStringLiteral("00000002")},
-        {"a second open check-in for one room", "00000001", "F104_16", QStringLiteral("否")},
+        {"a second open check-in for one room", "00000002", "F104_02", QStringLiteral("0102")},
         {"a text longer than its column", "00000001", "F104_02", QStringLiteral("010101")},
     };
     for (const RefusedCase &c : cases) {

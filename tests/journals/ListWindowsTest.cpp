@@ -123,9 +123,10 @@ TEST_P(ListWindowsTest, EachWindowAsDesigned) {
         // Nothing is read before "查询".
         EXPECT_FALSE(w->query().isActive());
         EXPECT_EQ(w->DBG->gridRowCount(), 0);
-        for (const char *pair : {"BOk", "BCan"})
-            if (QToolButton *b = w->findChild<QToolButton *>(QString::fromLatin1(pair)))
-                EXPECT_FALSE(b->isEnabled());
+        for (const char *pair : {"BOk", "BCan"}) {
+            QToolButton *b = w->findChild<QToolButton *>(QString::fromLatin1(pair));
+            EXPECT_TRUE(!b || !b->isEnabled()) << pair;
+        }
     }
 }
 
@@ -148,7 +149,7 @@ TEST_P(ListWindowsTest, CriteriaTypedInTheWindowsFindTheirRows) {
         {"TFQueryYD", "CKCZY", "CCZY", "1000|张经理  ", {"00000001", "00000005"}},
         {"TFQueryYD", "CKCZY", nullptr, "", {}},
         {"TFKFDJCX", "CKXM", "EXM", "O'Brien", {"00000002"}},
-        {"TFKFDJCX", "CKJZ", "CJZ", "否", {"00000002"}},
+        {"TFKFDJCX", "CKJZ", "CJZ", "否", {"00000002", "00000003"}},
         {"TFKFDJCX", "CKJZ", nullptr, "", {}},
         {"TFKFDJCX", "CKSJ", nullptr, "", {"00000001", "00000002", "00000003"}},
         {"TFTFDJCX", "CKLS", "ELS", "00000003", {"00000003"}},
