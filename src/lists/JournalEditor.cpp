@@ -5,8 +5,8 @@
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "lists/ChangeLogViewer.h"
-#include "lists/GridAdapter.h"
 
+#include <QItemSelectionModel>
 #include <QToolButton>
 
 namespace lumvard::lists {
@@ -36,9 +36,9 @@ void JournalEditor::runAction(ListAction action) {
 
 void JournalEditor::setEditing(bool on) {
     m_editing = on;
-    for (const ToolButtonSpec &b : spec().toolbar)
-        if (b.action == ListAction::Ok || b.action == ListAction::Cancel) button(b.name)->setEnabled(on);
-    DBG->setEditable(on && DBG->gridRowCount() > 0);
+    platform::EnablePair(toolbar()->button(platform::GridButton::Ok),
+                         toolbar()->button(platform::GridButton::Cancel), on);
+    platform::SetGridEditing(DBG, on && DBG->gridRowCount() > 0);
 }
 
 void JournalEditor::BEditClick() {
@@ -67,7 +67,21 @@ void JournalEditor::BCanClick() {
 void JournalEditor::DeleteClick() {
     if (DBG->gridRowCount() == 0) return;
     if (!AskConfirm(QStringLiteral("删除所选数据吗?"))) return;
-    deleteSelectedRows(*DBG, query(), spec().keyField, m_baseline);
+    // The baseline follows the rows the deletion takes: for each selected key, the first row holding
+    // it, as the deletion finds them.
+    const int keyIndex = query().fieldIndex(spec().keyField);
+    QStringList keys;
+    for (int r = 0; r < query().recordCount(); ++r)
+        keys << query().displayText(r, keyIndex);
+    for (const QModelIndex &i : DBG->selectionModel()->selectedRows()) {
+        const int record = DBG->recordOfGridRow(i.row());
+        if (record < 0) continue;
+        const qsizetype row = keys.indexOf(query().displayText(record, keyIndex));
+        if (row < 0) continue;
+        m_baseline.removeRow(int(row));
+        keys.removeAt(row);
+    }
+    platform::DeleteSelected(DBG, &query(), spec().keyField);
     send(); // with any edits made before it
     DBG->viewport()->update();
 }

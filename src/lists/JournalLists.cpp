@@ -4,12 +4,18 @@ namespace lumvard::lists {
 
 namespace {
 
+// Amounts of money, shown to the cent.
+const QStringList money = {QStringLiteral("F104_04"), QStringLiteral("F104_06"), QStringLiteral("F104_07"),
+                           QStringLiteral("F104_08"), QStringLiteral("F105_05"), QStringLiteral("F105_07"),
+                           QStringLiteral("F106_08")};
+
 QList<ListColumnSpec> columnsOf(const QList<std::pair<const char *, const char *>> &fieldsAndTitles,
                                 const QHash<QString, int> &widths) {
     QList<ListColumnSpec> out;
     for (const auto &[field, title] : fieldsAndTitles) {
         const QString f = QString::fromLatin1(field);
-        out.append({f, QString::fromUtf8(title), widths.value(f, 72), QStringLiteral("DBG") + f});
+        out.append(
+            {f, QString::fromUtf8(title), widths.value(f, 72), QStringLiteral("DBG") + f, money.contains(f)});
     }
     return out;
 }

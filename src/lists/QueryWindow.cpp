@@ -5,11 +5,61 @@
 #include "foundation/XDias.h"
 
 #include <QHBoxLayout>
-#include <QMdiSubWindow>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace lumvard::lists {
+
+namespace {
+
+// The grid service behind a toolbar action; none for the window's own ("查询", "修改记录").
+std::optional<platform::GridButton> serviceOf(ListAction action) {
+    using platform::GridButton;
+    switch (action) {
+    case ListAction::Group:
+        return GridButton::Group;
+    case ListAction::Filter:
+        return GridButton::Filter;
+    case ListAction::Field:
+        return GridButton::Field;
+    case ListAction::Print:
+        return GridButton::Print;
+    case ListAction::Excel:
+        return GridButton::Excel;
+    case ListAction::Exit:
+        return GridButton::Exit;
+    case ListAction::Edit:
+        return GridButton::Edit;
+    case ListAction::Delete:
+        return GridButton::Delete;
+    case ListAction::Ok:
+        return GridButton::Ok;
+    case ListAction::Cancel:
+        return GridButton::Cancel;
+    case ListAction::Query:
+    case ListAction::ChangeLog:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The window's own actions; the shared services are wired by the toolbar itself.
+bool ownAction(ListAction action) {
+    switch (action) {
+    case ListAction::Query:
+    case ListAction::ChangeLog:
+    case ListAction::Edit:
+    case ListAction::Delete:
+    case ListAction::Ok:
+    case ListAction::Cancel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent)
     : QWidget(parent)
@@ -25,33 +75,60 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent)
     m_query.setSql(spec.designSql);
     m_query.setUpdateTable(spec.table);
 
-    m_toolbar = new QHBoxLayout;
-    for (const ToolButtonSpec &b : spec.toolbar) {
-        auto *button = new QToolButton(this);
-        button->setObjectName(b.name);
-        button->setText(b.caption);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        m_toolbar->addWidget(button);
-        m_buttons.insert(b.name, button);
-        const ListAction action = b.action;
-        connect(button, &QToolButton::clicked, this,
-                [this, action] { runGuarded([&] { dispatch(action); }); });
-    }
-    m_toolbar->addStretch(1);
-
     m_criteria = new CriteriaBox(spec.criteria, dm.F107, this);
 
     DBG = new platform::DataGrid(this);
     DBG->setObjectName(QStringLiteral("DBG"));
     QList<platform::GridColumn> columns;
-    for (const ListColumnSpec &c : spec.columns)
-        columns.append({c.field, c.title, c.width});
+    for (const ListColumnSpec &c : spec.columns) {
+        platform::GridColumn g{c.field, c.title, c.width};
+        if (c.field == spec.operatorField)
+            g.display = [](const QVariant &, const QString &text) {
+                return OperatorDisplayText(FDM().F107, text);
+            };
+        else if (c.money)
+            g.display = [](const QVariant &value, const QString &text) {
+                bool ok = false;
+                const double v = value.toDouble(&ok);
+                return ok && !value.isNull() ? QString::number(v, 'f', 2) : text;
+            };
+        columns.append(g);
+    }
     DBG->setColumns(columns);
     DBG->setKeyField(spec.keyField);
+    QList<platform::GridSummary> footer, group;
+    for (const ListSummarySpec &s : spec.summaries) {
+        if (!s.footer.isEmpty()) footer.append({s.field, s.kind, s.footer});
+        if (!s.group.isEmpty()) group.append({s.field, s.kind, s.group});
+    }
+    DBG->setFooterSummaries(footer);
+    DBG->setGroupSummaries(group);
     DBG->setQuery(&m_query);
 
+    m_toolbar = new platform::GridToolbar(this, DBG, {spec.printTitle, spec.excelTitle, {}, {}, &m_query});
+    for (const ToolButtonSpec &b : spec.toolbar) {
+        QToolButton *button = nullptr;
+        if (const auto service = serviceOf(b.action)) {
+            button = m_toolbar->add(*service, b.name, b.caption);
+        } else {
+            button = new QToolButton(this);
+            button->setObjectName(b.name);
+            button->setText(b.caption);
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            button->setAutoRaise(true);
+            button->setMinimumWidth(56);
+            m_toolbar->row()->addWidget(button);
+        }
+        m_buttons.insert(b.name, button);
+        const ListAction action = b.action;
+        if (ownAction(action))
+            connect(button, &QToolButton::clicked, this,
+                    [this, action] { runGuarded([&] { dispatch(action); }); });
+    }
+    m_toolbar->row()->addStretch(1);
+
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(m_toolbar);
+    layout->addLayout(m_toolbar->row());
     layout->addWidget(m_criteria);
     layout->addWidget(DBG, 1);
     resize(spec.designSize);
@@ -104,17 +181,28 @@ QString QueryWindow::operatorText(const QString &cell) const {
     return OperatorDisplayText(FDM().F107, cell);
 }
 
-void QueryWindow::BgroupClick() {}
-void QueryWindow::BfilterClick() {}
-void QueryWindow::BfieldClick() {}
-void QueryWindow::BprintClick() {}
-void QueryWindow::BExcelClick() {}
+void QueryWindow::BgroupClick() {
+    m_toolbar->groupClick();
+}
+
+void QueryWindow::BfilterClick() {
+    m_toolbar->filterClick();
+}
+
+void QueryWindow::BfieldClick() {
+    m_toolbar->fieldClick();
+}
+
+void QueryWindow::BprintClick() {
+    m_toolbar->printClick();
+}
+
+void QueryWindow::BExcelClick() {
+    m_toolbar->excelClick();
+}
 
 void QueryWindow::BexitClick() {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    m_toolbar->exitClick();
 }
 
 } // namespace lumvard::lists

@@ -7,6 +7,7 @@
 #include "lists/CriteriaBox.h"
 #include "platform/Query.h"
 #include "platform/gui/DataGrid.h"
+#include "platform/gui/GridServices.h"
 
 #include <QHash>
 #include <QList>
@@ -14,7 +15,6 @@
 #include <QString>
 #include <QWidget>
 
-class QHBoxLayout;
 class QToolButton;
 
 namespace lumvard::lists {
@@ -45,10 +45,11 @@ struct ListColumnSpec {
     QString field;
     QString title;
     int width = 0;
-    QString name; // the column's design name ("DBGF104_01"), kept as the column's identity
+    QString name;       // the column's design name ("DBGF104_01"), kept as the column's identity
+    bool money = false; // shown to the cent
 };
 
-enum class SummaryOf { Count, Sum };
+using SummaryOf = platform::SummaryKind;
 
 struct ListSummarySpec {
     QString field; // the column the footer shows it under
@@ -85,6 +86,7 @@ public:
     CriteriaBox *criteria() const { return m_criteria; }
     platform::DataGrid *DBG = nullptr;
     QToolButton *button(const QString &name) const { return m_buttons.value(name); }
+    platform::GridToolbar *toolbar() const { return m_toolbar; }
 
     // The statement "查询" runs, with its bound values.
     SqlFilter statement() const;
@@ -106,14 +108,13 @@ protected:
     virtual void runAction(ListAction action);
     // Runs after "查询" has opened the query.
     virtual void queried() {}
-    QHBoxLayout *toolbarLayout() const { return m_toolbar; }
 
 private:
     void dispatch(ListAction action);
     QueryWindowSpec m_spec;
     platform::Query m_query;
     CriteriaBox *m_criteria = nullptr;
-    QHBoxLayout *m_toolbar = nullptr;
+    platform::GridToolbar *m_toolbar = nullptr;
     QHash<QString, QToolButton *> m_buttons;
 };
 

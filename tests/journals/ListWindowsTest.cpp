@@ -6,12 +6,15 @@
 #include "journals/Edittfls.h"
 #include "journals/Editydls.h"
 #include "lists/ChangeLogViewer.h"
+#include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
 #include "reservations/QueryYD.h"
 
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 
 using namespace lumvard;
 
@@ -215,6 +218,78 @@ TEST_P(ListWindowsTest, MinimiseAndRestoreKeepTheCriteriaAndTheRows) {
     EXPECT_TRUE(child<QCheckBox>(w, "CKHM")->isChecked());
     EXPECT_EQ(keysListed(*w), QStringList{"00000002"});
     EXPECT_EQ(child<QComboBox>(w, "CCZY")->count(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Print titles and spreadsheet names of the query windows; nothing happens on an empty grid.
+struct ServiceCase {
+    const char *window;
+    const char *printTitle;
+    const char *excelFile;
+};
+
+TEST_P(ListWindowsTest, PrintAndExcelUnderTheWindowsTitles) {
+    QTemporaryDir excel;
+    AppContext().ExcelDir = excel.path() + u'/';
+    const ServiceCase cases[] = {
+        {"TFQueryYD", "预定房间明细表", "客房预定信息表.xls"},
+        {"TFKFDJCX", "客房登记明细表", "客房入住信息表.xls"},
+        {"TFTFDJCX", "预定房间明细表", "客房收入信息表.xls"},
+    };
+    for (const ServiceCase &c : cases) {
+        SCOPED_TRACE(c.window);
+        const WindowCase *wc = nullptr;
+        for (const WindowCase &k : kWindows)
+            if (QByteArrayView(k.name) == c.window) wc = &k;
+        ASSERT_TRUE(wc);
+        std::unique_ptr<lists::QueryWindow> w(wc->make());
+        platform::ScopedPreviewCapture previews;
+        {
+            test::ScriptedMessages none; // an empty grid: no preview, no file, no message
+            button(w.get(), "Bprint")->click();
+            button(w.get(), "BExcel")->click();
+        }
+        EXPECT_EQ(previews.count(), 0);
+        button(w.get(), "BQuery")->click();
+        button(w.get(), "Bprint")->click();
+        ASSERT_EQ(previews.count(), 1);
+        const QString texts = previews.last().texts().join(u'\n');
+        EXPECT_TRUE(texts.contains(QStringLiteral("一号宾馆"))) << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.printTitle))) << texts.toStdString();
+        const QString path = excel.path() + u'/' + QString::fromUtf8(c.excelFile);
+        {
+            test::ScriptedMessages m;
+            m.expectInfo(QStringLiteral("导出成功!\r\n") + path);
+            button(w.get(), "BExcel")->click();
+        }
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
+}
+
+// The operator column shows the trimmed name, or the bare number when no operator has the code;
+// money shows to the cent; the footer counts and sums in the window's formats.
+TEST_P(ListWindowsTest, OperatorNamesMoneyAndFooters) {
+    frontdesk::TFKFDJCX w;
+    button(&w, "BQuery")->click();
+    QStringList operators, deposits;
+    for (int r = 0; r < w.DBG->gridRowCount(); ++r) {
+        operators << w.DBG->cellText(r, QStringLiteral("F104_14"));
+        deposits << w.DBG->cellText(r, QStringLiteral("F104_07"));
+    }
+    operators.sort();
+    deposits.sort();
+    EXPECT_EQ(operators, (QStringList{"12", "张经理", "张经理", "李"}));
+    EXPECT_EQ(deposits, (QStringList{"100.00", "200.00", "300.00", "400.00"}));
+    EXPECT_EQ(w.DBG->footerText(QStringLiteral("F104_03")), QStringLiteral("共4条记录"));
+    EXPECT_EQ(w.DBG->footerText(QStringLiteral("F104_07")), QStringLiteral("小计1,000.00元"));
+
+    frontdesk::TFTFDJCX checkout;
+    button(&checkout, "BQuery")->click();
+    EXPECT_EQ(checkout.DBG->footerText(QStringLiteral("F105_07")), QStringLiteral("小计1,000.40元"));
+    EXPECT_EQ(checkout.DBG->footerText(QStringLiteral("F105_03")), QStringLiteral("共4条记录"));
 }
 
 } // namespace
