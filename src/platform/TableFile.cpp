@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cstring>
@@ -109,10 +108,13 @@ struct Writer {
         u32(quint32(v));
         u32(quint32(v >> 32));
     }
+    // UTF-16 code units as they are: every QString comes back exactly, lone surrogates included.
     void text(const QString &s) {
-        const QByteArray utf8 = s.toUtf8();
-        u32(quint32(utf8.size()));
-        out.append(utf8);
+        u32(quint32(s.size()));
+        for (QChar c : s) {
+            u8(quint8(c.unicode()));
+            u8(quint8(c.unicode() >> 8));
+        }
     }
 };
 
@@ -142,11 +144,11 @@ struct Reader {
     }
     QString text() {
         const quint32 n = u32();
-        need(qsizetype(n));
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString s = decoder(QByteArrayView(in.constData() + pos, qsizetype(n)));
-        if (decoder.hasError()) throw corrupt(QStringLiteral("文字编码无效"));
-        pos += n;
+        need(2 * qsizetype(n));
+        QString s(qsizetype(n), Qt::Uninitialized);
+        for (quint32 i = 0; i < n; ++i)
+            s[i] = QChar(char16_t(quint8(in[pos + 2 * i]) | quint8(in[pos + 2 * i + 1]) << 8));
+        pos += 2 * qsizetype(n);
         return s;
     }
 };

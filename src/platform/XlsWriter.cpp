@@ -142,7 +142,7 @@ public:
         return i;
     }
 
-    // SST with its CONTINUE records, then EXTSST pointing at every eighth string. `out` is the
+    // SST with its CONTINUE records, then EXTSST pointing at the first string of each bucket. `out` is the
     // workbook globals, which start the stream, so its positions are stream positions.
     void write(Bytes &out) const {
         qsizetype recordStart = out.size(); // header position of the record being filled
@@ -159,7 +159,9 @@ public:
             out.u16(0);
         };
 
-        constexpr int kBucket = 8;
+        // EXTSST is one record: at most 1024 buckets of eight bytes, so buckets grow with the table.
+        constexpr qsizetype kMaxBuckets = 1024;
+        const qsizetype kBucket = std::max<qsizetype>(8, (m_strings.size() + kMaxBuckets - 1) / kMaxBuckets);
         struct Entry {
             quint32 pos;
             quint16 offset;
@@ -194,7 +196,7 @@ public:
         closeRecord();
 
         Bytes ext;
-        ext.u16(kBucket);
+        ext.u16(quint16(kBucket));
         for (const Entry &e : buckets) {
             ext.u32(e.pos);
             ext.u16(e.offset);
