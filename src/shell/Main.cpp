@@ -11,6 +11,7 @@
 #include "journals/Edittfls.h"
 #include "journals/Editydls.h"
 #include "lists/ChangeLogViewer.h"
+#include "platform/gui/FirstShow.h"
 #include "reservations/QXroom.h"
 #include "reservations/QueryYD.h"
 #include "reservations/YDroom.h"
@@ -221,6 +222,7 @@ TMainForm::TMainForm(TFDM &dm, QWidget *parent)
     RSDType->setText(ctx.DbType);
     if (ctx.DbType == QLatin1String("Access")) menuItem(QStringLiteral("N49"))->setVisible(false);
     setWindowTitle(ctx.OrgName + QLatin1Char('-') + QStringLiteral("Lumvard"));
+    platform::OnFirstShow(this, [this] { FormShow(); });
 }
 
 TMainForm::~TMainForm() {
@@ -327,14 +329,6 @@ void TMainForm::Timer2Timer() {
             area->setPicture(pic);
             m_shownPicture = m_pictures[m_pictureIndex];
         }
-    }
-}
-
-void TMainForm::showEvent(QShowEvent *event) {
-    QMainWindow::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        FormShow();
     }
 }
 
