@@ -10,10 +10,9 @@
 #include "platform/gui/DataGrid.h"
 #include "reservations/QueryYD.h"
 
+#include "support/MdiHost.h"
 #include <QDateEdit>
 #include <QFileInfo>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 using namespace lumvard;
@@ -195,29 +194,20 @@ TEST_P(ListWindowsTest, AFailingStatementIsReported) {
 
 // An MDI child minimised, restored and maximised in the middle of an entry keeps it.
 TEST_P(ListWindowsTest, MinimiseAndRestoreKeepTheCriteriaAndTheRows) {
-    QMdiArea area;
-    area.resize(1100, 700);
+    test::MdiHost host;
     auto *w = new frontdesk::TFKFDJCX;
-    QMdiSubWindow *sub = area.addSubWindow(w);
-    area.show();
-    ASSERT_TRUE(test::showAndActivate(&area));
-    sub->show();
+    ASSERT_TRUE(host.adopt(w));
     tick(w, "CKXM", "EXM", QStringLiteral("O'Brien"));
     button(w, "BQuery")->click();
     tick(w, "CKHM", "EHM", QStringLiteral("A'"));
-    for (int i = 0; i < 2; ++i) {
-        sub->showMinimized();
-        QApplication::processEvents();
-        sub->showNormal();
-        QApplication::processEvents();
-        sub->showMaximized();
-        QApplication::processEvents();
-    }
+    host.cycle(w);
+    host.cycle(w);
     EXPECT_EQ(child<QLineEdit>(w, "EXM")->text(), QStringLiteral("O'Brien"));
     EXPECT_EQ(child<QLineEdit>(w, "EHM")->text(), QStringLiteral("A'"));
     EXPECT_TRUE(child<QCheckBox>(w, "CKHM")->isChecked());
     EXPECT_EQ(keysListed(*w), QStringList{"00000002"});
     EXPECT_EQ(child<QComboBox>(w, "CCZY")->count(), 2);
+    delete w;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
