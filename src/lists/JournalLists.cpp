@@ -4,7 +4,7 @@ namespace lumvard::lists {
 
 namespace {
 
-// Amounts of money, shown to the cent.
+// Amounts of money, shown to the cent (wide enough for their footer sums).
 const QStringList money = {QStringLiteral("F104_04"), QStringLiteral("F104_06"), QStringLiteral("F104_07"),
                            QStringLiteral("F104_08"), QStringLiteral("F105_05"), QStringLiteral("F105_07"),
                            QStringLiteral("F106_08")};
@@ -14,8 +14,8 @@ QList<ListColumnSpec> columnsOf(const QList<std::pair<const char *, const char *
     QList<ListColumnSpec> out;
     for (const auto &[field, title] : fieldsAndTitles) {
         const QString f = QString::fromLatin1(field);
-        out.append(
-            {f, QString::fromUtf8(title), widths.value(f, 72), QStringLiteral("DBG") + f, money.contains(f)});
+        out.append({f, QString::fromUtf8(title), widths.value(f, money.contains(f) ? 100 : 72),
+                    QStringLiteral("DBG") + f, money.contains(f)});
     }
     return out;
 }
