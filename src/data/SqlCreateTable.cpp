@@ -7,6 +7,7 @@
 #include "platform/Query.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
 #include <array>
 
@@ -135,6 +136,22 @@ const QList<TableDef> &tableDefs() {
          },
          // A room is reserved by at most one open reservation at a time.
          {{"UX_KRYDK_OpenRoom", "F106_03", "F106_13='否'"}}},
+        // The record of every correction made to the journals (see ChangeLog.h).
+        {"JLXGK",
+         "修改流水记录表",
+         "F108_01",
+         {
+             {"F108_01", Kind::Int, 0, true, "0"},
+             {"F108_02", Kind::DateTime, 0, true, nullptr},
+             {"F108_03", Kind::Text, 8, true, "''"},
+             {"F108_04", Kind::Text, 8, true, "''"},
+             {"F108_05", Kind::Text, 8, true, "''"},
+             {"F108_06", Kind::Text, 4, true, "''"},
+             {"F108_07", Kind::Text, 8, true, "''"},
+             {"F108_08", Kind::Memo, 0, false, nullptr},
+             {"F108_09", Kind::Memo, 0, false, nullptr},
+         },
+         {}},
     };
     return defs;
 }
@@ -160,6 +177,18 @@ const TableDef *findDef(const QString &table) {
     for (const TableDef &d : tableDefs())
         if (table.compare(QLatin1String(d.table), Qt::CaseInsensitive) == 0) return &d;
     return nullptr;
+}
+
+// The time columns the queries and reports select by date ranges: indexed so that a day's rows are
+// found without reading the journal's whole history.
+QList<const char *> timeIndexes(const QString &table) {
+    static const QHash<QString, QList<const char *>> indexes = {
+        {QStringLiteral("RZK"), {"F104_15"}},
+        {QStringLiteral("KRXFK"), {"F105_09"}},
+        {QStringLiteral("KRYDK"), {"F106_11"}},
+        {QStringLiteral("JLXGK"), {"F108_02"}},
+    };
+    return indexes.value(table);
 }
 
 bool isIdentifier(const QString &name) {
@@ -198,6 +227,8 @@ bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out
     }
     parts << QStringLiteral("CONSTRAINT PK_%1 PRIMARY KEY (%2)").arg(name, QString::fromUtf8(def->key));
     out << QStringLiteral("CREATE TABLE %1 (%2)").arg(name, parts.join(QStringLiteral(", ")));
+    for (const char *column : timeIndexes(name))
+        out << QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%2)").arg(name, QString::fromUtf8(column));
     for (const auto &ix : def->uniqueWhere)
         out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %4")
                    .arg(QString::fromUtf8(ix[0]), name, QString::fromUtf8(ix[1]), QString::fromUtf8(ix[2]));

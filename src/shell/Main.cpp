@@ -3,13 +3,20 @@
 #include "data/DM.h"
 #include "foundation/XDias.h"
 #include "frontdesk/DJroom.h"
+#include "frontdesk/KFDJCX.h"
 #include "frontdesk/SetYJBJ.h"
+#include "frontdesk/TFDJCX.h"
 #include "frontdesk/TFroom.h"
+#include "journals/Editrzls.h"
+#include "journals/Edittfls.h"
+#include "journals/Editydls.h"
+#include "lists/ChangeLogViewer.h"
 #include "maintenance/BakRes.h"
 #include "maintenance/Klsz.h"
 #include "maintenance/SetCZY.h"
 #include "platform/gui/FirstShow.h"
 #include "reservations/QXroom.h"
+#include "reservations/QueryYD.h"
 #include "reservations/YDroom.h"
 #include "reservations/ZRroom.h"
 #include "rooms/Addroom.h"
@@ -56,6 +63,14 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<maintenance::TFczy>(QStringLiteral("N57"), WindowPattern::Front);
     r.add<maintenance::TFKlsz>(QStringLiteral("N58"), WindowPattern::Once);
     r.add<maintenance::TFBakRes>(QStringLiteral("N59"), WindowPattern::Once);
+    r.add<reservations::TFQueryYD>(QStringLiteral("N43"), WindowPattern::Once);
+    r.add<frontdesk::TFKFDJCX>(QStringLiteral("N44"), WindowPattern::Once);
+    r.add<frontdesk::TFTFDJCX>(QStringLiteral("N45"), WindowPattern::Once);
+    r.add<journals::TFEditydls>(QStringLiteral("MenuItem25"), WindowPattern::Once);
+    r.add<journals::TFEdittfls>(QStringLiteral("N47"), WindowPattern::Once);
+    r.add<journals::TFeditrzls>(QStringLiteral("N46"), WindowPattern::Once);
+    r.add<lists::TFViewxgls>(QString::fromLatin1(lists::kChangeLogItem),
+                             WindowPattern::Once); // from the editors
 }
 
 namespace {

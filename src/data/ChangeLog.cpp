@@ -1,0 +1,127 @@
+#include "data/ChangeLog.h"
+
+#include "platform/Command.h"
+
+#include <QSqlQuery>
+
+namespace lumvard {
+
+using platform::Query;
+
+namespace {
+
+// A value as the record shows it: numbers in the general form, date-times to the second.
+QString textOf(const QVariant &v) {
+    if (!v.isValid() || v.isNull()) return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return platform::Connection::dateTimeToText(v.toDateTime());
+    return Query::textOf(v, platform::ColumnType::Text);
+}
+
+bool same(const QVariant &a, const QVariant &b) {
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn) return an == bn;
+    return a == b;
+}
+
+QVariantList rowOf(const Query &q, int row) {
+    QVariantList values;
+    for (int c = 0; c < q.fieldCount(); ++c)
+        values << q.value(row, c);
+    return values;
+}
+
+} // namespace
+
+void JournalBaseline::take(const Query &query) {
+    clear();
+    if (!query.isActive()) return;
+    m_rows.reserve(size_t(query.recordCount()));
+    for (int r = 0; r < query.recordCount(); ++r)
+        m_rows.push_back(rowOf(query, r));
+}
+
+void JournalBaseline::clear() {
+    m_rows.clear();
+    m_deleted.clear();
+}
+
+void JournalBaseline::removeRow(int row) {
+    if (row < 0 || size_t(row) >= m_rows.size()) return;
+    m_deleted.push_back(std::move(m_rows[size_t(row)]));
+    m_rows.erase(m_rows.begin() + row);
+}
+
+QList<JournalChange> JournalBaseline::changes(const Query &query, const QString &keyField) const {
+    QList<JournalChange> out;
+    const int key = query.fieldIndex(keyField);
+    auto keyOf = [&](const QVariantList &row) { return key >= 0 ? textOf(row.value(key)) : QString(); };
+    for (const QVariantList &row : m_deleted) {
+        QStringList parts;
+        for (int c = 0; c < row.size(); ++c)
+            if (query.isUpdatable(c)) parts << query.fieldName(c) + u'=' + textOf(row[c]);
+        out.append({QStringLiteral("删除"), keyOf(row), {}, parts.join(QStringLiteral("; ")), {}});
+    }
+    const int rows = std::min(query.recordCount(), int(m_rows.size()));
+    for (int r = 0; r < rows; ++r) {
+        const QVariantList &before = m_rows[size_t(r)];
+        for (int c = 0; c < query.fieldCount() && c < before.size(); ++c) {
+            const QVariant now = query.value(r, c);
+            if (query.isUpdatable(c) && !same(before[c], now))
+                out.append({QStringLiteral("修改"), keyOf(before), query.fieldName(c), textOf(before[c]),
+                            textOf(now)});
+        }
+    }
+    return out;
+}
+
+void WriteChangeLog(platform::Connection &conn, const QString &table, const QList<JournalChange> &changes,
+                    const QString &operatorCode, const QDateTime &at) {
+    if (changes.isEmpty()) return;
+    platform::Transaction t(conn);
+    qint64 next = 1;
+    {
+        QSqlQuery max = conn.run(QStringLiteral("Select MAX(F108_01) from JLXGK"));
+        if (max.next() && !max.value(0).isNull()) next = max.value(0).toLongLong() + 1;
+        max.finish();
+    }
+    platform::Command insert(&conn);
+    insert.setSql(QStringLiteral("Insert into JLXGK (F108_01, F108_02, F108_03, F108_04, F108_05, F108_06, "
+                                 "F108_07, F108_08, F108_09) values (:no, :at, :oper, :tbl, :key, :kind, "
+                                 ":col, :old, :new)"));
+    const QDateTime when = at.addMSecs(-at.time().msec());
+    for (const JournalChange &c : changes) {
+        insert.clearBindings();
+        insert.bindValue(QStringLiteral("no"), next++);
+        insert.bindValue(QStringLiteral("at"), when);
+        insert.bindValue(QStringLiteral("oper"), operatorCode);
+        insert.bindValue(QStringLiteral("tbl"), table);
+        insert.bindValue(QStringLiteral("key"), c.key);
+        insert.bindValue(QStringLiteral("kind"), c.kind);
+        insert.bindValue(QStringLiteral("col"), c.column);
+        insert.bindValue(QStringLiteral("old"), c.oldValue);
+        insert.bindValue(QStringLiteral("new"), c.newValue);
+        insert.execute();
+    }
+    t.commit();
+}
+
+int SendJournalBatch(Query &query, JournalBaseline &baseline, const QString &table, const QString &keyField,
+                     const QString &operatorCode, const QDateTime &at) {
+    if (query.state() == platform::DatasetState::Edit || query.state() == platform::DatasetState::Insert)
+        query.post();
+    platform::Connection *conn = query.connection();
+    if (!conn) throw platform::DbError(QStringLiteral("数据库未连接"));
+    const QList<JournalChange> changes = baseline.changes(query, keyField);
+    {
+        platform::Transaction t(*conn);
+        WriteChangeLog(*conn, table, changes, operatorCode, at);
+        query.applyUpdates();
+        t.commit();
+    }
+    baseline.take(query);
+    return int(changes.size());
+}
+
+} // namespace lumvard
