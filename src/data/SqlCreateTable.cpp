@@ -162,6 +162,16 @@ const TableDef *findDef(const QString &table) {
     return nullptr;
 }
 
+// Plain indexes created with their table: {table, name, columns}. The income charts read the
+// settlements by day and by month and add up their amounts, which these indexes cover.
+const QList<std::array<const char *, 3>> &plainIndexes() {
+    static const QList<std::array<const char *, 3>> indexes = {
+        {"KRXFK", "IX_KRXFK_F105_10", "F105_10, F105_07"},
+        {"KRXFK", "IX_KRXFK_F105_11", "F105_11, F105_07"},
+    };
+    return indexes;
+}
+
 bool isIdentifier(const QString &name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
@@ -195,6 +205,10 @@ bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out
     for (const auto &ix : def->uniqueWhere)
         out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %4")
                    .arg(QString::fromUtf8(ix[0]), name, QString::fromUtf8(ix[1]), QString::fromUtf8(ix[2]));
+    for (const auto &ix : plainIndexes())
+        if (name == QLatin1String(ix[0]))
+            out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                       .arg(QString::fromUtf8(ix[1]), name, QString::fromUtf8(ix[2]));
     return true;
 }
 

@@ -5,6 +5,9 @@
 #include "frontdesk/DJroom.h"
 #include "frontdesk/SetYJBJ.h"
 #include "frontdesk/TFroom.h"
+#include "reports/DayFx.h"
+#include "reports/Monthfx.h"
+#include "reports/Roomfx.h"
 #include "reservations/QXroom.h"
 #include "reservations/YDroom.h"
 #include "reservations/ZRroom.h"
@@ -42,6 +45,9 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<frontdesk::TFDJroom>(QStringLiteral("MenuItem17"), WindowPattern::Once);
     r.add<frontdesk::TFBJYJ>(QStringLiteral("N4"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJ>(QStringLiteral("N2"), WindowPattern::Once);
+    r.add<reports::TFroomfx>(QStringLiteral("N53"), WindowPattern::Once);
+    r.add<reports::TFDayFx>(QStringLiteral("N54"), WindowPattern::Once);
+    r.add<reports::TFMonthfx>(QStringLiteral("N55"), WindowPattern::Once);
 }
 
 namespace {
