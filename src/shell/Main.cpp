@@ -12,6 +12,9 @@
 #include "reservations/YDroom.h"
 #include "reservations/ZRroom.h"
 #include "rooms/Addroom.h"
+#include "rooms/Delroom.h"
+#include "rooms/Editroom.h"
+#include "rooms/Queryroom.h"
 #include "shell/About.h"
 #include "shell/MenuRights.h"
 #include "shell/SetDCon.h"
@@ -39,6 +42,9 @@ void registerBusinessWindows(WindowRegistry &r) {
     // One line per business window: the menu item that opens it and its opening pattern.
     r.add<TFSetCon>(QStringLiteral("N49"), WindowPattern::Once);
     r.add<rooms::TFaddroom>(QStringLiteral("N40"), WindowPattern::Once);
+    r.add<rooms::TFdelroom>(QStringLiteral("N41"), WindowPattern::Once);
+    r.add<rooms::TFeditroom>(QStringLiteral("MenuItem10"), WindowPattern::Once);
+    r.add<rooms::TFqueryroom>(QStringLiteral("N51"), WindowPattern::Once);
     r.add<reservations::TFYDroom>(QStringLiteral("MenuItem13"), WindowPattern::Once);
     r.add<reservations::TFQXroom>(QStringLiteral("MenuItem15"), WindowPattern::Once);
     r.add<reservations::TFZRroom>(QStringLiteral("MenuItem14"), WindowPattern::Once);

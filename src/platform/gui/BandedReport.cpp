@@ -207,6 +207,10 @@ QString BandedReport::textOf(const ReportItem &item, int detailRow) const {
         text = item.text;
         break;
     case ReportItem::Kind::Field: {
+        if (m_detailText && item.band == ReportBand::Detail && detailRow >= 0) {
+            text = m_detailText(item, detailRow);
+            break;
+        }
         const Query *q = item.dataset;
         if (q && q->isActive()) {
             const int column = q->fieldIndex(item.field);
@@ -241,7 +245,11 @@ LaidOutReport BandedReport::layout() {
 
     QList<int> detailRows; // -1: the one detail band of a report without dataset
     bool empty = false;
-    if (m_dataset) {
+    if (m_detailRows >= 0) {
+        for (int r = 0; r < m_detailRows; ++r)
+            detailRows << r;
+        empty = m_detailRows == 0;
+    } else if (m_dataset) {
         const int n = m_dataset->isActive() ? m_dataset->recordCount() : 0;
         for (int r = 0; r < n; ++r)
             detailRows << r;
@@ -293,7 +301,28 @@ LaidOutReport BandedReport::layout() {
     for (int r : detailRows)
         placeBand(ReportBand::Detail, r);
     placeBand(ReportBand::Summary, -1);
+    if (!m_pageNumbers.isEmpty()) {
+        const QFontMetricsF fm(resolveFont(m_defaultFont), &measure);
+        const double h = fm.height() * mmPerPx;
+        const double width = kPaperWidth - left - m_margins[2];
+        for (int p = 0; p < out.pages.size(); ++p) {
+            PlacedItem number;
+            number.kind = ReportItem::Kind::Label;
+            number.band = ReportBand::Summary;
+            number.name = QStringLiteral("PageNumber");
+            number.text = m_pageNumbers.arg(p + 1).arg(out.pages.size());
+            number.font = m_defaultFont;
+            number.alignment = Qt::AlignHCenter;
+            number.rect = QRectF(left, bottom + 1, width, h);
+            out.pages[p].items.append(number);
+        }
+    }
     return out;
+}
+
+void BandedReport::setDetailRows(int rows, DetailText text) {
+    m_detailRows = rows;
+    m_detailText = std::move(text);
 }
 
 QFont BandedReport::resolveFont(const ReportFont &font) {

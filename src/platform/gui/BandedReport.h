@@ -133,6 +133,14 @@ public:
     // With an empty dataset: print title and summary (true, the default) or nothing at all.
     void setPrintIfEmpty(bool on) { m_printIfEmpty = on; }
 
+    // A detail band over rows that are not a dataset's (a grid's lines in the grid's order): the number
+    // of rows, and the text of a detail field item on a row (the item's `field` says what it prints).
+    // Takes the place of the dataset.
+    using DetailText = std::function<QString(const ReportItem &item, int row)>;
+    void setDetailRows(int rows, DetailText text);
+    // Numbers every page at its foot, centred: %1 is the page, %2 the number of pages ("第%1页 共%2页").
+    void setPageNumbers(const QString &format) { m_pageNumbers = format; }
+
     // Items; the returned reference stays valid for the report's lifetime.
     ReportItem &addLabel(ReportBand band, double x, double y, const QString &text);
     ReportItem &addField(ReportBand band, double x, double y, Query *dataset, const QString &field);
@@ -171,6 +179,9 @@ private:
     ReportFont m_defaultFont;
     Query *m_dataset = nullptr;
     bool m_printIfEmpty = true;
+    int m_detailRows = -1; // -1: the dataset's rows
+    DetailText m_detailText;
+    QString m_pageNumbers;
     std::vector<std::unique_ptr<ReportItem>> m_items;
 };
 

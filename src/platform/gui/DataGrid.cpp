@@ -1,25 +1,70 @@
 #include "platform/gui/DataGrid.h"
 
 #include "foundation/XDias.h"
+#include "platform/gui/GridModel.h"
+#include "platform/gui/GridPanels.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace lumvard::platform {
+
+namespace {
+
+constexpr int kFilterArrowWidth = 16;
+constexpr int kMaxGroupSpans = 20000; // beyond this many group rows their text stays in one cell
+constexpr int kMaxFilterItems = 1000;
+
+} // namespace
 
 DataGrid::DataGrid(QWidget *parent)
     : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAlternatingRowColors(false);
+    // Whole pixels, so the rows scroll right beside the grouping panel and the footer.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->setDefaultSectionSize(verticalHeader()->minimumSectionSize() + 6);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    viewport()->installEventFilter(this);
+    m_panel = new GridGroupPanel(this);
+    m_panel->hide();
+    m_footer = new GridFooter(this);
+    m_footer->hide();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     setEditable(false);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!index.isValid() || !m_onDoubleClick) return;
+        if (!index.isValid()) return;
+        if (isGroupRow(index.row())) {
+            setGroupExpanded(index.row(), !isGroupExpanded(index.row()));
+            return;
+        }
+        if (!m_onDoubleClick) return;
         followGrid(index);
         runGuarded(m_onDoubleClick);
     });
+}
+
+DataGrid::~DataGrid() {
+    setQuery(nullptr);
+}
+
+QSortFilterProxyModel *DataGrid::proxyModel() const {
+    return m_proxy;
 }
 
 void DataGrid::setQuery(Query *query) {
@@ -27,8 +72,10 @@ void DataGrid::setQuery(Query *query) {
         disconnect(c);
     m_queryConnections.clear();
     setModel(nullptr);
+    delete m_lines;
     delete m_proxy;
     delete m_model;
+    m_lines = nullptr;
     m_proxy = nullptr;
     m_model = nullptr;
     m_query = query;
@@ -36,12 +83,23 @@ void DataGrid::setQuery(Query *query) {
 
     m_model = new QueryModel(query, this);
     m_model->setEditable(m_editable);
-    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy = new GridFilterProxy([this](int record, int column) { return textOf(record, column); }, this);
     m_proxy->setSourceModel(m_model);
     // Sorting compares the values, so numbers and dates sort as such, not as their texts.
     m_proxy->setSortRole(Qt::EditRole);
     m_proxy->setDynamicSortFilter(true);
-    setModel(m_proxy);
+    m_proxy->setActive(m_filterActive);
+    GridModel::Hooks hooks;
+    hooks.text = [this](int record, int column) { return textOf(record, column); };
+    hooks.alignment = [this](int column) { return alignmentOf(column); };
+    hooks.rowColor = [this](int record) { return m_rowColor ? m_rowColor(*m_query, record) : QColor(); };
+    hooks.headerSuffix = [this](int column) {
+        if (!m_filterActive) return QString();
+        return m_proxy->hasFilter(column) ? QStringLiteral(" ▼") : QStringLiteral(" ▽");
+    };
+    m_lines = new GridModel(m_model, m_proxy, hooks, this);
+    setModel(m_lines);
+    connect(m_lines, &GridModel::rebuilt, this, [this] { applyLayout(); });
     applyColumns();
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -72,7 +130,19 @@ void DataGrid::applyColumns() {
     m_model->setColumns(fields, titles);
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].width > 0) setColumnWidth(i, m_columns[i].width);
+    // Filters and groups are kept by field, so they survive a change of columns.
+    m_proxy->clearFilters();
+    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it)
+        if (const int column = columnOfField(it.key()); column >= 0)
+            m_proxy->setColumnFilter(column, it.value());
+    QList<int> groups;
+    for (const QString &f : m_groupFields)
+        if (const int column = columnOfField(f); column >= 0) groups << column;
+    m_lines->setGroupSummaries(m_groupSummaries);
+    m_lines->setFooterSummaries(m_footerSummaries);
+    m_lines->setGroupColumns(groups);
     if (!m_sortField.isEmpty()) setInitialSort(m_sortField, m_sortOrder);
+    applyLayout();
     followDataset();
 }
 
@@ -81,6 +151,16 @@ int DataGrid::columnOfField(const QString &field) const {
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0) return i;
     return -1;
+}
+
+QList<int> DataGrid::visibleColumns() const {
+    QList<int> out;
+    const QHeaderView *h = horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int column = h->logicalIndex(visual);
+        if (!h->isSectionHidden(column)) out << column;
+    }
+    return out;
 }
 
 void DataGrid::setInitialSort(const QString &field, Qt::SortOrder order) {
@@ -110,24 +190,58 @@ void DataGrid::setMultiSelect(bool multi) {
     setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
+bool DataGrid::isMultiSelect() const {
+    return selectionMode() == QAbstractItemView::ExtendedSelection;
+}
+
 int DataGrid::gridRowCount() const {
-    return m_proxy ? m_proxy->rowCount() : 0;
+    return m_lines ? m_lines->rowCount() : 0;
 }
 
 int DataGrid::gridRowOfRecord(int datasetRow) const {
-    if (!m_proxy || !m_model || datasetRow < 0 || datasetRow >= m_model->rowCount()) return -1;
-    return m_proxy->mapFromSource(m_model->index(datasetRow, 0)).row();
+    return m_lines ? m_lines->lineOfRecord(datasetRow) : -1;
 }
 
 int DataGrid::recordOfGridRow(int gridRow) const {
-    if (!m_proxy || gridRow < 0 || gridRow >= m_proxy->rowCount()) return -1;
-    return m_proxy->mapToSource(m_proxy->index(gridRow, 0)).row();
+    return m_lines ? m_lines->recordOfLine(gridRow) : -1;
+}
+
+QString DataGrid::textOf(int record, int column) const {
+    const int field = m_model->fieldOfColumn(column);
+    if (field < 0) return {};
+    const QString text = m_query->displayText(record, field);
+    if (column < m_columns.size() && m_columns[column].display)
+        return m_columns[column].display(m_query->value(record, field), text);
+    return text;
+}
+
+Qt::Alignment DataGrid::alignmentOf(int column) const {
+    if (column < m_columns.size() && m_columns[column].alignment) return m_columns[column].alignment;
+    const int field = m_model ? m_model->fieldOfColumn(column) : -1;
+    if (field < 0) return Qt::AlignLeft;
+    const ColumnType t = m_query->columnInfo(field).type;
+    return t == ColumnType::Float || t == ColumnType::Integer ? Qt::AlignRight : Qt::AlignLeft;
 }
 
 QString DataGrid::cellText(int gridRow, const QString &field) const {
     const int record = recordOfGridRow(gridRow);
-    if (record < 0) return {};
-    return m_query->displayText(record, m_query->fieldIndex(field));
+    return record < 0 ? QString() : recordText(record, field);
+}
+
+QString DataGrid::recordText(int datasetRow, const QString &field) const {
+    if (!m_query) return {};
+    const int column = columnOfField(field);
+    if (column >= 0 && m_model && m_model->fieldOfColumn(column) >= 0) return textOf(datasetRow, column);
+    return m_query->displayText(datasetRow, m_query->fieldIndex(field));
+}
+
+QList<int> DataGrid::recordsInGridOrder() const {
+    QList<int> out;
+    if (!m_lines) return out;
+    out.reserve(qsizetype(m_lines->records().size()));
+    for (int r : m_lines->records())
+        out << r;
+    return out;
 }
 
 QVariant DataGrid::keyValue(int gridRow) const {
@@ -148,12 +262,367 @@ QVariantList DataGrid::selectedKeyValues() const {
         rows << i.row();
     std::sort(rows.begin(), rows.end());
     for (int r : rows)
-        keys << keyValue(r);
+        if (!isGroupRow(r)) keys << keyValue(r);
     return keys;
 }
 
+// Grouping.
+
+QString DataGrid::groupPanelEmptyText() {
+    return QStringLiteral("请拖动一列到这里进行分组...");
+}
+
+void DataGrid::setGroupPanelVisible(bool visible) {
+    m_panel->setVisible(visible);
+    updateGeometries();
+}
+
+bool DataGrid::isGroupPanelVisible() const {
+    return !m_panel->isHidden();
+}
+
+QString DataGrid::groupPanelText() const {
+    return m_panel->text();
+}
+
+void DataGrid::groupBy(const QStringList &fields) {
+    m_groupFields.clear();
+    for (const QString &f : fields)
+        if (columnOfField(f) >= 0 && !m_groupFields.contains(f, Qt::CaseInsensitive)) m_groupFields << f;
+    if (!m_lines) {
+        m_panel->refresh();
+        return;
+    }
+    QList<int> groups;
+    for (const QString &f : m_groupFields)
+        groups << columnOfField(f);
+    m_lines->setGroupColumns(groups);
+    followDataset();
+}
+
+void DataGrid::addGroup(const QString &field) {
+    groupBy(QStringList(m_groupFields) << field);
+}
+
+void DataGrid::removeGroup(const QString &field) {
+    QStringList fields = m_groupFields;
+    fields.removeIf([&field](const QString &f) { return f.compare(field, Qt::CaseInsensitive) == 0; });
+    groupBy(fields);
+}
+
+QStringList DataGrid::groupFields() const {
+    return m_groupFields;
+}
+
+bool DataGrid::isGroupRow(int gridRow) const {
+    return m_lines && m_lines->isGroupLine(gridRow);
+}
+
+int DataGrid::groupLevel(int gridRow) const {
+    return m_lines ? m_lines->groupLevel(gridRow) : -1;
+}
+
+QString DataGrid::groupRowText(int gridRow) const {
+    return m_lines ? m_lines->groupText(gridRow) : QString();
+}
+
+bool DataGrid::isGroupExpanded(int gridRow) const {
+    return m_lines && m_lines->isExpanded(gridRow);
+}
+
+void DataGrid::setGroupExpanded(int gridRow, bool expanded) {
+    if (!m_lines) return;
+    m_lines->setExpanded(gridRow, expanded);
+    followDataset();
+}
+
+void DataGrid::setAllGroupsExpanded(bool expanded) {
+    if (!m_lines) return;
+    m_lines->setAllExpanded(expanded);
+    followDataset();
+}
+
+void DataGrid::setGroupSummaries(const QList<GridSummary> &summaries) {
+    m_groupSummaries = summaries;
+    if (m_lines) m_lines->setGroupSummaries(summaries);
+}
+
+void DataGrid::setFooterSummaries(const QList<GridSummary> &summaries) {
+    m_footerSummaries = summaries;
+    if (m_lines) m_lines->setFooterSummaries(summaries);
+    applyLayout();
+}
+
+QString DataGrid::footerText(const QString &field) const {
+    if (!m_lines || field.isEmpty()) return {};
+    QStringList parts;
+    for (int i = 0; i < m_footerSummaries.size(); ++i)
+        if (m_footerSummaries[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            parts << m_lines->footerText(i);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString DataGrid::footerTextUnder(int column) const {
+    if (!m_lines || !m_model) return {};
+    const QList<int> shown = visibleColumns();
+    QStringList parts;
+    for (int i = 0; i < m_footerSummaries.size(); ++i) {
+        const int own = columnOfField(m_footerSummaries[i].field);
+        const bool here =
+            own == column || (!shown.isEmpty() && column == shown.first() && !shown.contains(own));
+        if (here) parts << m_lines->footerText(i);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+bool DataGrid::isFooterVisible() const {
+    return !m_footer->isHidden();
+}
+
+// Filter.
+
+void DataGrid::setFilterActive(bool active) {
+    m_filterActive = active;
+    if (m_proxy) m_proxy->setActive(active);
+    if (m_lines) emit m_lines->headerDataChanged(Qt::Horizontal, 0, qMax(0, m_lines->columnCount() - 1));
+    followDataset();
+}
+
+bool DataGrid::isFilterActive() const {
+    return m_filterActive;
+}
+
+void DataGrid::setColumnFilter(const QString &field, const QStringList &texts) {
+    if (texts.isEmpty())
+        m_filters.remove(field.toUpper());
+    else
+        m_filters.insert(field.toUpper(), texts);
+    const int column = columnOfField(field);
+    if (m_proxy && column >= 0) m_proxy->setColumnFilter(column, texts);
+    if (m_lines) emit m_lines->headerDataChanged(Qt::Horizontal, 0, qMax(0, m_lines->columnCount() - 1));
+    followDataset();
+}
+
+QStringList DataGrid::columnFilter(const QString &field) const {
+    return m_filters.value(field.toUpper());
+}
+
+void DataGrid::clearFilters() {
+    m_filters.clear();
+    if (m_proxy) m_proxy->clearFilters();
+    followDataset();
+}
+
+QStringList DataGrid::distinctTexts(const QString &field) const {
+    QSet<QString> seen;
+    if (m_query && m_query->isActive())
+        for (int r = 0; r < m_query->recordCount(); ++r)
+            seen.insert(recordText(r, field));
+    QStringList out(seen.begin(), seen.end());
+    out.sort();
+    return out;
+}
+
+void DataGrid::showFilterMenu(int column, const QPoint &globalPos) {
+    if (!m_model || column < 0) return;
+    const QString field = m_query->fieldName(m_model->fieldOfColumn(column));
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("FilterMenu"));
+    const QStringList current = columnFilter(field);
+    QAction *all = menu.addAction(QStringLiteral("(全部)"));
+    all->setCheckable(true);
+    all->setChecked(current.isEmpty());
+    connect(all, &QAction::triggered, this, [this, field] { setColumnFilter(field, {}); });
+    const QStringList texts = distinctTexts(field);
+    for (int i = 0; i < texts.size() && i < kMaxFilterItems; ++i) {
+        const QString &t = texts[i];
+        QAction *a = menu.addAction(t.isEmpty() ? QStringLiteral("(空白)") : t);
+        a->setCheckable(true);
+        a->setChecked(current.contains(t));
+        connect(a, &QAction::triggered, this, [this, field, t] { setColumnFilter(field, {t}); });
+    }
+    menu.exec(globalPos);
+}
+
+// Columns.
+
+void DataGrid::setColumnVisible(const QString &field, bool visible) {
+    const int column = columnOfField(field);
+    if (column < 0 || column >= m_columns.size()) return;
+    m_columns[column].visible = visible;
+    applyLayout();
+}
+
+bool DataGrid::isColumnVisible(const QString &field) const {
+    const int column = columnOfField(field);
+    return column >= 0 && !isColumnHidden(column);
+}
+
+QString DataGrid::columnChooserTitle() {
+    return QStringLiteral("不可显示字段");
+}
+
+QDialog *DataGrid::showColumnChooser() {
+    if (!m_chooser) {
+        m_chooser = new QDialog(this, Qt::Tool);
+        m_chooser->setObjectName(QStringLiteral("ColumnChooser"));
+        m_chooser->setWindowTitle(columnChooserTitle());
+        auto *layout = new QVBoxLayout(m_chooser);
+        layout->addWidget(new QLabel(QStringLiteral("勾选一列即在表格中显示:"), m_chooser));
+        auto *list = new QListWidget(m_chooser);
+        list->setObjectName(QStringLiteral("ColumnList"));
+        layout->addWidget(list);
+        connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+            setColumnVisible(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
+        });
+        m_chooser->resize(200, 260);
+    }
+    auto *list = m_chooser->findChild<QListWidget *>(QStringLiteral("ColumnList"));
+    const QSignalBlocker blocker(list);
+    list->clear();
+    for (const GridColumn &c : m_columns) {
+        if (m_groupFields.contains(c.field, Qt::CaseInsensitive)) continue;
+        auto *item = new QListWidgetItem(c.title, list);
+        item->setData(Qt::UserRole, c.field);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
+    }
+    m_chooser->show();
+    m_chooser->raise();
+    return m_chooser;
+}
+
+void DataGrid::setRowColorHook(RowColorHook hook) {
+    m_rowColor = std::move(hook);
+    viewport()->update();
+}
+
+// Layout.
+
+void DataGrid::applyLayout() {
+    if (m_lines) {
+        const int columns = m_lines->columnCount();
+        for (int c = 0; c < columns; ++c) {
+            const bool shown =
+                (c >= m_columns.size() || m_columns[c].visible) && !m_lines->groupColumns().contains(c);
+            setColumnHidden(c, !shown);
+        }
+        clearSpans();
+        if (columns > 1 && !m_lines->groupColumns().isEmpty()) {
+            int spans = 0;
+            for (int line = 0; line < m_lines->rowCount() && spans < kMaxGroupSpans; ++line)
+                if (m_lines->isGroupLine(line)) {
+                    setSpan(line, 0, 1, columns);
+                    ++spans;
+                }
+        }
+    }
+    m_panel->refresh();
+    m_footer->setVisible(!m_footerSummaries.isEmpty());
+    m_footer->update();
+    updateGeometries();
+}
+
+int DataGrid::panelHeight() const {
+    return isGroupPanelVisible() ? m_panel->sizeHint().height() : 0;
+}
+
+int DataGrid::footerHeight() const {
+    return m_footerSummaries.isEmpty() ? 0 : fontMetrics().height() + 8;
+}
+
+void DataGrid::updateGeometries() {
+    // The base class sets the viewport margins for the headers alone; the grouping panel goes above
+    // the header and the footer below the rows, in margins of their own.
+    if (m_placing) return;
+    m_placing = true;
+    QTableView::updateGeometries();
+    const int top = m_panel ? panelHeight() : 0;
+    const int bottom = m_footer ? footerHeight() : 0;
+    if (top > 0 || bottom > 0) {
+        const QMargins m = viewportMargins();
+        setViewportMargins(m.left(), m.top() + top, m.right(), bottom);
+        const QRect vg = viewport()->geometry();
+        const int hh = m.top();
+        const int vw = m.left();
+        horizontalHeader()->setGeometry(vg.left(), vg.top() - hh, vg.width(), hh);
+        verticalHeader()->setGeometry(vg.left() - vw, vg.top(), vw, vg.height());
+        if (QWidget *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+            corner->setGeometry(vg.left() - vw, vg.top() - hh, vw, hh);
+        // The rows' scroll range for the smaller viewport.
+        verticalScrollBar()->setRange(0, qMax(0, verticalHeader()->length() - vg.height()));
+        verticalScrollBar()->setPageStep(vg.height());
+        if (top > 0) m_panel->setGeometry(vg.left() - vw, vg.top() - hh - top, vg.width() + vw, top);
+        if (bottom > 0) m_footer->setGeometry(vg.left() - vw, vg.bottom() + 1, vg.width() + vw, bottom);
+    }
+    m_placing = false;
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
+    QHeaderView *header = horizontalHeader();
+    if (watched == header->viewport()) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            if (me->button() != Qt::LeftButton) break;
+            const QPoint pos = me->position().toPoint();
+            const int section = header->logicalIndexAt(pos);
+            if (section >= 0 && m_filterActive &&
+                pos.x() >= header->sectionViewportPosition(section) + header->sectionSize(section) -
+                               kFilterArrowWidth) {
+                showFilterMenu(section, me->globalPosition().toPoint());
+                return true;
+            }
+            m_pressSection = section;
+            m_pressPos = pos;
+            break;
+        }
+        case QEvent::MouseMove:
+            // A header dragged up out of the header onto the grouping panel groups by its column.
+            if (m_pressSection >= 0 && (me->buttons() & Qt::LeftButton) && isGroupPanelVisible() &&
+                me->position().toPoint().y() < 0 &&
+                (me->position().toPoint() - m_pressPos).manhattanLength() >=
+                    QApplication::startDragDistance()) {
+                const int section = m_pressSection;
+                m_pressSection = -1;
+                if (m_model && m_model->fieldOfColumn(section) >= 0) {
+                    auto *mime = new QMimeData;
+                    mime->setData(QString::fromLatin1(kGridFieldMime),
+                                  m_query->fieldName(m_model->fieldOfColumn(section)).toUtf8());
+                    auto *drag = new QDrag(header);
+                    drag->setMimeData(mime);
+                    drag->exec(Qt::MoveAction);
+                }
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            m_pressSection = -1;
+            break;
+        default:
+            break;
+        }
+    } else if (watched == viewport() && event->type() == QEvent::MouseButtonPress) {
+        // A click on a group row's arrow opens or closes the group.
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = indexAt(me->position().toPoint());
+        if (index.isValid() && isGroupRow(index.row())) {
+            const int arrowEnd = visualRect(index).left() +
+                                 groupLevel(index.row()) * fontMetrics().horizontalAdvance(u' ') * 4 +
+                                 fontMetrics().horizontalAdvance(QStringLiteral("▼ ")) + 6;
+            if (me->position().x() < arrowEnd) {
+                setGroupExpanded(index.row(), !isGroupExpanded(index.row()));
+                return true;
+            }
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+// Cursor.
+
 void DataGrid::followDataset() {
-    if (!m_query || !m_proxy || !selectionModel()) return;
+    if (!m_query || !m_lines || !selectionModel()) return;
     const int gridRow = m_query->isActive() ? gridRowOfRecord(m_query->currentRow()) : -1;
     m_syncing = true;
     if (gridRow < 0) {
@@ -161,7 +630,7 @@ void DataGrid::followDataset() {
     } else if (currentIndex().row() != gridRow || (selectionMode() == QAbstractItemView::SingleSelection &&
                                                    !selectionModel()->isRowSelected(gridRow, {}))) {
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-        const QModelIndex target = m_proxy->index(gridRow, qMax(0, column));
+        const QModelIndex target = m_lines->index(gridRow, qMax(0, column));
         selectionModel()->setCurrentIndex(target,
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(target);

@@ -1,0 +1,252 @@
+#include "rooms/Editroom.h"
+
+#include "data/DM.h"
+#include "foundation/Errors.h"
+#include "foundation/XDias.h"
+#include "frontdesk/FormParts.h"
+#include "platform/gui/DataGrid.h"
+#include "platform/gui/FieldBinding.h"
+#include "platform/gui/GridServices.h"
+#include "rooms/Delroom.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumvard::rooms {
+
+using platform::DatasetState;
+using platform::FieldBinding;
+using platform::GridButton;
+
+namespace {
+
+template <class W> W *named(W *w, const QString &name) {
+    w->setObjectName(name);
+    return w;
+}
+
+QStringList namesOf(platform::Query &q, const QString &field) {
+    QStringList names;
+    if (!q.isActive()) return names;
+    const int column = q.fieldIndex(field);
+    for (int r = 0; r < q.recordCount(); ++r)
+        names << q.displayText(r, column);
+    return names;
+}
+
+} // namespace
+
+TFeditroom::TFeditroom(QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("TFeditroom"));
+    setWindowTitle(QStringLiteral("编辑客房"));
+    for (platform::Query *q : {&Q103, &Q101, &Q102})
+        q->setConnection(&FDM().DBConn);
+    Q103.setSql(QStringLiteral("Select * from FJK"));
+    Q101.setSql(QStringLiteral("Select * from LCK"));
+    Q102.setSql(QStringLiteral("Select * from LBK"));
+
+    DBG = named(new platform::DataGrid(this), QStringLiteral("DBG"));
+    DBG->setQuery(&Q103);
+    DBG->setColumns({{QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
+                     {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
+                     {QStringLiteral("F103_03"), QStringLiteral("楼层"), 76},
+                     {QStringLiteral("F103_04"), QStringLiteral("状态"), 64},
+                     {QStringLiteral("F103_05"), QStringLiteral("单价"), 64}});
+    DBG->setKeyField(QStringLiteral("F103_01"));
+    DBG->setInitialSort(QStringLiteral("F103_03"));
+    // Rooms are edited in the fields, where every value is checked; the grid only shows them.
+    DBG->setEditable(false);
+
+    auto *box = new QGroupBox(QStringLiteral("客房信息"), this);
+    auto *form = new QFormLayout(box);
+    DB10301 = named(new QLineEdit(box), QStringLiteral("DB10301"));
+    DB10302 = named(new QComboBox(box), QStringLiteral("DB10302"));
+    DB10303 = named(new QComboBox(box), QStringLiteral("DB10303"));
+    DB10304 = named(new QComboBox(box), QStringLiteral("DB10304"));
+    DB10305 = named(new QLineEdit(box), QStringLiteral("DB10305"));
+    DB10304->addItems({QStringLiteral("空房间"), QStringLiteral("入住房"), QStringLiteral("预定房"),
+                       QStringLiteral("打扫中"), QStringLiteral("修理中")});
+    form->addRow(QStringLiteral("房间号："), DB10301);
+    form->addRow(QStringLiteral("类别："), DB10302);
+    form->addRow(QStringLiteral("楼层："), DB10303);
+    form->addRow(QStringLiteral("状态："), DB10304);
+    form->addRow(QStringLiteral("单价："), DB10305);
+    new FieldBinding(&Q103, QStringLiteral("F103_01"), DB10301);
+    new FieldBinding(&Q103, QStringLiteral("F103_02"), DB10302, true);
+    new FieldBinding(&Q103, QStringLiteral("F103_03"), DB10303, true);
+    new FieldBinding(&Q103, QStringLiteral("F103_04"), DB10304, true);
+    new FieldBinding(&Q103, QStringLiteral("F103_05"), DB10305);
+
+    // The checks run before the field's binding writes what was typed (the filter sees the focus
+    // leave first), so a refused text never reaches the row.
+    m_keys = new frontdesk::EntryKeys(this);
+    m_keys->onExit(DB10301, [this] { DB10301Exit(); });
+    m_keys->onExit(DB10302, [this] { DB10302Exit(); });
+    m_keys->onExit(DB10303, [this] { DB10303Exit(); });
+    m_keys->onExit(DB10304, [this] { DB10304Exit(); });
+    m_keys->onExit(DB10305, [this] { DB10305Exit(); });
+
+    Toolbar = new platform::GridToolbar(
+        this, DBG, {{}, {}, QStringLiteral("房间信息表"), QStringLiteral("F103_01"), &Q103});
+    TeThemeButton1 = Toolbar->add(GridButton::Edit, QStringLiteral("TeThemeButton1"));
+    BOk = Toolbar->add(GridButton::Ok, {}, QStringLiteral("保存"));
+    BCan = Toolbar->add(GridButton::Cancel);
+    BImport = Toolbar->add(GridButton::Import);
+    BExport = Toolbar->add(GridButton::Export);
+    FJExit = Toolbar->add(GridButton::Exit, QStringLiteral("FJExit"));
+    Toolbar->beforeImport = [this] { setEditing(true); };
+    connect(TeThemeButton1, &QToolButton::clicked, this,
+            frontdesk::Guarded(this, &TFeditroom::TeThemeButton1Click));
+    connect(BOk, &QToolButton::clicked, this, frontdesk::Guarded(this, &TFeditroom::BOkClick));
+    connect(BCan, &QToolButton::clicked, this, frontdesk::Guarded(this, &TFeditroom::BCanClick));
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(box);
+    side->addStretch(1);
+    auto *body = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("现有以下房间:"), this));
+    left->addWidget(DBG, 1);
+    body->addLayout(left, 1);
+    body->addLayout(side);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(Toolbar->row());
+    layout->addLayout(body, 1);
+
+    setEditing(false);
+    runGuarded([this] { // FormCreate
+        Q103.open();
+        Q101.open();
+        Q102.open();
+    });
+    resize(640, 420);
+}
+
+TFeditroom::~TFeditroom() {
+    DBG->setQuery(nullptr);
+    for (FieldBinding *b : FieldBinding::bindingsUnder(this))
+        delete b;
+}
+
+void TFeditroom::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Restoring, maximising and activating an MDI child show it again: the lists are filled once.
+    if (m_shown) return;
+    m_shown = true;
+    runGuarded([this] { FormShow(); });
+}
+
+void TFeditroom::FormShow() {
+    FieldBinding::of(DB10303)->setItems(namesOf(Q101, QStringLiteral("F101_02")));
+    FieldBinding::of(DB10302)->setItems(namesOf(Q102, QStringLiteral("F102_02")));
+}
+
+void TFeditroom::setEditing(bool on) {
+    FieldBinding::setBoundControlsEnabled(this, on);
+    platform::EnablePair(BOk, BCan, on);
+}
+
+void TFeditroom::TeThemeButton1Click() {
+    if (!Q103.isActive() || Q103.isEmpty()) return;
+    setEditing(true);
+    if (Q103.state() == DatasetState::Browse) {
+        m_editedRoom = Q103.fieldByName(QStringLiteral("F103_01")).asString();
+        Q103.edit();
+    }
+}
+
+namespace {
+
+bool refuse(QWidget *field, const QString &message) {
+    ShowWarning(message);
+    frontdesk::Refocus(field);
+    return false;
+}
+
+} // namespace
+
+bool TFeditroom::DB10301Exit() {
+    if (Q103.state() != DatasetState::Edit) return true;
+    if (DB10301->text().trimmed().isEmpty()) return refuse(DB10301, QStringLiteral("房间号不能为空!"));
+    return true;
+}
+
+bool TFeditroom::DB10302Exit() {
+    if (Q103.state() != DatasetState::Edit) return true;
+    if (DB10302->currentText().isEmpty()) return refuse(DB10302, QStringLiteral("房间类别不能为空!"));
+    return true;
+}
+
+bool TFeditroom::DB10303Exit() {
+    if (Q103.state() != DatasetState::Edit) return true;
+    if (DB10303->currentText().isEmpty()) return refuse(DB10303, QStringLiteral("楼层不能为空!"));
+    return true;
+}
+
+bool TFeditroom::DB10304Exit() {
+    if (Q103.state() != DatasetState::Edit) return true;
+    if (DB10304->currentText().isEmpty()) return refuse(DB10304, QStringLiteral("房间状态不能为空!"));
+    return true;
+}
+
+bool TFeditroom::DB10305Exit() {
+    if (Q103.state() != DatasetState::Edit) return true;
+    bool ok = false;
+    const double price = DB10305->text().trimmed().toDouble(&ok);
+    if (!ok) {
+        // Put the row's price back, so the binding has nothing refused to write.
+        FieldBinding::of(DB10305)->refresh();
+        return refuse(DB10305, QStringLiteral("单价必须是数字!"));
+    }
+    if (price == 0) return refuse(DB10305, QStringLiteral("单价不能为零!"));
+    return true;
+}
+
+bool TFeditroom::checkEntry() {
+    return DB10301Exit() && DB10302Exit() && DB10303Exit() && DB10304Exit() && DB10305Exit();
+}
+
+void TFeditroom::BOkClick() {
+    platform::Connection &connection = FDM().DBConn;
+    bool renumbered = false;
+    if (Q103.state() == DatasetState::Edit || Q103.state() == DatasetState::Insert) {
+        // What the fields hold is checked at the write, not only when a field is left.
+        if (!checkEntry()) return;
+        FieldBinding::commitAll(this, &Q103);
+        renumbered =
+            !m_editedRoom.isEmpty() && Q103.fieldByName(QStringLiteral("F103_01")).asString() != m_editedRoom;
+        Q103.post();
+    }
+    platform::Transaction transaction(connection);
+    // A renumbered room must not leave an open check-in or reservation behind: checked with the write.
+    if (renumbered) {
+        const QString reason = RoomInUseReason(connection, m_editedRoom, QStringLiteral("修改房间号"));
+        if (!reason.isEmpty()) {
+            transaction.rollback();
+            ShowWarning(reason);
+            return;
+        }
+    }
+    Q103.applyUpdates();
+    transaction.commit();
+    m_editedRoom.clear();
+    setEditing(false);
+}
+
+void TFeditroom::BCanClick() {
+    if (Q103.state() == DatasetState::Edit || Q103.state() == DatasetState::Insert) Q103.cancel();
+    // Imported rows wait in the batch as well: cancelling drops them too, instead of leaving them
+    // to go out unseen with the next "保存".
+    Q103.cancelUpdates();
+    m_editedRoom.clear();
+    setEditing(false);
+}
+
+} // namespace lumvard::rooms
