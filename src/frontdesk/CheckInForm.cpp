@@ -5,6 +5,7 @@
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "frontdesk/Rzdjrep.h"
+#include "platform/gui/FirstShow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -78,6 +79,7 @@ CheckInWindow::CheckInWindow(const Kind &kind, QWidget *parent)
     // FormCreate
     dm.OpenSql(Q102, Q102.sql());
     resize(760, 520);
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
 }
 
 CheckInWindow::~CheckInWindow() {
@@ -99,12 +101,6 @@ void CheckInWindow::layOutForm(QWidget *guestType, int guestTypeRow, QWidget *do
         m_form->addRow(QString::fromUtf8(rows[i].first), rows[i].second);
     }
     m_keys->setChain(chain);
-}
-
-void CheckInWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    runGuarded([this] { FormShow(); });
 }
 
 void CheckInWindow::closeEvent(QCloseEvent *event) {

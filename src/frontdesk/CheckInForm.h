@@ -90,7 +90,6 @@ protected:
     // The check-in `c` is written: shows its number, tells the operator and opens it for the receipt.
     void finishRegistration(const CheckIn &c);
 
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
     double m_standardPrice = 0;

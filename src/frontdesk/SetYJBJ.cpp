@@ -8,6 +8,7 @@
 #include "frontdesk/RoomPicker.h"
 #include "frontdesk/Rzdjrep.h"
 #include "platform/gui/DataGrid.h"
+#include "platform/gui/FirstShow.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -116,6 +116,7 @@ TFBJYJ::TFBJYJ(QWidget *parent)
     // FormCreate
     dm.OpenSql(Q102, Q102.sql());
     resize(760, 460);
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
 }
 
 TFBJYJ::~TFBJYJ() {
@@ -127,12 +128,6 @@ TFBJYJ::~TFBJYJ() {
 QList<QLineEdit *> TFBJYJ::fields() const {
     return {DB10601, DB10603, DB10607, DB10604, DB10606, DB10608,
             DB10610, DB10611, DB10614, DB10615, DB10605};
-}
-
-void TFBJYJ::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    runGuarded([this] { FormShow(); });
 }
 
 void TFBJYJ::FormShow() {

@@ -59,9 +59,6 @@ public:
     void BSXClick();
     void TeThemeSpeedButton4Click();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QList<QLineEdit *> fields() const;
 

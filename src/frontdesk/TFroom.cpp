@@ -10,6 +10,7 @@
 #include "frontdesk/JZReport.h"
 #include "frontdesk/JZTS.h"
 #include "platform/QueryModel.h"
+#include "platform/gui/FirstShow.h"
 #include "rooms/Editstatus.h"
 #include "rooms/RZZL.h"
 
@@ -113,17 +114,12 @@ TFTFDJ::TFTFDJ(QWidget *parent)
     connect(Blook, &QPushButton::clicked, this, Guarded(this, &TFTFDJ::BlookClick));
     connect(FJHCombox, &QComboBox::currentIndexChanged, this, Guarded(this, &TFTFDJ::FJHComboxChange));
     resize(760, 420);
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
 }
 
 TFTFDJ::~TFTFDJ() {
     XFGrid->setModel(nullptr);
     Q104.blockSignals(true);
-}
-
-void TFTFDJ::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    runGuarded([this] { FormShow(); });
 }
 
 void TFTFDJ::closeEvent(QCloseEvent *event) {

@@ -7,13 +7,13 @@
 #include "frontdesk/RoomPicker.h"
 #include "platform/Command.h"
 #include "platform/gui/DataGrid.h"
+#include "platform/gui/FirstShow.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,6 +81,7 @@ TFQXroom::TFQXroom(QWidget *parent)
     // FormCreate
     dm.OpenSql(Q102, Q102.sql());
     resize(720, 460);
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
 }
 
 TFQXroom::~TFQXroom() {
@@ -92,12 +93,6 @@ TFQXroom::~TFQXroom() {
 QList<QLineEdit *> TFQXroom::fields() const {
     return {DB10601, DB10602, DB10603, DB10614, DB10615, DB10608, DB10604,
             DB10605, DB10606, DB10607, DB10609, DB10611, DB10610};
-}
-
-void TFQXroom::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    runGuarded([this] { FormShow(); });
 }
 
 void TFQXroom::FormShow() {

@@ -48,9 +48,6 @@ public:
     void BSXClick();
     void TeThemeSpeedButton4Click();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QList<QLineEdit *> fields() const;
 };

@@ -12,6 +12,7 @@
 #include "frontdesk/RoomPicker.h"
 #include "platform/Command.h"
 #include "platform/gui/DataGrid.h"
+#include "platform/gui/FirstShow.h"
 #include "reservations/YDDJReport.h"
 
 #include <QCloseEvent>
@@ -134,18 +135,13 @@ TFYDroom::TFYDroom(QWidget *parent)
     dm.OpenSql(Q102, Q102.sql());
     dm.OpenSql(Q106, Q106.sql());
     resize(760, 480);
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
 }
 
 TFYDroom::~TFYDroom() {
     FJGrid->setQuery(nullptr);
     for (platform::Query *q : {&Q106, &Q1061, &Q103, &Q102})
         q->blockSignals(true);
-}
-
-void TFYDroom::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    runGuarded([this] { FormShow(); });
 }
 
 void TFYDroom::closeEvent(QCloseEvent *event) {

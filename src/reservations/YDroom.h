@@ -64,7 +64,6 @@ public:
     void TeThemeSpeedButton4Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/FieldBinding.h"
+#include "platform/gui/FirstShow.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,7 +19,6 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -113,6 +113,7 @@ TFaddroom::TFaddroom(QWidget *parent)
         Q102.open();
     });
     resize(660, 430);
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
 }
 
 TFaddroom::~TFaddroom() {
@@ -210,12 +211,6 @@ QWidget *TFaddroom::buildLookupPage(const QString &listTitle, const QString &add
     right->addStretch(1);
     page->addLayout(right, 1);
     return pageWidget;
-}
-
-void TFaddroom::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    runGuarded([this] { FormShow(); });
 }
 
 QStringList TFaddroom::namesOf(platform::Query &query, const QString &field) {

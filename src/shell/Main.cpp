@@ -5,6 +5,7 @@
 #include "frontdesk/DJroom.h"
 #include "frontdesk/SetYJBJ.h"
 #include "frontdesk/TFroom.h"
+#include "platform/gui/FirstShow.h"
 #include "reports/DayFx.h"
 #include "reports/Monthfx.h"
 #include "reports/Roomfx.h"
@@ -212,6 +213,7 @@ TMainForm::TMainForm(TFDM &dm, QWidget *parent)
     RSDType->setText(ctx.DbType);
     if (ctx.DbType == QLatin1String("Access")) menuItem(QStringLiteral("N49"))->setVisible(false);
     setWindowTitle(ctx.OrgName + QLatin1Char('-') + QStringLiteral("Lumvard"));
+    platform::OnFirstShow(this, [this] { FormShow(); });
 }
 
 TMainForm::~TMainForm() {
@@ -318,14 +320,6 @@ void TMainForm::Timer2Timer() {
             area->setPicture(pic);
             m_shownPicture = m_pictures[m_pictureIndex];
         }
-    }
-}
-
-void TMainForm::showEvent(QShowEvent *event) {
-    QMainWindow::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        FormShow();
     }
 }
 

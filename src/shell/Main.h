@@ -74,7 +74,6 @@ public:
     void MenuItem32Click(); // help file
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -90,7 +89,6 @@ private:
     int m_pictureIndex = 0;
     int m_interval = 3000;
     QString m_shownPicture;
-    bool m_shownOnce = false;
 };
 
 // Registers every business window with its menu item and opening pattern.

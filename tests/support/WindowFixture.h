@@ -2,6 +2,7 @@
 // A window test on top of a database fixture: the clock stands at `startAt`, `w` is the window under
 // test (opened shown and active), and rooms are picked and fields left the way the operator does.
 #include "foundation/Clock.h"
+#include "support/MdiHost.h"
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
 
@@ -23,6 +24,7 @@ protected:
     }
     void TearDown() override {
         w.reset();
+        host.reset();
         clock.reset();
         Base::TearDown();
     }
@@ -31,6 +33,14 @@ protected:
         w = std::make_unique<Window>();
         ASSERT_TRUE(showAndActivate(w.get()));
     }
+    // Opens the window in an MDI frame, as the main window does.
+    void openInFrame() {
+        host = std::make_unique<MdiHost>();
+        w = std::make_unique<Window>();
+        ASSERT_NE(host->adopt(w.get()), nullptr);
+    }
+    // Minimises, restores, maximises and switches the framed window (see MdiHost::cycle).
+    void cycle() { host->cycle(w.get()); }
     // Moves the room grid to the room (as the grid shows it, sorted or not) and double-clicks it.
     void pick(const QString &room) {
         const int column = w->Q103.fieldIndex(QStringLiteral("F103_01"));
@@ -59,6 +69,7 @@ protected:
 
     QDateTime startAt{QDate(2024, 5, 1), QTime(10, 20, 30)};
     std::unique_ptr<ScopedClock> clock;
+    std::unique_ptr<MdiHost> host;
     std::unique_ptr<Window> w;
 };
 
