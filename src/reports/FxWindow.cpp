@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "foundation/XDias.h"
 #include "frontdesk/FormParts.h"
+#include "platform/gui/FirstShow.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -69,6 +69,8 @@ FxWindow::FxWindow(const QString &name, const QString &caption, const QSize &cli
     layout->addLayout(toolbar);
     layout->addWidget(ChartView, 1);
 
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FirstShow(); }); });
+
     connect(TeThemeButton1, &QToolButton::clicked, this,
             frontdesk::Guarded(this, &FxWindow::TeThemeButton1Click));
     connect(BSave, &QToolButton::clicked, this, frontdesk::Guarded(this, &FxWindow::BSaveClick));
@@ -83,13 +85,6 @@ QHBoxLayout *FxWindow::filterBar() {
         static_cast<QVBoxLayout *>(layout())->insertLayout(1, m_filterBar);
     }
     return m_filterBar;
-}
-
-void FxWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (m_shown) return;
-    m_shown = true;
-    runGuarded([this] { FirstShow(); });
 }
 
 void FxWindow::styleTitle(QChart *chart, const QString &title) {

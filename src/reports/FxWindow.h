@@ -53,7 +53,6 @@ protected:
     virtual void Draw() = 0;
     // Work for the first show only (not again on restore, maximise or activation).
     virtual void FirstShow() {}
-    void showEvent(QShowEvent *event) override;
     // The chart title and axis-title look of these windows.
     static void styleTitle(QChart *chart, const QString &title);
     // Opens the income statement in QF105 and draws its points as one red line, labelled on the
@@ -65,7 +64,6 @@ public:
 
 private:
     QHBoxLayout *m_filterBar = nullptr;
-    bool m_shown = false;
 };
 
 } // namespace lumvard::reports

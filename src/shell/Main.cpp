@@ -9,6 +9,12 @@
 #include "reports/DayFx.h"
 #include "reports/Monthfx.h"
 #include "reports/Roomfx.h"
+#include "reports/Rzxjqjbb.h"
+#include "reports/Rzxjrbb.h"
+#include "reports/Tfxjqjbb.h"
+#include "reports/Tfxjrbb.h"
+#include "reports/Ydxjqjbb.h"
+#include "reports/Ydxjrbb.h"
 #include "reservations/QXroom.h"
 #include "reservations/YDroom.h"
 #include "reservations/ZRroom.h"
@@ -55,6 +61,12 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<reports::TFroomfx>(QStringLiteral("N53"), WindowPattern::Once);
     r.add<reports::TFDayFx>(QStringLiteral("N54"), WindowPattern::Once);
     r.add<reports::TFMonthfx>(QStringLiteral("N55"), WindowPattern::Once);
+    r.add<reports::TFydxjrbb>(QStringLiteral("PDA1"), WindowPattern::Front);
+    r.add<reports::TFrzxjrbb>(QStringLiteral("MenuItem20"), WindowPattern::Front);
+    r.add<reports::TFtfxjrbb>(QStringLiteral("MenuItem21"), WindowPattern::Front);
+    r.add<reports::TFydxjqjbb>(QStringLiteral("MenuItem23"), WindowPattern::Front);
+    r.add<reports::TFrzxjqjbb>(QStringLiteral("N48"), WindowPattern::Front);
+    r.add<reports::TFtfxjqjbb>(QStringLiteral("N50"), WindowPattern::Front);
 }
 
 namespace {
