@@ -507,12 +507,17 @@ void DataGrid::applyLayout() {
                 (c >= m_columns.size() || m_columns[c].visible) && !m_lines->groupColumns().contains(c);
             setColumnHidden(c, !shown);
         }
+        // A group row's text sits in the first column shown and spans the row from there.
+        int first = 0;
+        while (first < columns - 1 && isColumnHidden(first))
+            ++first;
+        m_lines->setGroupTextColumn(first);
         clearSpans();
-        if (columns > 1 && !m_lines->groupColumns().isEmpty()) {
+        if (columns - first > 1 && !m_lines->groupColumns().isEmpty()) {
             int spans = 0;
             for (int line = 0; line < m_lines->rowCount() && spans < kMaxGroupSpans; ++line)
                 if (m_lines->isGroupLine(line)) {
-                    setSpan(line, 0, 1, columns);
+                    setSpan(line, first, 1, columns - first);
                     ++spans;
                 }
         }

@@ -4,6 +4,8 @@
 #include "data/AppContext.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
+#include "platform/TableFile.h"
+#include "platform/XlsWriter.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridSummary.h"
@@ -12,19 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#if __has_include("platform/XlsWriter.h") && __has_include("platform/TableFile.h")
-#include "platform/TableFile.h"
-#include "platform/XlsWriter.h"
-#define LUMVARD_HAS_FILES 1
-#else
-#define LUMVARD_HAS_FILES 0
-#endif
-
 namespace lumvard::platform {
 
 namespace {
 
-#if LUMVARD_HAS_FILES
 // Decimals a column's footer or group format shows (money: 2), -1 when none.
 int decimalsOf(const QList<GridSummary> &summaries, const QString &field) {
     for (const GridSummary &s : summaries)
@@ -103,7 +96,6 @@ XlsSheet sheetOf(DataGrid *grid, const QString &name) {
     }
     return sheet;
 }
-#endif
 
 } // namespace
 
@@ -111,11 +103,7 @@ bool ExportGridToExcel(DataGrid *grid, const QString &fileTitle) {
     if (!grid || grid->gridRowCount() == 0 || grid->gridModel()->dataRowCount() == 0) return false;
     const QString path = ExcelPath(fileTitle);
     QDir().mkpath(QFileInfo(path).absolutePath());
-#if LUMVARD_HAS_FILES
     WriteXlsWorkbook(path, {sheetOf(grid, fileTitle)});
-#else
-    throw Error(QStringLiteral("无法写入文件 %1").arg(path));
-#endif
     ShowInfo(QStringLiteral("导出成功!\r\n") + path);
     return true;
 }
@@ -133,7 +121,6 @@ bool ExportTable(Query *dataset, const QString &tableTitle, const QString &, QWi
         ShowWarning(QStringLiteral("导出失败!"));
         return false;
     }
-#if LUMVARD_HAS_FILES
     // Written beside the chosen name first: a failed export leaves an existing file as it was.
     const QString temporary =
         path + QStringLiteral(".part") +
@@ -150,9 +137,6 @@ bool ExportTable(Query *dataset, const QString &tableTitle, const QString &, QWi
         QFile::remove(temporary);
         throw Error(QStringLiteral("无法写入文件 %1").arg(path));
     }
-#else
-    throw Error(QStringLiteral("无法写入文件 %1").arg(path));
-#endif
     ShowInfo(QStringLiteral("成功完成导出..."));
     return true;
 }
@@ -174,7 +158,6 @@ bool ImportTable(Query *dataset, const QString &tableTitle, const QString &keyFi
     if (dataset && dataset->isActive()) {
         if (dataset->state() == DatasetState::Edit || dataset->state() == DatasetState::Insert)
             throw Error(QStringLiteral("DataSet's State can't be [dsEdit] or [dsInsert]"));
-#if LUMVARD_HAS_FILES
         // Read whole before anything changes: a file that cannot be read leaves the dataset as it was.
         const TableFileData file = ReadTableFile(path);
         int keyColumn = -1;
@@ -213,10 +196,6 @@ bool ImportTable(Query *dataset, const QString &tableTitle, const QString &keyFi
         }
         dataset->enableControls();
         result = failed > 0 ? -failed : int(file.rows.size());
-#else
-        Q_UNUSED(keyField);
-        throw Error(QStringLiteral("无法读取文件 %1").arg(path));
-#endif
     }
     if (result < 0) {
         ShowWarning(QStringLiteral("导入失败!"));

@@ -357,7 +357,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const {
         const Group &g = m_groups[size_t(line.group)];
         switch (role) {
         case Qt::DisplayRole:
-            if (index.column() != 0) return {};
+            if (index.column() != m_groupTextColumn) return {};
             return QString(g.level * 4, u' ') + (g.expanded ? QStringLiteral("▼ ") : QStringLiteral("▶ ")) +
                    groupText(index.row());
         case Qt::FontRole: {

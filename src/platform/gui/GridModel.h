@@ -57,6 +57,8 @@ public:
     void setGroupColumns(const QList<int> &columns);
     const QList<int> &groupColumns() const { return m_groupColumns; }
     void setGroupSummaries(const QList<GridSummary> &summaries);
+    // The column whose cell carries a group row's text (the first one shown).
+    void setGroupTextColumn(int column) { m_groupTextColumn = column; }
     void setFooterSummaries(const QList<GridSummary> &summaries);
     const QList<GridSummary> &footerSummaries() const { return m_footer; }
     QString footerText(int index) const { return m_footerTexts.value(index); }
@@ -113,6 +115,7 @@ private:
     std::vector<int> m_records;
     std::vector<int> m_lineOfRecord;
     bool m_resetting = false;
+    int m_groupTextColumn = 0;
 };
 
 } // namespace lumvard::platform

@@ -11,9 +11,11 @@
 
 #include <QDialog>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMimeData>
 #include <QTest>
+#include <QToolButton>
 
 using namespace lumvard;
 using namespace lumvard::platform;

@@ -1,0 +1,413 @@
+// The room maintenance windows and, through them, the grid services: deletion (Delroom), editing,
+// table export and import (Editroom), grouping, colours, print and spreadsheet export (Queryroom).
+#include "rooms/Delroom.h"
+#include "rooms/Editroom.h"
+#include "rooms/Queryroom.h"
+
+#include "RoomsFixture.h"
+#include "data/AppContext.h"
+#include "platform/gui/BandedReport.h"
+#include "platform/gui/DataGrid.h"
+#include "platform/gui/GridServices.h"
+#include "support/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace lumvard;
+using namespace lumvard::test;
+using lumvard::platform::DatasetState;
+
+namespace {
+
+class RoomMaintenanceTest : public RoomsTest {
+protected:
+    void SetUp() override {
+        RoomsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(CreateTables(*dm, engine(), {QStringLiteral("KRYDK")}));
+        addFloor(QStringLiteral("1"), QStringLiteral("一楼"));
+        addFloor(QStringLiteral("2"), QStringLiteral("二楼"));
+        addCategory(QStringLiteral("1"), QStringLiteral("标准间"));
+        addCategory(QStringLiteral("2"), QStringLiteral("套房"));
+        addRoom(QStringLiteral("0101"), QStringLiteral("标准间"), QStringLiteral("一楼"),
+                QStringLiteral("空房间"), 19.99);
+        addRoom(QStringLiteral("0102"), QStringLiteral("标准间"), QStringLiteral("一楼"),
+                QStringLiteral("入住房"), 19.99);
+        addRoom(QStringLiteral("0103"), QStringLiteral("标准间"), QStringLiteral("一楼"),
+                QStringLiteral("修理中"), 19.99);
+        addRoom(QStringLiteral("0201"), QStringLiteral("套房"), QStringLiteral("二楼"),
+                QStringLiteral("打扫中"), 0.1);
+        addRoom(QStringLiteral("0202"), QStringLiteral("套房"), QStringLiteral("二楼"),
+                QStringLiteral("预定房"), 0.2);
+        ASSERT_TRUE(dir.isValid());
+        AppContext().OrgName = QStringLiteral("测试宾馆");
+        AppContext().ExcelDir = dir.path() + QStringLiteral("/Excel/");
+        AppContext().TransDir = dir.path() + QStringLiteral("/Trans");
+    }
+    void TearDown() override {
+        resetAppContext();
+        RoomsTest::TearDown();
+    }
+    void openCheckIn(const QString &room) {
+        exec(QStringLiteral(
+                 "insert into RZK (F104_01, F104_02, F104_09, F104_15, F104_16) values ('00000009', '%1', "
+                 "'王五', '2024-03-06 08:00:00', '否')")
+                 .arg(room));
+    }
+    void openReservation(const QString &room) {
+        exec(QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04) values ('00000007', '%1', '赵六')")
+                 .arg(room));
+    }
+    QStringList rooms() {
+        QStringList out;
+        platform::Query q(&dm->DBConn);
+        q.setSql(QStringLiteral("select F103_01 from FJK order by F103_01"));
+        q.open();
+        for (; !q.eof(); q.next())
+            out << q.fieldByName(QStringLiteral("F103_01")).asString();
+        return out;
+    }
+    QString roomField(const QString &room, const QString &field) {
+        platform::Query q(&dm->DBConn);
+        q.setSql(QStringLiteral("select * from FJK where F103_01=:r"));
+        q.bindValue(QStringLiteral("r"), room);
+        q.open();
+        return q.isEmpty() ? QString() : q.fieldByName(field).asString();
+    }
+    static void selectRooms(platform::DataGrid *grid, const QStringList &keys) {
+        grid->selectionModel()->clear();
+        for (int r = 0; r < grid->gridRowCount(); ++r)
+            if (keys.contains(grid->cellText(r, QStringLiteral("F103_01"))))
+                grid->selectionModel()->select(grid->model()->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QTemporaryDir dir;
+};
+
+// ---- Delroom ----
+
+TEST_P(RoomMaintenanceTest, DeletesTheSelectedRoomsUnlessOneIsInUse) {
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        bool yes;
+        QString warning;
+        QStringList left;
+    };
+    const QList<Case> cases{
+        {"declined", [] {}, false, {}, {"0101", "0102", "0103", "0201", "0202"}},
+        {"open check-in",
+         [&] { openCheckIn(QStringLiteral("0102")); },
+         true,
+         QStringLiteral("房间0102有未结帐的入住登记,不能删除!"),
+         {"0101", "0102", "0103", "0201", "0202"}},
+        {"open reservation",
+         [&] {
+             exec(QStringLiteral("update RZK set F104_16='是'"));
+             openReservation(QStringLiteral("0103"));
+         },
+         true,
+         QStringLiteral("房间0103有未处理的预定,不能删除!"),
+         {"0101", "0102", "0103", "0201", "0202"}},
+        {"three rooms, one question",
+         [&] { exec(QStringLiteral("update KRYDK set F106_13='是'")); },
+         true,
+         {},
+         {"0201", "0202"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        rooms::TFdelroom w;
+        ASSERT_TRUE(showAndActivate(&w));
+        EXPECT_TRUE(w.DBG->isMultiSelect());
+        selectRooms(w.DBG, {"0101", "0102", "0103"});
+        {
+            ScriptedMessages m;
+            m.expectConfirm(QStringLiteral("删除所选数据吗?"), c.yes);
+            if (!c.warning.isEmpty()) m.expectWarning(c.warning);
+            w.LCDel->click();
+        }
+        EXPECT_EQ(rooms(), c.left);
+        EXPECT_EQ(w.Q103.recordCount(), c.left.size()); // a refused deletion puts the rows back
+        EXPECT_FALSE(w.Q103.hasPendingUpdates());
+    }
+}
+
+// ---- Editroom ----
+
+class EditroomTest : public RoomMaintenanceTest {
+protected:
+    void SetUp() override {
+        RoomMaintenanceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        w = std::make_unique<rooms::TFeditroom>();
+        ASSERT_TRUE(showAndActivate(w.get()));
+    }
+    void TearDown() override {
+        w.reset();
+        RoomMaintenanceTest::TearDown();
+    }
+    void pick(const QString &room) { ASSERT_TRUE(w->Q103.locate(QStringLiteral("F103_01"), room)); }
+    void type(QLineEdit *edit, const QString &text) {
+        edit->setFocus();
+        edit->setText(text);
+    }
+    void leave(QWidget *from) {
+        from->setFocus();
+        w->DB10304->setFocus();
+        QApplication::processEvents();
+    }
+    std::unique_ptr<rooms::TFeditroom> w;
+};
+
+TEST_P(EditroomTest, FieldChecksOnLeavingAndAtTheWrite) {
+    EXPECT_FALSE(w->DB10301->isEnabled());
+    EXPECT_FALSE(w->BOk->isEnabled());
+    EXPECT_EQ(w->BOk->text(), QStringLiteral("保存"));
+    EXPECT_EQ(w->DB10303->count(), 2); // floors and categories listed once on the first show
+    pick(QStringLiteral("0101"));
+    w->TeThemeButton1->click();
+    EXPECT_TRUE(w->DB10301->isEnabled());
+    EXPECT_EQ(w->Q103.state(), DatasetState::Edit);
+    struct Case {
+        QLineEdit *field;
+        QString text;
+        QString warning;
+    };
+    for (const Case &c : {Case{w->DB10301, QString(), QStringLiteral("房间号不能为空!")},
+                          Case{w->DB10305, QStringLiteral("0"), QStringLiteral("单价不能为零!")},
+                          Case{w->DB10305, QStringLiteral("abc"), QStringLiteral("单价必须是数字!")}}) {
+        SCOPED_TRACE(c.warning.toStdString());
+        type(c.field, c.text);
+        {
+            ScriptedMessages m;
+            m.expectWarning(c.warning);
+            leave(c.field);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.field);
+        // Also at the write: "保存" refuses what the field still holds.
+        type(c.field, c.text);
+        {
+            ScriptedMessages m;
+            m.expectWarning(c.warning);
+            w->BOk->click();
+        }
+        EXPECT_EQ(roomField(QStringLiteral("0101"), QStringLiteral("F103_05")), QStringLiteral("19.99"));
+        type(c.field, c.field == w->DB10301 ? QStringLiteral("0101") : QStringLiteral("19.99"));
+    }
+    // "取消" after "修改" restores the row as it was.
+    type(w->DB10305, QStringLiteral("88"));
+    leave(w->DB10305);
+    w->BCan->click();
+    EXPECT_EQ(w->DB10305->text(), QStringLiteral("19.99"));
+    EXPECT_FALSE(w->Q103.hasPendingUpdates());
+    // A change saved.
+    w->TeThemeButton1->click();
+    type(w->DB10305, QStringLiteral("25.5"));
+    leave(w->DB10305);
+    w->BOk->click();
+    EXPECT_EQ(roomField(QStringLiteral("0101"), QStringLiteral("F103_05")), QStringLiteral("25.5"));
+    EXPECT_FALSE(w->BOk->isEnabled());
+}
+
+TEST_P(EditroomTest, ARoomInUseKeepsItsNumber) {
+    openCheckIn(QStringLiteral("0102"));
+    for (const QString &room : {QStringLiteral("0102"), QStringLiteral("0103")}) {
+        pick(room);
+        w->TeThemeButton1->click();
+        type(w->DB10301, QStringLiteral("0999"));
+        leave(w->DB10301);
+        ScriptedMessages m;
+        if (room == QStringLiteral("0102"))
+            m.expectWarning(QStringLiteral("房间0102有未结帐的入住登记,不能修改房间号!"));
+        w->BOk->click();
+        if (room == QStringLiteral("0102")) w->BCan->click();
+    }
+    EXPECT_EQ(rooms(), (QStringList{"0101", "0102", "0201", "0202", "0999"}));
+}
+
+TEST_P(EditroomTest, ExportAndImportMergeByRoomNumber) {
+    const QString file = dir.path() + QStringLiteral("/房间信息表_测试宾馆.XA1");
+    {
+        platform::ScopedFileDialogs dialogs;
+        dialogs.answer(file);
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("成功完成导出..."));
+        w->BExport->click();
+        ASSERT_EQ(dialogs.requests().size(), 1);
+        EXPECT_TRUE(dialogs.requests()[0].save);
+        EXPECT_EQ(dialogs.requests()[0].path, dir.path() + QStringLiteral("/Trans/房间信息表_测试宾馆"));
+        EXPECT_EQ(dialogs.requests()[0].defaultSuffix, QStringLiteral("XA1"));
+    }
+    ASSERT_TRUE(QFile::exists(file));
+    // The table changes: one price, one room gone; the file brings them back on import.
+    exec(QStringLiteral("update FJK set F103_05=77 where F103_01='0101'"));
+    exec(QStringLiteral("delete from FJK where F103_01='0202'"));
+    w->Q103.close();
+    w->Q103.open();
+    struct Case {
+        const char *name;
+        QString path;
+        QString warning;
+        QString info;
+    };
+    const QString foreign = dir.path() + QStringLiteral("/操作员信息表_x.XA1");
+    QFile::copy(file, foreign);
+    const QString corrupt = dir.path() + QStringLiteral("/房间信息表_坏.XA1");
+    {
+        QFile f(corrupt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArrayLiteral("not a table file"));
+    }
+    {
+        SCOPED_TRACE("another table's file");
+        platform::ScopedFileDialogs dialogs;
+        dialogs.answer(foreign);
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("请选择正确的文件...\r\n应该是“房间信息表”文件"));
+        w->BImport->click();
+        EXPECT_TRUE(dialogs.requests()[0].title.startsWith(QStringLiteral("打开")));
+    }
+    {
+        SCOPED_TRACE("corrupt file: nothing changes");
+        platform::ScopedFileDialogs dialogs;
+        dialogs.answer(corrupt);
+        ScriptedMessages m;
+        m.expectErrorBox(QString());
+        w->BImport->click();
+        EXPECT_FALSE(w->Q103.hasPendingUpdates());
+        EXPECT_EQ(w->Q103.recordCount(), 4);
+    }
+    {
+        SCOPED_TRACE("merged");
+        platform::ScopedFileDialogs dialogs;
+        dialogs.answer(file);
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("成功完成导入..."));
+        w->BImport->click();
+    }
+    EXPECT_TRUE(w->BOk->isEnabled());
+    EXPECT_EQ(w->Q103.recordCount(), 5);
+    EXPECT_EQ(rooms().size(), 4); // kept in the dataset until "保存"
+    w->BOk->click();
+    EXPECT_EQ(rooms(), (QStringList{"0101", "0102", "0103", "0201", "0202"}));
+    EXPECT_EQ(roomField(QStringLiteral("0101"), QStringLiteral("F103_05")), QStringLiteral("19.99"));
+    EXPECT_EQ(roomField(QStringLiteral("0202"), QStringLiteral("F103_04")), QStringLiteral("预定房"));
+    // Cancelled dialogs do nothing.
+    platform::ScopedFileDialogs dialogs;
+    w->BExport->click();
+    w->BImport->click();
+    EXPECT_EQ(dialogs.requests().size(), 2);
+}
+
+// ---- Queryroom ----
+
+TEST_P(RoomMaintenanceTest, QueryGroupsColoursPrintsAndExports) {
+    rooms::TFqueryroom w;
+    ASSERT_TRUE(showAndActivate(&w));
+    platform::DataGrid *g = w.DBG;
+    QStringList groups;
+    for (int r = 0; r < g->gridRowCount(); ++r)
+        if (g->isGroupRow(r) && g->groupLevel(r) == 0) groups << g->groupRowText(r);
+    EXPECT_EQ(groups, (QStringList{"类别: 套房 (共2个房间)", "类别: 标准间 (共3个房间)"}));
+    EXPECT_EQ(g->footerTextUnder(g->visibleColumns().first()), QStringLiteral("共5个房间"));
+    EXPECT_EQ(g->visibleColumns().size(), 3); // category and status group
+    EXPECT_EQ(g->groupPanelText(), QStringLiteral("类别 > 状态"));
+
+    struct Colour {
+        QString room;
+        QColor colour; // invalid: the grid's own
+    };
+    for (const Colour &c :
+         {Colour{"0101", QColor(0, 255, 0)}, Colour{"0102", QColor(255, 0, 0)}, Colour{"0103", QColor()},
+          Colour{"0201", QColor(255, 255, 0)}, Colour{"0202", QColor(0, 255, 255)}}) {
+        const int record = [&] {
+            for (int r = 0; r < w.Q103.recordCount(); ++r)
+                if (w.Q103.displayText(r, 0) == c.room) return r;
+            return -1;
+        }();
+        const QVariant bg = g->model()->index(g->gridRowOfRecord(record), 2).data(Qt::BackgroundRole);
+        EXPECT_EQ(bg.isValid() ? bg.value<QColor>() : QColor(), c.colour) << c.room.toStdString();
+    }
+
+    w.Bgroup->click();
+    EXPECT_FALSE(g->isGroupPanelVisible());
+    w.Bfilter->click();
+    EXPECT_TRUE(g->isFilterActive());
+    w.Bfilter->click();
+
+    {
+        platform::ScopedPreviewCapture capture;
+        w.Bprint->click();
+        ASSERT_EQ(capture.count(), 1);
+        const platform::LaidOutReport &r = capture.last();
+        EXPECT_EQ(r.title, QStringLiteral("测试宾馆\r\n房间明细表\r\n"));
+        const QStringList texts = r.texts();
+        for (const char *t : {"测试宾馆", "房间明细表", "房间号", "楼层", "单价", "类别: 套房 (共2个房间)",
+                              "    状态: 修理中 (共1个房间)", "0103", "19.99", "共5个房间", "第1页 共1页"})
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t << "\n" << texts.join(u'|').toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("空房间"))); // the grouped status column is not a column
+    }
+    {
+        ScriptedMessages m;
+        const QString path = dir.path() + QStringLiteral("/Excel/客房信息表.xls");
+        m.expectInfo(QStringLiteral("导出成功!\r\n") + path);
+        w.BExcel->click();
+        ASSERT_TRUE(QFile::exists(path));
+        QProcess xlrd;
+        xlrd.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, xlrd\nb = xlrd.open_workbook(sys.argv[1])\ns = b.sheet_by_index(0)\n"
+                            "for r in range(s.nrows): print('|'.join(str(c.value) for c in s.row(r)))"),
+             path});
+        ASSERT_TRUE(xlrd.waitForFinished(20000));
+        if (xlrd.exitCode() != 0)
+            GTEST_SKIP() << "xlrd not available: " << xlrd.readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed().split(u'\n');
+        EXPECT_EQ(lines.value(0), QStringLiteral("房间号|楼层|单价"));
+        EXPECT_EQ(lines.size(), 6); // every room, not only the selected one
+        EXPECT_TRUE(lines.contains(QStringLiteral("0201|二楼|0.1"))) << lines.join(u'\n').toStdString();
+    }
+    // An empty grid prints and exports nothing.
+    exec(QStringLiteral("delete from FJK"));
+    w.Q103.close();
+    w.Q103.open();
+    platform::ScopedPreviewCapture capture;
+    w.Bprint->click();
+    w.BExcel->click();
+    EXPECT_EQ(capture.count(), 0);
+}
+
+TEST_P(RoomMaintenanceTest, WindowsOpenOnceFromTheMdiFrameAndSurviveMinimising) {
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    auto *w = new rooms::TFeditroom;
+    QMdiSubWindow *sub = area.addSubWindow(w);
+    sub->show();
+    const int floors = w->DB10303->count();
+    sub->showMinimized();
+    sub->showNormal();
+    sub->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(w->DB10303->count(), floors);
+    w->FJExit->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty() || !area.subWindowList().first()->isVisible());
+}
+
+LUMVARD_ON_BOTH_ENGINES(RoomMaintenanceTest);
+LUMVARD_ON_BOTH_ENGINES(EditroomTest);
+
+} // namespace
