@@ -146,10 +146,9 @@ TEST_P(CashReportWindowTest, GroupRowsCountAndTotalEachGroup) {
     QStringList groups;
     for (int r = 0; r < win->YDGrid->gridRowCount(); ++r)
         if (win->YDGrid->isGroupRow(r)) groups << win->YDGrid->groupRowText(r);
-    ASSERT_EQ(groups.size(), 2);
     groups.sort();
-    EXPECT_TRUE(groups[0].contains(QStringLiteral("共2条记录, 定金小计0.30元"))) << groups[0].toStdString();
-    EXPECT_TRUE(groups[1].contains(QStringLiteral("共1条记录, 定金小计0.20元"))) << groups[1].toStdString();
+    EXPECT_EQ(groups, QStringList({QStringLiteral("客人类别: 团体 (共1条记录, 定金小计0.20元)"),
+                                   QStringLiteral("客人类别: 散客 (共2条记录, 定金小计0.30元)")}));
 }
 
 TEST_P(CashReportWindowTest, PeriodReportsFilterBySerialsAndDays) {
