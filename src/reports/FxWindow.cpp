@@ -122,7 +122,7 @@ void FxWindow::drawIncome(const BoundStatement &statement, const QString &bottom
     auto *bottom = new QBarCategoryAxis;
     bottom->append(labels);
     bottom->setTitleText(bottomTitle);
-    bottom->setLabelsAngle(labels.size() > 12 ? -90 : 0);
+    bottom->setLabelsAngle(-90); // whole dates stay readable side by side
     auto *left = new QValueAxis;
     left->setTitleText(QStringLiteral("金额"));
     left->setRange(0, highest > 0 ? highest * 1.1 : 1);

@@ -6,6 +6,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QPen>
 #include <QValueAxis>
 
 namespace lumvard::reports {
@@ -33,7 +34,7 @@ void TFroomfx::Draw() {
     for (int i = 0; i < RoomStatusCount; ++i) {
         auto *set = new QBarSet(RoomStatusChartWords()[size_t(i)]);
         set->setColor(colours[i]);
-        set->setBorderColor(Qt::black);
+        set->setPen(QPen(Qt::black, 1)); // the white bar needs its outline
         set->setLabelColor(Qt::black);
         set->setLabelFont(font);
         const int count = (*m_counts)[size_t(i)];
