@@ -49,7 +49,7 @@ double ms(const QElapsedTimer &t) {
 // Row i of a journal of `total` rows: the first kRowsOnReportDay on the reported day, the rest spread
 // over the year before it. Eleven texts, as COPY or the binder takes them.
 struct RowText {
-    char serial[9], room[5], price[16], days[8], amount[24], stamp[20], day[20], month[8];
+    char serial[12], room[12], price[24], days[24], amount[32], stamp[40], day[40], month[24];
 };
 
 RowText makeRow(int i, int total) {
@@ -235,8 +235,13 @@ void pgExec(PGconn *c, const char *sql) {
 }
 
 void pgFill(PGconn *c, int total) {
-    pgExec(c, "COPY KRXFK (F105_01, F105_02, F105_03, F105_04, F105_05, F105_06, F105_07, F105_08, F105_09, "
-              "F105_10, F105_11) FROM STDIN");
+    PGresult *start = PQexec(c, "COPY KRXFK (F105_01, F105_02, F105_03, F105_04, F105_05, F105_06, F105_07, "
+                                "F105_08, F105_09, F105_10, F105_11) FROM STDIN");
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        std::fprintf(stderr, "copy: %s\n", PQerrorMessage(c));
+        std::exit(1);
+    }
+    PQclear(start);
     std::string buf;
     for (int i = 0; i < total; ++i) {
         const RowText r = makeRow(i, total);

@@ -70,9 +70,9 @@ void OpenReport(TFDM &dm, platform::Query &query, const BoundStatement &statemen
 namespace {
 
 // The sum of a money column in whole cents: each amount is rounded to its cent before adding, and
-// integers add exactly on both engines.
+// whole numbers add exactly in double precision (up to 2^53 cents) on both engines.
 QString centsSum(const QString &column) {
-    return QStringLiteral("cast(sum(cast(round(%1*100) as bigint)) as bigint)").arg(column);
+    return QStringLiteral("sum(round(%1*100))").arg(column);
 }
 
 } // namespace

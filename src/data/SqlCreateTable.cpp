@@ -162,10 +162,14 @@ const TableDef *findDef(const QString &table) {
     return nullptr;
 }
 
-// Plain indexes created with their table: {table, name, columns}. The income charts read the
-// settlements by day and by month and add up their amounts, which these indexes cover.
+// Plain indexes created with their table: {table, name, columns}. The daily and period reports read
+// each journal by its time; the income charts read the settlements by day and by month and add up
+// their amounts, which the last two cover.
 const QList<std::array<const char *, 3>> &plainIndexes() {
     static const QList<std::array<const char *, 3>> indexes = {
+        {"RZK", "IX_RZK_F104_15", "F104_15"},
+        {"KRXFK", "IX_KRXFK_F105_09", "F105_09"},
+        {"KRYDK", "IX_KRYDK_F106_11", "F106_11"},
         {"KRXFK", "IX_KRXFK_F105_10", "F105_10, F105_07"},
         {"KRXFK", "IX_KRXFK_F105_11", "F105_11, F105_07"},
     };
