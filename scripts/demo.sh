@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prepares a demonstration installation in demo/ (beside this script's repository) and starts the
 # program on it: configuration "Quarn.XIX" for the local database, the database file with sample
-# floors, categories, rooms and operators, and a few background pictures. A second run keeps what
-# is there (delete demo/ to start afresh).
+# floors, categories, rooms and operators, a year of reservations, check-ins and settlements (seeded:
+# the same history up to the day it is written), and a few background pictures. A second run keeps
+# what is there (delete demo/ to start afresh).
 #
 #   bash scripts/demo.sh BUILD_DIR [--prepare-only]
 #
@@ -18,13 +19,14 @@ demo="$repo/demo"
 lumvard="$build/src/lumvard"
 config_tool="$build/tools/lumvard-config"
 mkdb_tool="$build/tools/lumvard-mkdb"
+history_tool="$build/tools/lumvard-demodata"
 python=/usr/bin/python3
 
 db_name=Lumvard
 org_name="东湖宾馆"
 super_password=admin
 
-for f in "$lumvard" "$config_tool" "$mkdb_tool"; do
+for f in "$lumvard" "$config_tool" "$mkdb_tool" "$history_tool"; do
   [ -x "$f" ] || { echo "demo: $f is missing; build first (make build BUILD=${1:-build})" >&2; exit 1; }
 done
 
@@ -72,6 +74,9 @@ db.close()
 PY
   echo "demo: wrote $demo/$db_name.mdb with sample floors, categories, rooms and operators"
 fi
+# A year of history up to now, so that every report and chart shows something on the first run
+# (a database whose journals already hold rows is left as it is).
+"$history_tool" "$demo/$db_name.mdb" --seed 13
 
 # Background pictures for the picture show: the program's own drawings.
 for p in about login; do

@@ -179,16 +179,19 @@ const TableDef *findDef(const QString &table) {
     return nullptr;
 }
 
-// The time columns the queries and reports select by date ranges: indexed so that a day's rows are
-// found without reading the journal's whole history.
-QList<const char *> timeIndexes(const QString &table) {
-    static const QHash<QString, QList<const char *>> indexes = {
-        {QStringLiteral("RZK"), {"F104_15"}},
-        {QStringLiteral("KRXFK"), {"F105_09"}},
-        {QStringLiteral("KRYDK"), {"F106_11"}},
-        {QStringLiteral("JLXGK"), {"F108_02"}},
+// Plain indexes created with their table: {table, name, columns}. The daily and period reports read
+// each journal by its time; the income charts read the settlements by day and by month and add up
+// their amounts, which the two pairs cover; the change log is read by its time.
+const QList<std::array<const char *, 3>> &plainIndexes() {
+    static const QList<std::array<const char *, 3>> indexes = {
+        {"RZK", "IX_RZK_F104_15", "F104_15"},
+        {"KRXFK", "IX_KRXFK_F105_09", "F105_09"},
+        {"KRYDK", "IX_KRYDK_F106_11", "F106_11"},
+        {"KRXFK", "IX_KRXFK_F105_10", "F105_10, F105_07"},
+        {"KRXFK", "IX_KRXFK_F105_11", "F105_11, F105_07"},
+        {"JLXGK", "IX_JLXGK_F108_02", "F108_02"},
     };
-    return indexes.value(table);
+    return indexes;
 }
 
 bool isIdentifier(const QString &name) {
@@ -227,11 +230,13 @@ bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out
     }
     parts << QStringLiteral("CONSTRAINT PK_%1 PRIMARY KEY (%2)").arg(name, QString::fromUtf8(def->key));
     out << QStringLiteral("CREATE TABLE %1 (%2)").arg(name, parts.join(QStringLiteral(", ")));
-    for (const char *column : timeIndexes(name))
-        out << QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%2)").arg(name, QString::fromUtf8(column));
     for (const auto &ix : def->uniqueWhere)
         out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %4")
                    .arg(QString::fromUtf8(ix[0]), name, QString::fromUtf8(ix[1]), QString::fromUtf8(ix[2]));
+    for (const auto &ix : plainIndexes())
+        if (name == QLatin1String(ix[0]))
+            out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                       .arg(QString::fromUtf8(ix[1]), name, QString::fromUtf8(ix[2]));
     return true;
 }
 

@@ -15,6 +15,15 @@
 #include "maintenance/Klsz.h"
 #include "maintenance/SetCZY.h"
 #include "platform/gui/FirstShow.h"
+#include "reports/DayFx.h"
+#include "reports/Monthfx.h"
+#include "reports/Roomfx.h"
+#include "reports/Rzxjqjbb.h"
+#include "reports/Rzxjrbb.h"
+#include "reports/Tfxjqjbb.h"
+#include "reports/Tfxjrbb.h"
+#include "reports/Ydxjqjbb.h"
+#include "reports/Ydxjrbb.h"
 #include "reservations/QXroom.h"
 #include "reservations/QueryYD.h"
 #include "reservations/YDroom.h"
@@ -71,6 +80,15 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<journals::TFeditrzls>(QStringLiteral("N46"), WindowPattern::Once);
     r.add<lists::TFViewxgls>(QString::fromLatin1(lists::kChangeLogItem),
                              WindowPattern::Once); // from the editors
+    r.add<reports::TFroomfx>(QStringLiteral("N53"), WindowPattern::Once);
+    r.add<reports::TFDayFx>(QStringLiteral("N54"), WindowPattern::Once);
+    r.add<reports::TFMonthfx>(QStringLiteral("N55"), WindowPattern::Once);
+    r.add<reports::TFydxjrbb>(QStringLiteral("PDA1"), WindowPattern::Front);
+    r.add<reports::TFrzxjrbb>(QStringLiteral("MenuItem20"), WindowPattern::Front);
+    r.add<reports::TFtfxjrbb>(QStringLiteral("MenuItem21"), WindowPattern::Front);
+    r.add<reports::TFydxjqjbb>(QStringLiteral("MenuItem23"), WindowPattern::Front);
+    r.add<reports::TFrzxjqjbb>(QStringLiteral("N48"), WindowPattern::Front);
+    r.add<reports::TFtfxjqjbb>(QStringLiteral("N50"), WindowPattern::Front);
 }
 
 namespace {

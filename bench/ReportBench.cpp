@@ -1,0 +1,345 @@
+// Speed of the cash reports and the income charts on a large room-income journal (KRXFK):
+//  - report_day_*: today's rows of the daily report on a journal of 1 M rows and on one of 10 k rows,
+//    with the same 200 rows on the reported day; the ratio shows whether the report reads the day or
+//    the whole journal;
+//  - chart_month_*: a year's month trend over 1 M settlements of that year, against the engine's own
+//    aggregate of the same rows (the plain GROUP BY through its C interface).
+// Prints one "name value" line per figure; the PostgreSQL figures carry "_postgres" and are measured
+// when LUMVARD_TEST_PG is set.
+#include "data/CashReports.h"
+#include "data/SqlCreateTable.h"
+#include "platform/Command.h"
+#include "platform/Query.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <string>
+
+using namespace lumvard;
+using namespace lumvard::platform;
+
+int lumvardDataBenchMain(int argc, char **argv); // the data-access figures (DataBench.cpp)
+
+namespace {
+
+const QDate kReportDay(2026, 1, 15);
+const int kRowsOnReportDay = 200;
+const int kYear = 2025;
+
+void print(const std::string &name, double value) {
+    std::printf("%s %.3f\n", name.c_str(), value), std::fflush(stdout);
+}
+
+double best(int runs, const std::function<double()> &run) {
+    double b = 1e300;
+    for (int i = 0; i < runs; ++i)
+        b = std::min(b, run());
+    return b;
+}
+
+double ms(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Row i of a journal of `total` rows: the first kRowsOnReportDay on the reported day, the rest spread
+// over the year before it. Eleven texts, as COPY or the binder takes them.
+struct RowText {
+    char serial[12], room[12], price[24], days[24], amount[32], stamp[40], day[40], month[24];
+};
+
+RowText makeRow(int i, int total) {
+    static const double prices[] = {88, 128, 168, 298, 153.9};
+    RowText r{};
+    std::snprintf(r.serial, sizeof r.serial, "%08d", i + 1);
+    std::snprintf(r.room, sizeof r.room, "%02d%02d", 1 + i % 12, 1 + (i / 12) % 30);
+    const double price = prices[i % 5];
+    const double days = 1 + (i % 7) * 0.5;
+    std::snprintf(r.price, sizeof r.price, "%.2f", price);
+    std::snprintf(r.days, sizeof r.days, "%.1f", days);
+    std::snprintf(r.amount, sizeof r.amount, "%.2f", price * days);
+    QDate d;
+    if (i < kRowsOnReportDay) {
+        d = kReportDay;
+    } else {
+        const long long k = i - kRowsOnReportDay;
+        d = QDate(kYear, 1, 1).addDays(int(k * 365 / std::max(1, total - kRowsOnReportDay)));
+    }
+    const int secs = int((i * 7919LL) % 86400);
+    std::snprintf(r.stamp, sizeof r.stamp, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                  secs / 3600, secs / 60 % 60, secs % 60);
+    std::snprintf(r.day, sizeof r.day, "%04d-%02d-%02d 00:00:00", d.year(), d.month(), d.day());
+    std::snprintf(r.month, sizeof r.month, "%04d-%02d", d.year(), d.month());
+    return r;
+}
+
+void createJournal(Connection &conn) {
+    QStringList statements;
+    BuildCreateStatements(QStringLiteral("KRXFK"), conn.engine(), statements);
+    for (const QString &sql : statements)
+        Command::run(conn, sql);
+}
+
+// The daily report as the window runs it: the statement opened in a dataset, every row read.
+double dailyReport(Connection &conn, int expectedRows) {
+    return best(5, [&] {
+        QElapsedTimer t;
+        t.start();
+        const BoundStatement s = DailyReportStatement(CashJournal::Settlements, kReportDay);
+        Query q(&conn);
+        q.setSql(s.sql);
+        for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
+            q.bindValue(it.key(), it.value());
+        q.open();
+        const double e = ms(t);
+        if (q.recordCount() != expectedRows) {
+            std::fprintf(stderr, "daily report: %d rows, expected %d\n", q.recordCount(), expectedRows);
+            std::exit(1);
+        }
+        return e;
+    });
+}
+
+// The month trend as the window reads it: the statement opened in a dataset and its points taken.
+double monthChart(Connection &conn) {
+    return best(3, [&] {
+        QElapsedTimer t;
+        t.start();
+        const BoundStatement s = MonthIncomeStatement(QString::number(kYear));
+        Query q(&conn);
+        q.setSql(s.sql);
+        for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
+            q.bindValue(it.key(), it.value());
+        q.open();
+        const QList<IncomePoint> points = IncomePoints(q);
+        const double e = ms(t);
+        if (points.size() != 12) {
+            std::fprintf(stderr, "month chart: %lld points, expected 12\n",
+                         static_cast<long long>(points.size()));
+            std::exit(1);
+        }
+        return e;
+    });
+}
+
+const char *kEngineAggregate = "select F105_11, sum(F105_07) from KRXFK group by F105_11";
+
+// ---- SQLite -------------------------------------------------------------------------------------
+
+void sqliteFill(sqlite3 *db, int total) {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "insert into KRXFK (F105_01, F105_02, F105_03, F105_04, F105_05, F105_06, F105_07, F105_08, "
+        "F105_09, F105_10, F105_11) values (?, ?, '标准间', '住宿费', ?, ?, ?, '1001', ?, ?, ?)",
+        -1, &st, nullptr);
+    for (int i = 0; i < total; ++i) {
+        const RowText r = makeRow(i, total);
+        sqlite3_bind_text(st, 1, r.serial, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, r.room, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 3, std::atof(r.price));
+        sqlite3_bind_double(st, 4, std::atof(r.days));
+        sqlite3_bind_double(st, 5, std::atof(r.amount));
+        sqlite3_bind_text(st, 6, r.stamp, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 7, r.day, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 8, r.month, -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::fprintf(stderr, "sqlite insert: %s\n", sqlite3_errmsg(db));
+            std::exit(1);
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+}
+
+double sqliteAggregate(sqlite3 *db) {
+    return best(3, [&] {
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, kEngineAggregate, -1, &st, nullptr);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(st);
+        return rows > 0 ? ms(t) : 0.0;
+    });
+}
+
+void benchSqlite(const QString &dir, int big, int small) {
+    double day[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const int total = k == 0 ? big : small;
+        const QString path = QStringLiteral("%1/reports_%2.mdb").arg(dir).arg(total);
+        ConnectionSettings s;
+        s.engine = Engine::SQLite;
+        s.filePath = path;
+        {
+            FILE *f = std::fopen(path.toLocal8Bit().constData(), "wb");
+            if (f) std::fclose(f);
+        }
+        Connection conn;
+        if (!conn.open(s)) {
+            std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
+            std::exit(1);
+        }
+        createJournal(conn);
+        auto *raw = static_cast<sqlite3 *>(conn.sqliteHandle());
+        QElapsedTimer fill;
+        fill.start();
+        sqliteFill(raw, total);
+        std::fprintf(stderr, "sqlite: %d settlements filled in %.0f ms\n", total, ms(fill));
+        day[k] = dailyReport(conn, kRowsOnReportDay);
+        if (k == 0) {
+            const double chart = monthChart(conn);
+            const double engine = sqliteAggregate(raw);
+            print("chart_month_1m_ms", chart);
+            print("chart_month_1m_engine_ms", engine);
+            print("chart_month_1m_ratio", chart / engine);
+        }
+        conn.close();
+    }
+    print("report_day_1m_ms", day[0]);
+    print("report_day_10k_ms", day[1]);
+    print("report_day_1m_over_10k", day[0] / day[1]);
+}
+
+// ---- PostgreSQL ---------------------------------------------------------------------------------
+
+PGconn *pgConnect(const ConnectionSettings &s, const char *database) {
+    const std::string info = "host=" + s.host.toStdString() + " port=" + std::to_string(s.port) +
+                             " user=" + s.user.toStdString() + " password=" + s.password.toStdString() +
+                             " dbname=" + database;
+    PGconn *c = PQconnectdb(info.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
+        std::exit(1);
+    }
+    return c;
+}
+
+void pgExec(PGconn *c, const char *sql) {
+    PGresult *r = PQexec(c, sql);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "libpq: %s: %s\n", sql, PQerrorMessage(c));
+        std::exit(1);
+    }
+    PQclear(r);
+}
+
+void pgFill(PGconn *c, int total) {
+    PGresult *start = PQexec(c, "COPY KRXFK (F105_01, F105_02, F105_03, F105_04, F105_05, F105_06, F105_07, "
+                                "F105_08, F105_09, F105_10, F105_11) FROM STDIN");
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        std::fprintf(stderr, "copy: %s\n", PQerrorMessage(c));
+        std::exit(1);
+    }
+    PQclear(start);
+    std::string buf;
+    for (int i = 0; i < total; ++i) {
+        const RowText r = makeRow(i, total);
+        buf += std::string(r.serial) + "\t" + r.room + "\t标准间\t住宿费\t" + r.price + "\t" + r.days + "\t" +
+               r.amount + "\t1001\t" + r.stamp + "\t" + r.day + "\t" + r.month + "\n";
+        if (buf.size() > (1 << 20) || i + 1 == total) {
+            PQputCopyData(c, buf.data(), int(buf.size()));
+            buf.clear();
+        }
+    }
+    PQputCopyEnd(c, nullptr);
+    PGresult *r = PQgetResult(c);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        std::fprintf(stderr, "copy: %s\n", PQerrorMessage(c));
+        std::exit(1);
+    }
+    PQclear(r);
+    pgExec(c, "ANALYZE KRXFK");
+}
+
+double pgAggregate(PGconn *c) {
+    return best(3, [&] {
+        QElapsedTimer t;
+        t.start();
+        PGresult *r = PQexec(c, kEngineAggregate);
+        const int rows = PQntuples(r);
+        PQclear(r);
+        return rows > 0 ? ms(t) : 0.0;
+    });
+}
+
+void benchPostgres(const ConnectionSettings &server, int big, int small) {
+    double day[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const int total = k == 0 ? big : small;
+        PGconn *admin = pgConnect(server, "postgres");
+        pgExec(admin, "DROP DATABASE IF EXISTS lumvard_report_bench");
+        pgExec(admin, "CREATE DATABASE lumvard_report_bench ENCODING 'UTF8' TEMPLATE template0");
+        ConnectionSettings s = server;
+        s.database = QStringLiteral("lumvard_report_bench");
+        {
+            Connection conn;
+            if (!conn.open(s)) {
+                std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
+                std::exit(1);
+            }
+            createJournal(conn);
+            PGconn *raw = pgConnect(server, "lumvard_report_bench");
+            QElapsedTimer fill;
+            fill.start();
+            pgFill(raw, total);
+            std::fprintf(stderr, "postgres: %d settlements filled in %.0f ms\n", total, ms(fill));
+            day[k] = dailyReport(conn, kRowsOnReportDay);
+            if (k == 0) {
+                const double chart = monthChart(conn);
+                const double engine = pgAggregate(raw);
+                print("chart_month_1m_ms_postgres", chart);
+                print("chart_month_1m_engine_ms_postgres", engine);
+                print("chart_month_1m_ratio_postgres", chart / engine);
+            }
+            PQfinish(raw);
+            conn.close();
+        }
+        pgExec(admin, "DROP DATABASE IF EXISTS lumvard_report_bench");
+        PQfinish(admin);
+    }
+    print("report_day_1m_ms_postgres", day[0]);
+    print("report_day_10k_ms_postgres", day[1]);
+    print("report_day_1m_over_10k_postgres", day[0] / day[1]);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const QString only = qEnvironmentVariable("LUMVARD_BENCH_ONLY"); // "reports" runs these figures alone
+    if (only != QLatin1String("reports")) {
+        const int rc = lumvardDataBenchMain(argc, argv);
+        if (rc != 0) return rc;
+    }
+    QCoreApplication app(argc, argv);
+    const int big = qEnvironmentVariableIntValue("LUMVARD_BENCH_REPORT_BIG") > 0
+                        ? qEnvironmentVariableIntValue("LUMVARD_BENCH_REPORT_BIG")
+                        : 1000000;
+    const int small = 10000;
+    QTemporaryDir dir;
+    benchSqlite(dir.path(), big, small);
+    const QStringList pg =
+        qEnvironmentVariable("LUMVARD_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pg.size() >= 4) {
+        ConnectionSettings s;
+        s.engine = Engine::PostgreSQL;
+        s.host = pg[0];
+        s.port = pg[1].toInt();
+        s.user = pg[2];
+        s.password = pg[3];
+        benchPostgres(s, big, small);
+    } else {
+        std::fprintf(stderr, "PostgreSQL report figures skipped (LUMVARD_TEST_PG not set)\n");
+    }
+    return 0;
+}

@@ -1,0 +1,158 @@
+#include "platform/Command.h"
+#include "platform/Connection.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ToolPaths.h"
+
+using namespace lumvard;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QString &path, const QStringList &args) {
+    QProcess p;
+    p.start(path, args);
+    ToolRun r;
+    if (!p.waitForFinished(60000)) return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+const char *const kNow = "2026-05-20T15:30:00";
+
+// A database with 12 rooms (one under repair) and two operators, filled by the tool.
+class DemodataTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = dir.filePath(QStringLiteral("Demo.mdb"));
+        ASSERT_EQ(runTool(QStringLiteral(LUMVARD_MKDB_PATH), {file}).exitCode, 0);
+        platform::ConnectionSettings s;
+        s.filePath = file;
+        ASSERT_TRUE(db.open(s));
+        for (int i = 1; i <= 12; ++i)
+            platform::Command::run(db,
+                                   QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, "
+                                                  "F103_05) values (:r, :c, '一楼', :s, :p)"),
+                                   {{"r", QStringLiteral("01%1").arg(i, 2, 10, QLatin1Char('0'))},
+                                    {"c", i % 2 ? QStringLiteral("标准间") : QStringLiteral("套房")},
+                                    {"s", i == 12 ? QStringLiteral("修理中") : QStringLiteral("空房间")},
+                                    {"p", i % 2 ? 180.0 : 380.0}});
+        for (int code : {1001, 1002})
+            platform::Command::run(db, QStringLiteral("insert into CZYK (F107_01, F107_02) values (:c, 'x')"),
+                                   {{"c", code}});
+    }
+    void TearDown() override { db.close(); }
+
+    int count(const QString &sql) {
+        QSqlQuery q = db.run(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    // Everything the journals and rooms hold, as one fingerprint.
+    QByteArray fingerprint() {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (const char *sql :
+             {"select * from KRYDK order by F106_01", "select * from RZK order by F104_01",
+              "select * from KRXFK order by F105_01", "select * from FJK order by F103_01"}) {
+            QSqlQuery q = db.run(QString::fromUtf8(sql));
+            while (q.next())
+                for (int c = 0; c < q.record().count(); ++c)
+                    h.addData(q.value(c).toString().toUtf8() + '|');
+        }
+        return h.result();
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    platform::Connection db;
+};
+
+TEST_F(DemodataTool, FillsAYearThatEndsInTheRoomsPresentStatus) {
+    const ToolRun r = runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),
+                              {file, QStringLiteral("--now"), QString::fromUtf8(kNow)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    // A year of history, every month of it, and something on the last day for the daily reports.
+    EXPECT_GT(count(QStringLiteral("select count(*) from KRXFK")), 500);
+    EXPECT_EQ(count(QStringLiteral("select count(distinct F105_11) from KRXFK")), 13);
+    for (const char *sql : {"select count(*) from RZK where F104_15>='2026-05-20'",
+                            "select count(*) from KRXFK where F105_09>='2026-05-20'",
+                            "select count(*) from KRYDK where F106_11>='2026-05-01'"})
+        EXPECT_GT(count(QString::fromUtf8(sql)), 0) << sql;
+    // Nothing lies after now; the derived settlement columns agree with the checkout time.
+    for (const char *sql : {"select count(*) from RZK where F104_15>'2026-05-20 15:30:00'",
+                            "select count(*) from KRXFK where F105_09>'2026-05-20 15:30:00'",
+                            "select count(*) from KRYDK where F106_11>'2026-05-20 15:30:00'",
+                            "select count(*) from KRXFK where substr(F105_09,1,10)||' 00:00:00'<>F105_10 "
+                            "or substr(F105_09,1,7)<>F105_11",
+                            "select count(*) from KRXFK where F105_07<>round(F105_05*F105_06*100)/100"})
+        EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
+    // Every check-in but the open ones was settled, once.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from RZK where F104_16='是'")),
+              count(QStringLiteral("select count(*) from KRXFK")));
+    // The present: an occupied room has exactly one open check-in, a reserved room one open
+    // reservation, and no other room has either.
+    QSqlQuery rooms = db.run(QStringLiteral("select F103_01, F103_04 from FJK"));
+    int occupied = 0;
+    while (rooms.next()) {
+        const QString room = rooms.value(0).toString(), status = rooms.value(1).toString();
+        const int openIn =
+            count(QStringLiteral("select count(*) from RZK where F104_16='否' and F104_02='%1'").arg(room));
+        const int openBooking =
+            count(QStringLiteral("select count(*) from KRYDK where F106_13='否' and F106_03='%1'").arg(room));
+        EXPECT_EQ(openIn, status == QStringLiteral("入住房") ? 1 : 0) << room.toStdString();
+        EXPECT_EQ(openBooking, status == QStringLiteral("预定房") ? 1 : 0) << room.toStdString();
+        occupied += openIn;
+        if (room == QStringLiteral("0112")) {
+            EXPECT_EQ(status, QStringLiteral("修理中"));
+            EXPECT_EQ(count(QStringLiteral(
+                          "select count(*) from RZK where F104_02='0112' and F104_15>'2026-05-01'")),
+                      0);
+        }
+    }
+    EXPECT_GT(occupied, 0);
+    // A room's guest has left, and paid, before its next guest checks in.
+    EXPECT_EQ(
+        count(QStringLiteral(
+            "select count(*) from RZK a join RZK b on b.F104_02=a.F104_02 and b.F104_15=(select min(F104_15) "
+            "from RZK c where c.F104_02=a.F104_02 and c.F104_15>a.F104_15) where not exists (select 1 from "
+            "KRXFK x where x.F105_02=a.F104_02 and x.F105_09>=a.F104_15 and x.F105_09<=b.F104_15)")),
+        0);
+}
+
+TEST_F(DemodataTool, TheSameSeedAndNowGiveTheSameRowsAndAFilledDatabaseIsLeftAlone) {
+    ASSERT_EQ(runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),
+                      {file, QStringLiteral("--now"), QString::fromUtf8(kNow)})
+                  .exitCode,
+              0);
+    const QByteArray first = fingerprint();
+    const ToolRun again = runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),
+                                  {file, QStringLiteral("--now"), QString::fromUtf8(kNow)});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.out.contains(QStringLiteral("left unchanged")));
+    EXPECT_EQ(fingerprint(), first);
+
+    for (const char *t : {"KRYDK", "RZK", "KRXFK"})
+        platform::Command::run(db, QStringLiteral("delete from ") + QLatin1String(t));
+    platform::Command::run(db, QStringLiteral("update FJK set F103_04='空房间' where F103_01<>'0112'"));
+    ASSERT_EQ(runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),
+                      {file, QStringLiteral("--now"), QString::fromUtf8(kNow)})
+                  .exitCode,
+              0);
+    EXPECT_EQ(fingerprint(), first);
+    EXPECT_EQ(runTool(QStringLiteral(LUMVARD_DEMODATA_PATH), {file, QStringLiteral("--seed")}).exitCode, 2);
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+#include "DemoHistory.h"
+
+#include "data/FrontDesk.h"
+#include "foundation/Errors.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace lumvard::demo {
+
+namespace {
+
+const char *const kFamily[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙"};
+const char *const kGiven[] = {"伟", "芳", "娜", "秀英", "敏", "静", "丽",
+                              "强", "磊", "军", "洋",   "勇", "艳", "杰"};
+const char *const kPlaces[] = {"广东省广州市天河区体育西路", "北京市朝阳区建国路",
+                               "上海市浦东新区世纪大道",     "浙江省杭州市西湖区文三路",
+                               "湖北省武汉市武昌区中南路",   "四川省成都市锦江区春熙路"};
+const double kRates[] = {1, 1, 1, 1, 0.95, 0.9, 0.85, 0.8};
+
+struct Room {
+    QString number;
+    QString category;
+    double price = 0;
+    QString status;
+};
+
+struct Reservation {
+    QDateTime at;
+    QString room;
+    QString guestType;
+    QString guest;
+    QString document;
+    QString address;
+    double deposit = 0;
+    QString phone;
+    QString operatorCode;
+    bool closed = true;
+};
+
+struct Stay {
+    QDateTime in;
+    QDateTime out; // invalid while the guest is in
+    Room room;
+    double rate = 1;
+    double actual = 0;
+    double deposit = 0;
+    QString guest;
+    QString document;
+    QString address;
+    int companions = 0;
+    QString operatorCode;
+    QString checkoutOperator;
+};
+
+class Dice {
+public:
+    explicit Dice(quint32 seed)
+        : m_engine(seed) {}
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_engine); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_engine) < p; }
+    template <class T, size_t N> const T &pick(const T (&items)[N]) {
+        return items[size_t(between(0, int(N) - 1))];
+    }
+    template <class T> const T &pick(const std::vector<T> &items) {
+        return items[size_t(between(0, int(items.size()) - 1))];
+    }
+
+private:
+    std::mt19937 m_engine;
+};
+
+QString cents(double v) {
+    return QString::number(std::round(v * 100) / 100, 'g', 15);
+}
+
+QString serial(int n) {
+    return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
+}
+
+// A moment between two others (seconds resolution).
+QDateTime between(Dice &dice, const QDateTime &from, const QDateTime &to) {
+    const qint64 span = from.secsTo(to);
+    if (span <= 0) return from;
+    return from.addSecs(qint64(dice.between(0, int(std::min<qint64>(span, 2'000'000'000)))));
+}
+
+QString person(Dice &dice) {
+    QString name = QString::fromUtf8(dice.pick(kFamily)) + QString::fromUtf8(dice.pick(kGiven));
+    if (dice.chance(0.5)) name += QString::fromUtf8(dice.pick(kGiven));
+    return name.left(4); // four Chinese characters fill the eight bytes of a name column
+}
+
+QString documentNo(Dice &dice) {
+    return QStringLiteral("4401%1%2%3%4")
+        .arg(dice.between(10, 99))
+        .arg(dice.between(1950, 2005))
+        .arg(dice.between(1, 12), 2, 10, QLatin1Char('0'))
+        .arg(dice.between(1, 28) * 10000 + dice.between(0, 9999), 6, 10, QLatin1Char('0'));
+}
+
+QString address(Dice &dice) {
+    return QString::fromUtf8(dice.pick(kPlaces)) + QString::number(dice.between(1, 300)) +
+           QStringLiteral("号");
+}
+
+} // namespace
+
+HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &options) {
+    Dice dice(options.seed);
+    const QDateTime now = options.now;
+    const QDate today = now.date();
+
+    std::vector<Room> rooms;
+    {
+        QSqlQuery q =
+            db.run(QStringLiteral("select F103_01, F103_02, F103_05, F103_04 from FJK order by F103_01"));
+        while (q.next())
+            rooms.push_back(
+                {q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toString()});
+    }
+    std::vector<QString> operators;
+    {
+        QSqlQuery q = db.run(QStringLiteral("select F107_01 from CZYK order by F107_01"));
+        while (q.next())
+            operators.push_back(q.value(0).toString());
+    }
+    if (operators.empty()) operators.push_back(QStringLiteral("1001"));
+
+    std::vector<Reservation> reservations;
+    std::vector<Stay> stays;
+    auto reserve = [&](const Room &room, const QDateTime &at, bool closed) {
+        Reservation r;
+        r.at = at;
+        r.room = room.number;
+        r.guestType = dice.chance(0.85) ? QStringLiteral("散客") : QStringLiteral("团体");
+        r.guest = person(dice);
+        r.document = documentNo(dice);
+        r.address = address(dice);
+        r.deposit = dice.pick(std::vector<double>{0, 50, 100, 100, 200, 300});
+        r.phone = QStringLiteral("13%1").arg(dice.between(100000000, 999999999));
+        r.operatorCode = dice.pick(operators);
+        r.closed = closed;
+        reservations.push_back(r);
+        return r;
+    };
+
+    for (Room &room : rooms) {
+        const bool repair = room.status == QStringLiteral("修理中");
+        // A room under repair has been out of use for the last three weeks.
+        const QDateTime end = repair ? now.addDays(-21) : now;
+        QDateTime free(today.addDays(-options.days), QTime(dice.between(8, 11), dice.between(0, 59)));
+        QString status = QStringLiteral("空房间");
+        while (true) {
+            // Quieter in the cold months and mid-week: longer gaps between guests.
+            const int month = free.date().month();
+            const int slack = (month <= 2 || month == 11 || month == 12) ? 4 : 2;
+            const QDate arrivalDay = free.date().addDays(dice.between(0, slack));
+            QDateTime in(arrivalDay, QTime(dice.between(12, 21), dice.between(0, 59), dice.between(0, 59)));
+            if (in <= free) in = free.addSecs(dice.between(1800, 7200));
+            if (in > end && in.date() == today && !repair)
+                in = between(dice, std::max(free, QDateTime(today, QTime(0, 0))), end);
+            if (in > end) break;
+            if (dice.chance(0.04)) reserve(room, between(dice, free, in), true); // cancelled later
+            Reservation booked;
+            const bool fromReservation = dice.chance(0.4);
+            if (fromReservation) booked = reserve(room, between(dice, free, in.addSecs(-600)), true);
+
+            Stay s;
+            s.in = in;
+            s.room = room;
+            s.rate = dice.pick(kRates);
+            s.actual = std::round(room.price * s.rate * 100) / 100;
+            s.guest = fromReservation ? booked.guest : person(dice);
+            s.document = fromReservation ? booked.document : documentNo(dice);
+            s.address = fromReservation ? booked.address : address(dice);
+            s.companions = dice.between(0, 2);
+            s.operatorCode = dice.pick(operators);
+            const int nights = in.date().dayOfWeek() >= 5 ? dice.between(1, 2) : dice.between(1, 5);
+            s.deposit = std::ceil(s.actual * nights / 100.0) * 100;
+            const QDate leave = in.date().addDays(nights);
+            // Mostly before noon; some stay into the afternoon and pay a half day more.
+            const QDateTime out(
+                leave, dice.chance(0.8) ? QTime(dice.between(7, 11), dice.between(0, 59), dice.between(0, 59))
+                                        : QTime(dice.between(13, 18), dice.between(0, 59), 0));
+            if (out > end) {
+                if (!repair) {
+                    stays.push_back(s); // still in
+                    status = QStringLiteral("入住房");
+                }
+                break;
+            }
+            s.out = out;
+            s.checkoutOperator = dice.pick(operators);
+            stays.push_back(s);
+            free = out;
+            status =
+                out.date() == today && dice.chance(0.5) ? QStringLiteral("打扫中") : QStringLiteral("空房间");
+        }
+        if (repair) {
+            status = room.status;
+        } else if (status == QStringLiteral("空房间") && dice.chance(0.25)) {
+            // Booked for the coming days, the booking made recently.
+            reserve(room, between(dice, std::max(free, now.addDays(-2)), now), false);
+            status = QStringLiteral("预定房");
+        }
+        room.status = status;
+    }
+
+    std::sort(reservations.begin(), reservations.end(),
+              [](const auto &a, const auto &b) { return a.at < b.at; });
+    std::sort(stays.begin(), stays.end(), [](const auto &a, const auto &b) { return a.in < b.in; });
+    std::vector<const Stay *> settled;
+    for (const Stay &s : stays)
+        if (s.out.isValid()) settled.push_back(&s);
+    std::sort(settled.begin(), settled.end(), [](const Stay *a, const Stay *b) { return a->out < b->out; });
+
+    platform::Transaction tx(db);
+    QSqlQuery ins = db.prepare(QStringLiteral(
+        "insert into KRYDK (F106_01, F106_02, F106_03, F106_04, F106_05, F106_06, F106_07, F106_08, F106_09, "
+        "F106_10, F106_11, F106_13) values (?, ?, ?, ?, '身份证', ?, ?, ?, ?, ?, ?, ?)"));
+    int n = 0;
+    for (const Reservation &r : reservations) {
+        for (const QVariant &v :
+             {QVariant(serial(++n)), QVariant(r.guestType), QVariant(r.room), QVariant(r.guest),
+              QVariant(r.document), QVariant(r.address), QVariant(r.deposit), QVariant(r.phone),
+              QVariant(r.operatorCode), QVariant(platform::Connection::dateTimeToText(r.at)),
+              QVariant(r.closed ? QStringLiteral("是") : QStringLiteral("否"))})
+            ins.addBindValue(v);
+        db.execPrepared(ins);
+    }
+    ins = db.prepare(QStringLiteral("insert into RZK (F104_01, F104_02, F104_03, F104_04, F104_05, F104_06, "
+                                    "F104_07, F104_08, F104_09, F104_10, "
+                                    "F104_11, F104_12, F104_13, F104_14, F104_15, F104_16, F104_17) "
+                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, '身份证', ?, ?, ?, ?, ?, ?, 0)"));
+    n = 0;
+    for (const Stay &s : stays) {
+        for (const QVariant &v :
+             {QVariant(serial(++n)), QVariant(s.room.number), QVariant(s.room.category),
+              QVariant(s.room.price), QVariant(s.rate), QVariant(s.actual), QVariant(s.deposit),
+              QVariant(s.deposit), QVariant(s.guest), QVariant(s.document), QVariant(s.address),
+              QVariant(s.companions), QVariant(s.operatorCode),
+              QVariant(platform::Connection::dateTimeToText(s.in)),
+              QVariant(s.out.isValid() ? QStringLiteral("是") : QStringLiteral("否"))})
+            ins.addBindValue(v);
+        db.execPrepared(ins);
+    }
+    ins =
+        db.prepare(QStringLiteral("insert into KRXFK (F105_01, F105_02, F105_03, F105_04, F105_05, F105_06, "
+                                  "F105_07, F105_08, F105_09, F105_10, F105_11) "
+                                  "values (?, ?, ?, '住宿费', ?, ?, ?, ?, ?, ?, ?)"));
+    n = 0;
+    for (const Stay *s : settled) {
+        const double days = StayDays(s->in, s->out);
+        for (const QVariant &v :
+             {QVariant(serial(++n)), QVariant(s->room.number), QVariant(s->room.category),
+              QVariant(s->actual), QVariant(days), QVariant(cents(RoomCharge(s->actual, days)).toDouble()),
+              QVariant(s->checkoutOperator), QVariant(platform::Connection::dateTimeToText(s->out)),
+              QVariant(platform::Connection::dateTimeToText(QDateTime(s->out.date(), QTime(0, 0)))),
+              QVariant(s->out.date().toString(QStringLiteral("yyyy-MM")))})
+            ins.addBindValue(v);
+        db.execPrepared(ins);
+    }
+    ins = db.prepare(QStringLiteral("update FJK set F103_04=? where F103_01=?"));
+    for (const Room &room : rooms) {
+        ins.addBindValue(room.status);
+        ins.addBindValue(room.number);
+        db.execPrepared(ins);
+    }
+    ins.finish();
+    tx.commit();
+    return {int(reservations.size()), int(stays.size()), int(settled.size())};
+}
+
+} // namespace lumvard::demo
