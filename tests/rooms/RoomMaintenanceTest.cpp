@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -63,7 +64,8 @@ protected:
                  .arg(room));
     }
     void openReservation(const QString &room) {
-        exec(QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04) values ('00000007', '%1', '赵六')")
+        exec(QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04, F106_11) values ('00000007', "
+                            "'%1', '赵六', '2024-03-06 08:00:00')")
                  .arg(room));
     }
     QStringList rooms() {
