@@ -13,6 +13,7 @@
 #include "rooms/Editroom.h"
 #include "rooms/Queryroom.h"
 #include "shell/About.h"
+#include "shell/HelpFile.h"
 #include "shell/MenuRights.h"
 #include "shell/SetDCon.h"
 
@@ -396,8 +397,7 @@ void TMainForm::N32Click() {
 }
 
 void TMainForm::MenuItem32Click() {
-    const QString help = AppContext().ProgramDir + QStringLiteral("Quarn.CHM");
-    if (QFileInfo::exists(help)) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    OpenHelp(AppContext().ProgramDir);
 }
 
 } // namespace lumvard::shell

@@ -1,0 +1,86 @@
+// lumvard-guide-shots OUTDIR — the pictures of the user guide, taken from the program itself: the
+// main window on the program directory's database (LUMVARD_PROGRAM_DIR, the demo installation of
+// scripts/guide-pictures.sh), logged in as the super operator, with one window of the guest's road
+// after another opened from the menu and its first room picked, as an operator would see them.
+#include "data/AppContext.h"
+#include "data/DM.h"
+#include "foundation/XFuncs.h"
+#include "shell/Main.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTextStream>
+
+using namespace lumvard;
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(50);
+    }
+}
+
+// Picks the first room of the window's room list the way the operator does: a double click.
+void pickFirstRoom(QWidget *window) {
+    auto *grid = window ? window->findChild<QAbstractItemView *>(QStringLiteral("FJGrid")) : nullptr;
+    if (!grid || !grid->model() || grid->model()->rowCount() == 0) return;
+    const QModelIndex first = grid->model()->index(0, 0);
+    grid->setCurrentIndex(first);
+    emit grid->doubleClicked(first);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        QTextStream(stderr) << "usage: lumvard-guide-shots OUTDIR" << Qt::endl;
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    out.mkpath(QStringLiteral("."));
+    initProgramDir();
+    std::unique_ptr<TFDM> dm = TFDM::create({});
+    AppContext().OperatorName = QStringLiteral("SuperOper");
+    AppContext().LoggedIn = true;
+
+    shell::TMainForm main(*dm);
+    main.resize(1180, 760);
+    main.show();
+    settle();
+    main.grab().save(out.filePath(QStringLiteral("main.png")));
+
+    struct Shot {
+        const char *item;
+        const char *file;
+        bool pick;
+    } shots[] = {
+        {"N40", "rooms-add.png", false},           {"MenuItem13", "road-1-reserve.png", true},
+        {"MenuItem14", "road-2-takeup.png", true}, {"MenuItem17", "checkin.png", true},
+        {"N4", "road-3-deposit.png", true},        {"N2", "road-4-checkout.png", true},
+    };
+    int written = 1;
+    for (const Shot &shot : shots) {
+        QAction *action = main.menuItem(QString::fromLatin1(shot.item));
+        if (!action) continue;
+        action->trigger();
+        settle();
+        QMdiSubWindow *sub = main.area->activeSubWindow();
+        if (!sub) continue;
+        sub->move(10, 10);
+        if (shot.pick) pickFirstRoom(sub->widget());
+        settle();
+        main.grab().save(out.filePath(QString::fromLatin1(shot.file)));
+        ++written;
+        sub->close();
+        settle();
+    }
+    QTextStream(stdout) << written << " pictures in " << out.absolutePath() << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,128 @@
+#include "Init.h"
+
+#include "data/LocalDatabase.h"
+#include "foundation/XDias.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <cstdio>
+#include <optional>
+#include <termios.h>
+#include <unistd.h>
+
+namespace lumvard::config {
+
+namespace {
+
+// Written at once, so that prompts and what comes between them keep their order.
+void say(const QString &text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// One line of standard input; nullopt at its end. Echo is off while a password is typed at a terminal.
+std::optional<QString> ask(const QString &prompt, bool secret = false) {
+    say(prompt);
+    termios saved{};
+    const bool hide = secret && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (hide) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QByteArray line;
+    int c = 0;
+    while ((c = std::getchar()) != EOF && c != '\n')
+        line.append(char(c));
+    if (hide) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        say(QStringLiteral("\n"));
+    }
+    if (c == EOF && line.isEmpty()) return std::nullopt;
+    if (line.endsWith('\r')) line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+int failed(const QString &message) {
+    ShowWarning(message);
+    return 1;
+}
+
+} // namespace
+
+int RunInit(const QStringList &args, const SaveConfig &save) {
+    bool force = false;
+    QString dir;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--force"))
+            force = true;
+        else if (dir.isEmpty() && !a.startsWith(QLatin1Char('-')))
+            dir = a;
+        else {
+            QTextStream(stderr) << "usage: lumvard-config init [DIR] [--force]" << Qt::endl;
+            return 2;
+        }
+    }
+    if (dir.isEmpty()) dir = qEnvironmentVariable("LUMVARD_PROGRAM_DIR", QStringLiteral("/var/lib/lumvard"));
+    if (!QDir().mkpath(dir)) return failed(QStringLiteral("无法建立程序目录: %1").arg(dir));
+    const QDir programDir(dir);
+    const QString configPath = programDir.filePath(QStringLiteral("Quarn.XIX"));
+    if (QFileInfo::exists(configPath) && !force)
+        return failed(QStringLiteral("配置文件已存在: %1 (重新建立请加 --force)").arg(configPath));
+
+    say(QStringLiteral("在 %1 建立 Lumvard 本地安装。\n").arg(QDir(dir).absolutePath()));
+    std::optional<QString> org;
+    while (!org || org->trimmed().isEmpty()) {
+        org = ask(QStringLiteral("单位名称: "));
+        if (!org) return failed(QStringLiteral("没有输入单位名称。"));
+    }
+    std::optional<QString> password, again;
+    for (;;) {
+        password = ask(QStringLiteral("超级操作员口令: "), true);
+        again = ask(QStringLiteral("再输入一次: "), true);
+        if (!password || !again) return failed(QStringLiteral("没有输入超级操作员口令。"));
+        if (password->isEmpty())
+            say(QStringLiteral("口令不能为空。\n"));
+        else if (*password != *again)
+            say(QStringLiteral("两次输入的口令不同,请重新输入。\n"));
+        else
+            break;
+    }
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
+    QString dbName;
+    for (;;) {
+        const std::optional<QString> name = ask(QStringLiteral("数据库名称 [Lumvard]: "));
+        dbName = name ? name->trimmed() : QString();
+        if (dbName.isEmpty()) dbName = QStringLiteral("Lumvard");
+        if (plainName.match(dbName).hasMatch()) break;
+        if (!name) return failed(QStringLiteral("数据库名称只能由字母、数字和下划线组成,以字母开头。"));
+        say(QStringLiteral("数据库名称只能由字母、数字和下划线组成,以字母开头。\n"));
+    }
+
+    for (const char *sub : {"Trans", "Backup", "MainImg", "Excel", "Temp"})
+        programDir.mkpath(QString::fromLatin1(sub));
+    const QString dbPath = programDir.filePath(dbName + QStringLiteral(".mdb"));
+    if (QFileInfo::exists(dbPath)) {
+        say(QStringLiteral("保留已有的数据库: %1\n").arg(dbPath));
+    } else {
+        const QString error = CreateLocalDatabase(dbPath);
+        if (!error.isEmpty()) return failed(QStringLiteral("无法建立数据库: %1").arg(error));
+        say(QStringLiteral("已建立数据库: %1\n").arg(dbPath));
+    }
+
+    TXIni ini;
+    ini.CreateEmpty();
+    ini.WriteValue(QStringLiteral("DBType"), QStringLiteral("Access"));
+    ini.WriteValue(QStringLiteral("XDBName"), dbName);
+    ini.WriteValue(QStringLiteral("DanWeiMingCheng"), org->trimmed());
+    ini.WriteValue(QStringLiteral("SuperOperPassword"), *password);
+    save(ini, configPath);
+    say(QStringLiteral("已写出配置文件: %1\n现在可以启动 lumvard,用超级操作员口令登录,"
+                       "在“系统维护 → 操作员设置”中添加操作员。\n")
+            .arg(configPath));
+    return 0;
+}
+
+} // namespace lumvard::config
