@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 using namespace lumvard::platform;
 
@@ -26,7 +29,8 @@ void runGridBench() {
     QTemporaryDir dir;
     ConnectionSettings settings;
     settings.engine = Engine::SQLite;
-    settings.database = dir.filePath(QStringLiteral("grid.db"));
+    settings.filePath = dir.filePath(QStringLiteral("grid.db"));
+    QFile(settings.filePath).open(QIODevice::WriteOnly); // a connection opens an existing file only
     Connection db;
     if (!db.open(settings)) return;
     Command::run(db,
@@ -93,6 +97,25 @@ void runGridBench() {
     q.close();
 }
 
-const int registered = (std::atexit(runGridBench), 0);
+// Widgets cannot be made once the data benchmarks' main has returned, so the figures come from a
+// second run of this program, which measures the grid before main and ends there.
+void runInChild() {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return;
+    std::fflush(stdout);
+    const std::string command = std::string("LUMVARD_GRID_BENCH_CHILD=1 '") + self + "'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "grid benchmark failed\n");
+}
+
+const int registered = [] {
+    if (qEnvironmentVariableIsSet("LUMVARD_GRID_BENCH_CHILD")) {
+        runGridBench();
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    std::atexit(runInChild);
+    return 0;
+}();
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -162,15 +163,21 @@ void TFeditroom::TeThemeButton1Click() {
     }
 }
 
-namespace {
-
-bool refuse(QWidget *field, const QString &message) {
+bool TFeditroom::refuse(QWidget *field, const QString &message) {
+    // Putting the focus back leaves the field a second time while the first refusal is handled:
+    // one message per leaving.
+    if (m_atWrite) {
+        ShowWarning(message);
+        frontdesk::Refocus(field);
+        return false;
+    }
+    if (m_refusing == field) return false;
+    m_refusing = field;
     ShowWarning(message);
     frontdesk::Refocus(field);
+    QTimer::singleShot(0, this, [this] { m_refusing = nullptr; });
     return false;
 }
-
-} // namespace
 
 bool TFeditroom::DB10301Exit() {
     if (Q103.state() != DatasetState::Edit) return true;
@@ -210,7 +217,10 @@ bool TFeditroom::DB10305Exit() {
 }
 
 bool TFeditroom::checkEntry() {
-    return DB10301Exit() && DB10302Exit() && DB10303Exit() && DB10304Exit() && DB10305Exit();
+    m_atWrite = true;
+    const bool ok = DB10301Exit() && DB10302Exit() && DB10303Exit() && DB10304Exit() && DB10305Exit();
+    m_atWrite = false;
+    return ok;
 }
 
 void TFeditroom::BOkClick() {

@@ -65,7 +65,8 @@ protected:
                  .arg(room));
     }
     void openReservation(const QString &room) {
-        exec(QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04) values ('00000007', '%1', '赵六')")
+        exec(QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04, F106_11) values ('00000007', "
+                            "'%1', '赵六', '2024-03-06 08:00:00')")
                  .arg(room));
     }
     QStringList rooms() {

@@ -99,7 +99,11 @@ void DataGrid::setQuery(Query *query) {
     };
     m_lines = new GridModel(m_model, m_proxy, hooks, this);
     setModel(m_lines);
-    connect(m_lines, &GridModel::rebuilt, this, [this] { applyLayout(); });
+    connect(m_lines, &GridModel::rebuilt, this, [this] {
+        applyLayout();
+        // A reset of the lines loses the view's current row: back onto the dataset's cursor.
+        if (!m_syncing) followDataset();
+    });
     applyColumns();
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -31,7 +31,12 @@ GridGroupPanel::GridGroupPanel(DataGrid *grid)
 }
 
 void GridGroupPanel::refresh() {
-    qDeleteAll(m_chips);
+    // Later: a chip's own click ungroups and so refreshes the panel while the chip is still busy.
+    for (QWidget *chip : std::as_const(m_chips)) {
+        chip->hide();
+        chip->setObjectName(QString());
+        chip->deleteLater();
+    }
     m_chips.clear();
     const QStringList fields = m_grid->groupFields();
     m_empty->setVisible(fields.isEmpty());

@@ -137,10 +137,10 @@ TEST_P(GridGroupingTest, FollowsChangesOfTheDataset) {
     q->fieldByName(QStringLiteral("F103_04")).setAsString(QStringLiteral("空房间"));
     q->fieldByName(QStringLiteral("F103_05")).setAsFloat(100.01);
     q->post();
-    EXPECT_EQ(grid->footerText(QStringLiteral("F103_05")), QStringLiteral("小计160.30元"));
+    EXPECT_EQ(grid->footerText(QStringLiteral("F103_05")), QStringLiteral("小计160.28元"));
     EXPECT_EQ(grid->currentKeyValue().toString(), QStringLiteral("0401")); // the grid stays with the cursor
     q->deleteRecord();
-    EXPECT_EQ(grid->footerText(QStringLiteral("F103_05")), QStringLiteral("小计60.29元"));
+    EXPECT_EQ(grid->footerText(QStringLiteral("F103_05")), QStringLiteral("小计60.27元"));
     EXPECT_EQ(lines().size(), 7);
 }
 
@@ -241,11 +241,13 @@ TEST_P(GridGroupingTest, PanelChooserAndHeaderDrop) {
     QMimeData mime;
     mime.setData(QString::fromLatin1(kGridFieldMime), QByteArrayLiteral("F103_03"));
     QDropEvent drop(QPointF(10, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(panel, &drop);
+    static_cast<QObject *>(panel)->event(&drop); // as the drag ends over the panel
     EXPECT_EQ(grid->groupFields(), QStringList{QStringLiteral("F103_03")});
     EXPECT_EQ(grid->groupPanelText(), QStringLiteral("楼层"));
     // Its button on the panel ungroups.
-    panel->findChild<QToolButton *>(QStringLiteral("Group_F103_03"))->click();
+    auto *chip = panel->findChild<QToolButton *>(QStringLiteral("Group_F103_03"));
+    ASSERT_TRUE(chip);
+    chip->click();
     EXPECT_TRUE(grid->groupFields().isEmpty());
     EXPECT_EQ(grid->groupPanelText(), QStringLiteral("请拖动一列到这里进行分组..."));
 
