@@ -165,19 +165,22 @@ bool deflateAt(const QByteArray &in, int level, QByteArray &out) {
 QByteArray readWholeFile(const QString &path, qint64 maxBytes = -1) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法打开文件: %1\r\n%2").arg(path, f.errorString()));
+        throw FileError(FileError::Kind::Open,
+                        QStringLiteral("无法打开文件: %1\r\n%2").arg(path, f.errorString()));
     if (maxBytes >= 0 && f.size() > maxBytes)
         throw Error(
             QStringLiteral("解压缓冲区出错! (长度 = %1):\r\n%2").arg(f.size()).arg(limitMessage(maxBytes)));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("读文件出错: %1\r\n%2").arg(path, f.errorString()));
+        throw FileError(FileError::Kind::Read,
+                        QStringLiteral("读文件出错: %1\r\n%2").arg(path, f.errorString()));
     return bytes;
 }
 
 void writeAll(QFile &f, const QByteArray &bytes) {
     if (f.write(bytes) != bytes.size())
-        throw Error(QStringLiteral("写文件出错: %1\r\n%2").arg(f.fileName(), f.errorString()));
+        throw FileError(FileError::Kind::Write,
+                        QStringLiteral("写文件出错: %1\r\n%2").arg(f.fileName(), f.errorString()));
 }
 
 } // namespace
@@ -260,7 +263,8 @@ qint64 TXFile::SaveContainer(const QString &path) {
     const QByteArray header = headerBytes(m_header); // raises before the file is touched
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("无法创建文件: %1\r\n%2").arg(path, f.errorString()));
+        throw FileError(FileError::Kind::Create,
+                        QStringLiteral("无法创建文件: %1\r\n%2").arg(path, f.errorString()));
     writeAll(f, header);
     m_position = 0;
     if (m_header.Compression == 0) {
@@ -272,7 +276,9 @@ qint64 TXFile::SaveContainer(const QString &path) {
         writeAll(f, packed);
     }
     m_position = m_payload.size();
-    if (!f.flush()) throw Error(QStringLiteral("写文件出错: %1\r\n%2").arg(path, f.errorString()));
+    if (!f.flush())
+        throw FileError(FileError::Kind::Write,
+                        QStringLiteral("写文件出错: %1\r\n%2").arg(path, f.errorString()));
     return f.size();
 }
 
@@ -280,9 +286,12 @@ qint64 TXFile::SavePlain(const QString &path) {
     m_header.SourceName = fileNamePart(path);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("无法创建文件: %1\r\n%2").arg(path, f.errorString()));
+        throw FileError(FileError::Kind::Create,
+                        QStringLiteral("无法创建文件: %1\r\n%2").arg(path, f.errorString()));
     writeAll(f, m_payload);
-    if (!f.flush()) throw Error(QStringLiteral("写文件出错: %1\r\n%2").arg(path, f.errorString()));
+    if (!f.flush())
+        throw FileError(FileError::Kind::Write,
+                        QStringLiteral("写文件出错: %1\r\n%2").arg(path, f.errorString()));
     return f.size();
 }
 
