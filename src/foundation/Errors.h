@@ -1,6 +1,8 @@
 #pragma once
-// The system's own error type. Every failure that a window may show to the operator is raised as
-// (or derived from) lumvard::Error, whose message is already the text the operator reads.
+// The system's own error types. Every failure that a window may show to the operator is raised as
+// (or derived from) lumvard::Error, whose message is already the text the operator reads. The
+// families below let the exception reporter word its report as it does for the platform's own
+// database, conversion and file-stream errors.
 #include <QString>
 #include <stdexcept>
 
@@ -8,13 +10,42 @@ namespace lumvard {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString &message)
+    // code: an error code where one exists (a database engine's error number), else 0.
+    explicit Error(const QString &message, qint32 code = 0)
         : std::runtime_error(message.toStdString())
-        , m_message(message) {}
+        , m_message(message)
+        , m_code(code) {}
     const QString &message() const noexcept { return m_message; }
+    qint32 code() const noexcept { return m_code; }
 
 private:
     QString m_message;
+    qint32 m_code;
+};
+
+// A failure reported by the database: its message is the database's own.
+class DatabaseError : public Error {
+public:
+    using Error::Error;
+};
+
+// A value that does not convert to the type it is assigned to.
+class ConversionError : public Error {
+public:
+    using Error::Error;
+};
+
+// A file that cannot be created, opened, read (or whose content is damaged) or written.
+class FileError : public Error {
+public:
+    enum class Kind { Create, Open, Read, Write };
+    FileError(Kind kind, const QString &message, qint32 code = 0)
+        : Error(message, code)
+        , m_kind(kind) {}
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    Kind m_kind;
 };
 
 } // namespace lumvard

@@ -61,6 +61,9 @@ QString className(const std::exception &e) {
 QString parentOf(const QString &family) {
     static const QHash<QString, QString> parents = {
         {QStringLiteral("lumvard::Error"), QStringLiteral("std::runtime_error")},
+        {QStringLiteral("lumvard::DatabaseError"), QStringLiteral("lumvard::Error")},
+        {QStringLiteral("lumvard::FileError"), QStringLiteral("lumvard::Error")},
+        {QStringLiteral("lumvard::ConversionError"), QStringLiteral("lumvard::Error")},
         {QStringLiteral("std::ios_base::failure"), QStringLiteral("std::system_error")},
         {QStringLiteral("std::system_error"), QStringLiteral("std::runtime_error")},
         {QStringLiteral("std::bad_alloc"), QStringLiteral("std::exception")},
@@ -182,9 +185,30 @@ std::optional<QString> TXExceptionP::reportText(const std::exception *e, bool de
     // First match wins; more derived classes are tested before their families.
     if (!e) {
         known = false;
+    } else if (dynamic_cast<const DatabaseError *>(e)) {
+        family = QStringLiteral("lumvard::DatabaseError"); // the database's own message, unchanged
+    } else if (const auto *file = dynamic_cast<const FileError *>(e)) {
+        family = QStringLiteral("lumvard::FileError");
+        switch (file->kind()) {
+        case FileError::Kind::Create:
+            message = prefixed("&数据流操作错误!\r\n创建文件流失败...\r\n可能是文件名错或权限不够...");
+            break;
+        case FileError::Kind::Open:
+            message = prefixed("&数据流操作错误!\r\n打开文件流失败...\r\n未找到文件或文件数据不对...");
+            break;
+        case FileError::Kind::Read:
+            message = prefixed("&内存堆错误!\r\n装订过程失败...\r\n读取数据时出错,数据已损坏...");
+            break;
+        case FileError::Kind::Write:
+            message = prefixed("&内存堆错误!\r\n装订过程失败...\r\n保存数据时出错...");
+            break;
+        }
+    } else if (dynamic_cast<const ConversionError *>(e)) {
+        family = QStringLiteral("lumvard::ConversionError");
+        message = prefixed("&程序设计错误!\r\n类型转换或赋值时出错...");
     } else if (const auto *own = dynamic_cast<const Error *>(e)) {
         family = QStringLiteral("lumvard::Error");
-        const QString code = QStringLiteral("\r\n错误代码:0");
+        const QString code = QStringLiteral("\r\n错误代码:") + QString::number(own->code());
         message = own->message().startsWith(u'&')
                       ? own->message() + code
                       : QStringLiteral("&自定义错误!\r\n") + own->message() + code;

@@ -99,8 +99,13 @@ QByteArray headerBytes(const TXFileHeader &h) {
     return out;
 }
 
-// One complete zlib stream; bytes after its end are ignored.
-bool inflateStream(const QByteArray &in, QByteArray &out, QString &message) {
+QString limitMessage(qint64 limit) {
+    return QStringLiteral("payload larger than the limit of %1 bytes").arg(limit);
+}
+
+// One complete zlib stream; bytes after its end are ignored. Stops with an error as soon as the
+// output passes limit bytes.
+bool inflateStream(const QByteArray &in, QByteArray &out, QString &message, qint64 limit) {
     out.clear();
     if (in.size() > qsizetype(UINT_MAX)) {
         message = QStringLiteral("input too large");
@@ -122,6 +127,10 @@ bool inflateStream(const QByteArray &in, QByteArray &out, QString &message) {
         zs.avail_out = uInt(chunk);
         const int rc = inflate(&zs, Z_NO_FLUSH);
         out.resize(used + chunk - qsizetype(zs.avail_out));
+        if (out.size() > limit) {
+            message = limitMessage(limit);
+            break;
+        }
         if (rc == Z_STREAM_END) {
             done = true;
         } else if (rc == Z_OK) {
@@ -153,19 +162,25 @@ bool deflateAt(const QByteArray &in, int level, QByteArray &out) {
     return true;
 }
 
-QByteArray readWholeFile(const QString &path) {
+QByteArray readWholeFile(const QString &path, qint64 maxBytes = -1) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法打开文件: %1\r\n%2").arg(path, f.errorString()));
+        throw FileError(FileError::Kind::Open,
+                        QStringLiteral("无法打开文件: %1\r\n%2").arg(path, f.errorString()));
+    if (maxBytes >= 0 && f.size() > maxBytes)
+        throw Error(
+            QStringLiteral("解压缓冲区出错! (长度 = %1):\r\n%2").arg(f.size()).arg(limitMessage(maxBytes)));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("读文件出错: %1\r\n%2").arg(path, f.errorString()));
+        throw FileError(FileError::Kind::Read,
+                        QStringLiteral("读文件出错: %1\r\n%2").arg(path, f.errorString()));
     return bytes;
 }
 
 void writeAll(QFile &f, const QByteArray &bytes) {
     if (f.write(bytes) != bytes.size())
-        throw Error(QStringLiteral("写文件出错: %1\r\n%2").arg(f.fileName(), f.errorString()));
+        throw FileError(FileError::Kind::Write,
+                        QStringLiteral("写文件出错: %1\r\n%2").arg(f.fileName(), f.errorString()));
 }
 
 } // namespace
@@ -213,11 +228,15 @@ qint64 TXFile::loadContainerBytes(const QByteArray &bytes) {
 
     const QByteArray rest = bytes.mid(r.position());
     if (m_header.Compression == 0) {
+        if (rest.size() > m_payloadLimit)
+            throw Error(QStringLiteral("解压缓冲区出错! (长度 = %1):\r\n%2")
+                            .arg(bytes.size())
+                            .arg(limitMessage(m_payloadLimit)));
         m_payload = rest;
     } else {
         QString message;
         QByteArray inflated;
-        if (!inflateStream(rest, inflated, message))
+        if (!inflateStream(rest, inflated, message, m_payloadLimit))
             throw Error(QStringLiteral("解压缓冲区出错! (长度 = %1):\r\n%2").arg(bytes.size()).arg(message));
         m_payload = inflated;
     }
@@ -226,7 +245,9 @@ qint64 TXFile::loadContainerBytes(const QByteArray &bytes) {
 }
 
 qint64 TXFile::LoadContainer(const QString &path) {
-    return loadContainerBytes(readWholeFile(path));
+    // Deflate never grows data by more than a few bytes per 16 KB block; the rest is room for a header.
+    const qint64 maxFile = m_payloadLimit + m_payloadLimit / 64 + (qint64(1) << 20);
+    return loadContainerBytes(readWholeFile(path, maxFile));
 }
 
 qint64 TXFile::LoadPlain(const QString &path) {
@@ -242,7 +263,8 @@ qint64 TXFile::SaveContainer(const QString &path) {
     const QByteArray header = headerBytes(m_header); // raises before the file is touched
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("无法创建文件: %1\r\n%2").arg(path, f.errorString()));
+        throw FileError(FileError::Kind::Create,
+                        QStringLiteral("无法创建文件: %1\r\n%2").arg(path, f.errorString()));
     writeAll(f, header);
     m_position = 0;
     if (m_header.Compression == 0) {
@@ -254,7 +276,9 @@ qint64 TXFile::SaveContainer(const QString &path) {
         writeAll(f, packed);
     }
     m_position = m_payload.size();
-    if (!f.flush()) throw Error(QStringLiteral("写文件出错: %1\r\n%2").arg(path, f.errorString()));
+    if (!f.flush())
+        throw FileError(FileError::Kind::Write,
+                        QStringLiteral("写文件出错: %1\r\n%2").arg(path, f.errorString()));
     return f.size();
 }
 
@@ -262,9 +286,12 @@ qint64 TXFile::SavePlain(const QString &path) {
     m_header.SourceName = fileNamePart(path);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("无法创建文件: %1\r\n%2").arg(path, f.errorString()));
+        throw FileError(FileError::Kind::Create,
+                        QStringLiteral("无法创建文件: %1\r\n%2").arg(path, f.errorString()));
     writeAll(f, m_payload);
-    if (!f.flush()) throw Error(QStringLiteral("写文件出错: %1\r\n%2").arg(path, f.errorString()));
+    if (!f.flush())
+        throw FileError(FileError::Kind::Write,
+                        QStringLiteral("写文件出错: %1\r\n%2").arg(path, f.errorString()));
     return f.size();
 }
 

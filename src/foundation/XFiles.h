@@ -4,6 +4,7 @@
 // integers little-endian. The configuration file is one of these.
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 
 namespace lumvard {
 
@@ -70,6 +71,14 @@ public:
     // The header length of the last LoadContainer (what was read of it).
     qint64 HeaderLength() const { return m_headerLength; }
 
+    // The largest payload LoadContainer accepts, stored or inflated: a crafted or damaged file must
+    // not inflate into gigabytes. A larger one raises the inflation error with the payload empty,
+    // and inflation stops as soon as it passes the limit. Files that could only hold a larger
+    // payload are refused before they are read.
+    static constexpr qint64 DefaultPayloadLimit = qint64(1) << 30;
+    qint64 PayloadLimit() const { return m_payloadLimit; }
+    void setPayloadLimit(qint64 bytes) { m_payloadLimit = std::max<qint64>(0, bytes); }
+
     // Reads from bytes in memory exactly as LoadContainer reads a file of that content.
     qint64 loadContainerBytes(const QByteArray &bytes);
 
@@ -78,6 +87,7 @@ private:
     QByteArray m_payload;
     qsizetype m_position = 0;
     qint64 m_headerLength = 0;
+    qint64 m_payloadLimit = DefaultPayloadLimit;
 };
 
 // The process-wide record-file object used by PackFile (created on first use; single GUI thread).

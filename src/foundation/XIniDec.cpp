@@ -291,6 +291,7 @@ void TXIni::setFileName(const QString &path) {
     m_loadResult = -1;
     try {
         TXFile xf;
+        xf.setPayloadLimit(ConfigPayloadLimit);
         xf.LoadContainer(path);
         m_header = xf.Header();
         xf.setPayloadPosition(0);
@@ -346,12 +347,12 @@ bool TXIni::RemoveValue(const QString &key) {
     return removed;
 }
 
-qint64 TXIni::Save(const QString &path, qint32 compression) {
+qint64 TXIni::Save(const QString &path, qint32 compression, const QString &sourceName) {
     if (!m_md.isOpen()) throw Error(QStringLiteral("配置表没有打开!"));
     TXFile xf;
     xf.setHeader(m_header);
     xf.setCompression(compression);
-    xf.setSourceName(path);
+    xf.setSourceName(sourceName.isEmpty() ? path : sourceName);
     xf.setPayload(m_md.save());
     const qint64 size = xf.SaveContainer(path);
     if (size < 0) throw Error(QStringLiteral("压缩数据出错!"));

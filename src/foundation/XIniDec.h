@@ -73,6 +73,8 @@ public:
     void setFileName(const QString &path);
     // Rows loaded by the last setFileName, or -1 when the file was missing, unreadable or corrupt.
     int LoadResult() const { return m_loadResult; }
+    // A configuration holds a few keys; a payload inflating past this is refused like a corrupt file.
+    static constexpr qint64 ConfigPayloadLimit = qint64(4) << 20;
 
     TMemTable &MD() { return m_md; }
     const TMemTable &MD() const { return m_md; }
@@ -88,8 +90,10 @@ public:
     // Removes every row under key; returns whether one was there.
     bool RemoveValue(const QString &key);
     // Writes the table as a record file. The header read with the file is kept (a new table gets
-    // a fresh one); compression as in TXFileHeader. Returns the file size; raises lumvard::Error.
-    qint64 Save(const QString &path, qint32 compression = 1);
+    // a fresh one); compression as in TXFileHeader. The header names the file sourceName (its file
+    // name part), or path's name when sourceName is empty: a writer that goes through a temporary
+    // file passes the final name. Returns the file size; raises lumvard::Error.
+    qint64 Save(const QString &path, qint32 compression = 1, const QString &sourceName = QString());
 
 private:
     QString m_fileName;

@@ -37,10 +37,12 @@ struct ConnectionSettings {
     void setDataSource(const QString &dataSource);
 };
 
-class DbError : public Error {
+class DbError : public DatabaseError {
 public:
+    // The engine's error code (SQLite's result code, PostgreSQL's SQLSTATE) doubles as the error's
+    // number when it is one.
     explicit DbError(const QString &message, const QString &sqlState = {})
-        : Error(message)
+        : DatabaseError(message, sqlState.toInt())
         , m_sqlState(sqlState) {}
     const QString &sqlState() const noexcept { return m_sqlState; }
     bool isUniqueViolation() const; // a primary key or unique index refused the row

@@ -21,8 +21,8 @@ constexpr quint32 kVersion = 1;
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 const QString kXmlRoot = QStringLiteral("lumvard-table");
 
-Error corrupt(const QString &why) {
-    return Error(QStringLiteral("表文件已损坏或不是表文件: %1").arg(why));
+FileError corrupt(const QString &why) {
+    return FileError(FileError::Kind::Read, QStringLiteral("表文件已损坏或不是表文件: %1").arg(why));
 }
 
 quint8 typeCode(ColumnType t) {
@@ -91,9 +91,9 @@ QVariant normalised(const QVariant &v, const TableFileColumn &column, size_t row
     }
     }
     if (!ok)
-        throw Error(QStringLiteral("第%1行“%2”列的值“%3”不是%4类型")
-                        .arg(row + 1)
-                        .arg(column.name, v.toString(), typeName(column.type)));
+        throw ConversionError(QStringLiteral("第%1行“%2”列的值“%3”不是%4类型")
+                                  .arg(row + 1)
+                                  .arg(column.name, v.toString(), typeName(column.type)));
     return out;
 }
 
@@ -387,7 +387,7 @@ QByteArray xmlBytes(const TableFileData &data) {
 TableFileData xmlData(const QByteArray &bytes) {
     QXmlStreamReader x(bytes);
     TableFileData data;
-    auto fail = [&](const QString &why) -> Error {
+    auto fail = [&](const QString &why) -> FileError {
         return corrupt(QStringLiteral("%1 (第%2行)").arg(why).arg(x.lineNumber()));
     };
     if (!x.readNextStartElement() || x.name() != kXmlRoot) throw fail(QStringLiteral("不是表文件"));
@@ -483,17 +483,20 @@ void WriteTableFile(const QString &path, const TableFileData &data) {
     const QByteArray bytes = TableFileBytes(data, path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("无法写入文件“%1”: %2").arg(path, file.errorString()));
+        throw FileError(FileError::Kind::Write,
+                        QStringLiteral("无法写入文件“%1”: %2").arg(path, file.errorString()));
 }
 
 TableFileData ReadTableFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取文件“%1”: %2").arg(path, file.errorString()));
+        throw FileError(FileError::Kind::Open,
+                        QStringLiteral("无法读取文件“%1”: %2").arg(path, file.errorString()));
     if (file.size() > kMaxFileBytes) throw Error(QStringLiteral("文件“%1”太大, 不是表文件").arg(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("无法读取文件“%1”: %2").arg(path, file.errorString()));
+        throw FileError(FileError::Kind::Read,
+                        QStringLiteral("无法读取文件“%1”: %2").arg(path, file.errorString()));
     return TableFileFromBytes(bytes);
 }
 

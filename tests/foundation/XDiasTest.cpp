@@ -2,12 +2,15 @@
 // how it reads the answer.
 #include "foundation/XDias.h"
 #include "foundation/Errors.h"
+#include "platform/Connection.h"
 
 #include <QList>
 #include <gtest/gtest.h>
+#include <ios>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <typeinfo>
 
 using namespace lumvard;
 
@@ -213,6 +216,40 @@ TEST(XExceptionP, ReportTextByClass) {
          std::optional<QString>(QStringLiteral("&操作系统(Win32)错误!\r\nopen: ") +
                                 QString::fromStdString(std::generic_category().message(-5)) +
                                 QStringLiteral("\r\n由'RaiseLastWin32Error'获得的错误代码:4294967291"))},
+        {"own error with a code", [] { throw Error(QStringLiteral("库存不足"), 17); },
+         s("&自定义错误!\r\n库存不足\r\n错误代码:17")},
+        {"database error keeps the database's message",
+         [] {
+             throw platform::DbError(QStringLiteral("UNIQUE constraint failed: FJK.F103_01"),
+                                     QStringLiteral("2067"));
+         },
+         s("UNIQUE constraint failed: FJK.F103_01")},
+        {"database error without a code", [] { throw platform::DbError(QStringLiteral("数据库未连接")); },
+         s("数据库未连接")},
+        {"own conversion error", [] { throw ConversionError(QStringLiteral("'abc' 不是数值")); },
+         s("&程序设计错误!\r\n类型转换或赋值时出错...\r\n'abc' 不是数值")},
+        {"file not created", [] { throw FileError(FileError::Kind::Create, QStringLiteral("c")); },
+         s("&数据流操作错误!\r\n创建文件流失败...\r\n可能是文件名错或权限不够...\r\nc")},
+        {"file not opened", [] { throw FileError(FileError::Kind::Open, QStringLiteral("o")); },
+         s("&数据流操作错误!\r\n打开文件流失败...\r\n未找到文件或文件数据不对...\r\no")},
+        {"file damaged", [] { throw FileError(FileError::Kind::Read, QStringLiteral("r")); },
+         s("&内存堆错误!\r\n装订过程失败...\r\n读取数据时出错,数据已损坏...\r\nr")},
+        {"file not written", [] { throw FileError(FileError::Kind::Write, QStringLiteral("w")); },
+         s("&内存堆错误!\r\n装订过程失败...\r\n保存数据时出错...\r\nw")},
+        {"input/output",
+         [] { throw std::ios_base::failure("io", std::error_code(5, std::generic_category())); },
+         std::optional<QString>(
+             QStringLiteral("&输入输出(InOut)错误!\r\n\r\n") +
+             QString::fromUtf8(
+                 std::ios_base::failure("io", std::error_code(5, std::generic_category())).what()) +
+             QStringLiteral("错误代码:5"))},
+        {"bad cast", [] { throw std::bad_cast(); },
+         s("&程序错误!\r\n使用'As'运算时出错...\r\nstd::bad_cast")},
+        {"length", [] { throw std::length_error("len"); },
+         s("&系统错误!\r\n列表数据错误...\r\n可能是越界或重复...\r\nlen")},
+        {"underflow", [] { throw std::underflow_error("u"); },
+         s("&系统错误!\r\n浮点计算时出错!\r\n浮点数太小...\r\nu")},
+        {"range error", [] { throw std::range_error("r"); }, s("&系统错误!\r\n范围检查错误,越界...\r\nr")},
         {"plain runtime error unchanged", [] { throw std::runtime_error("数据库出错"); }, s("数据库出错")},
         {"logic error of no precise class", [] { throw std::domain_error("d"); }, std::nullopt},
         {"no std::exception", [] { throw 42; }, std::nullopt},
@@ -228,6 +265,17 @@ TEST(XExceptionP, ReportTextByClass) {
             EXPECT_EQ(TXExceptionP::reportText(nullptr, false), c.text);
         }
     }
+}
+
+TEST(XExceptionP, DetailNamesTheProjectsFamilies) {
+    const platform::DbError db(QStringLiteral("x"), QStringLiteral("23505"));
+    EXPECT_EQ(db.code(), 23505);
+    EXPECT_TRUE(TXExceptionP::reportText(&db, true)->endsWith(
+        QStringLiteral("x\r\nClassName:lumvard::platform::DbError; "
+                       "ClassParent:lumvard::DatabaseError")));
+    const FileError file(FileError::Kind::Open, QStringLiteral("f"));
+    EXPECT_TRUE(TXExceptionP::reportText(&file, true)
+                    ->endsWith(QStringLiteral("ClassName:lumvard::FileError; ClassParent:lumvard::Error")));
 }
 
 TEST(XExceptionP, DetailAppendsClassAndParent) {
@@ -298,4 +346,36 @@ TEST(XExceptionP, ShutAndShowWithoutReporter) {
     Start_XError(nullptr);
     EXPECT_EQ(Show_XError(nullptr, &e), 1);
     EXPECT_EQ(p.requests.last().channel, MessageRequest::Channel::Dialog);
+}
+
+// The four functions the executable exports by name for other modules, called as a foreign module
+// would. The test links their definitions: a position-independent executable cannot be loaded as a
+// library, so the test checks separately that the executable exports each name.
+#include "exports/ExportedXDias.cpp"
+
+#include <QProcess>
+
+TEST(ExportedXDias, TheFourExportedFunctionsWork) {
+    RecordingPresenter p;
+    EXPECT_EQ(::Show_XDia(nullptr, "\xb7\xbf\xbc\xe4" /* 房间 in GBK */, KindInfo, BtnOk, 0, 1), 1);
+    ASSERT_EQ(p.requests.size(), 1);
+    EXPECT_EQ(p.requests[0].text, QStringLiteral("房间"));
+
+    EXPECT_EQ(::Start_XError(nullptr), 1);
+    const std::length_error e("len");
+    EXPECT_EQ(::Show_XError(nullptr, &e), 1);
+    ASSERT_EQ(p.requests.size(), 2);
+    EXPECT_EQ(p.requests.last().channel, MessageRequest::Channel::Dialog);
+    EXPECT_TRUE(p.requests.last().text.startsWith(QStringLiteral("&系统错误!\r\n列表数据错误")));
+    EXPECT_EQ(::Shut_XError(), 1);
+    EXPECT_EQ(::Show_XError(nullptr, &e), 1);
+    EXPECT_EQ(p.requests.last().channel, MessageRequest::Channel::ErrorBox);
+
+    QProcess nm;
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(LUMVARD_PATH)});
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    const QString symbols = QString::fromLatin1(nm.readAllStandardOutput());
+    for (const char *name : {"Show_XDia", "Start_XError", "Shut_XError", "Show_XError"})
+        EXPECT_TRUE(symbols.contains(QStringLiteral(" T %1\n").arg(QLatin1String(name)))) << name;
 }

@@ -286,3 +286,48 @@ TEST_F(XFileTest, PackFileWithEmptyDestinationWritesInTheWorkingDirectory) {
     EXPECT_TRUE(QFile::exists(path("in.txtX")));
     QDir::setCurrent(before);
 }
+
+// A small file must not inflate into gigabytes: past the limit, inflation stops with the inflation
+// error and the payload stays empty; stored payloads and files too big to hold an allowed payload are
+// refused the same way.
+TEST_F(XFileTest, PayloadsPastTheLimitAreRefused) {
+    constexpr qint64 limit = 100000;
+    const QByteArray inside(limit, 'a');
+    const QByteArray beyond(limit + 1, 'a');
+    auto saved = [&](const QString &name, const QByteArray &payload, qint32 compression) {
+        TXFile xf;
+        xf.setCompression(compression);
+        xf.setPayload(payload);
+        xf.SaveContainer(path(name));
+        return path(name);
+    };
+    const struct {
+        const char *name;
+        QString file;
+        bool accepted;
+    } cases[] = {
+        {"inflates to the limit", saved("in.z", inside, 3), true},
+        {"inflates past the limit", saved("out.z", beyond, 3), false},
+        {"stored at the limit", saved("in.s", inside, 0), true},
+        {"stored past the limit", saved("out.s", beyond, 0), false},
+        {"file larger than any allowed payload", saved("huge.s", QByteArray(3 * limit, 'a'), 0), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TXFile xf;
+        xf.setPayloadLimit(limit);
+        if (c.accepted) {
+            EXPECT_EQ(xf.LoadContainer(c.file), limit);
+            continue;
+        }
+        try {
+            xf.LoadContainer(c.file);
+            ADD_FAILURE() << "no error";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("解压缓冲区出错! (长度 = ")));
+            EXPECT_TRUE(e.message().contains(QString::number(limit))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(xf.Payload().isEmpty());
+    }
+    EXPECT_EQ(TXFile().PayloadLimit(), TXFile::DefaultPayloadLimit);
+}

@@ -197,3 +197,28 @@ TEST_F(XIniTest, RowCountsBeyondTheStreamAreRefusedAtOnce) {
     TMemTable empty;
     EXPECT_EQ(empty.load(QByteArray("LMT1") + QByteArray(8, '\0')), 0);
 }
+
+// A valid configuration table whose payload inflates past the configuration limit (a crafted file
+// of a few kilobytes): nothing is loaded and every lookup is empty, as for any unreadable file.
+TEST_F(XIniTest, AConfigurationInflatingPastItsLimitLoadsNothing) {
+    const QString big = path(QStringLiteral("big.XIX"));
+    TXIni writer;
+    writer.CreateEmpty();
+    writer.WriteValue(QStringLiteral("XDBName"), QStringLiteral("Hotel"));
+    writer.WriteValue(QStringLiteral("Padding"), QString(int(TXIni::ConfigPayloadLimit), u'x'));
+    const qint64 size = writer.Save(big, 3);
+    EXPECT_LT(size, 64 * 1024) << "the file itself is small";
+
+    TXIni ini;
+    ini.setFileName(big);
+    EXPECT_EQ(ini.LoadResult(), -1);
+    EXPECT_TRUE(ini.ReadValue(QStringLiteral("XDBName")).isEmpty());
+    EXPECT_FALSE(ini.MD().isOpen());
+
+    // The same keys with a small padding load.
+    writer.WriteValue(QStringLiteral("Padding"), QString(1000, u'x'));
+    writer.Save(big, 3);
+    ini.setFileName(big);
+    EXPECT_EQ(ini.LoadResult(), 2);
+    EXPECT_EQ(ini.ReadValue(QStringLiteral("XDBName")), QStringLiteral("Hotel"));
+}

@@ -1,3 +1,5 @@
+#include "foundation/TextFormats.h"
+#include "foundation/XFiles.h"
 #include "foundation/XIniDec.h"
 
 #include <QFile>
@@ -117,4 +119,33 @@ TEST_F(ConfigToolTest, UsageAndMissingFiles) {
     // A directory names the Quarn.XIX inside it.
     EXPECT_EQ(run({dir.path(), QStringLiteral("create")}).exitCode, 0);
     EXPECT_TRUE(QFile::exists(file()));
+}
+
+// The header's source name is the file as the administrator named it, whatever temporary file the
+// tool wrote through: read from the header bytes (length at offset 24+T+N, after empty title and note).
+TEST_F(ConfigToolTest, HeaderNamesTheFileNotTheTemporaryOne) {
+    for (const QString &name : {QStringLiteral("Quarn.XIX"), QStringLiteral("分店.XIX")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString target = dir.filePath(name);
+        ASSERT_EQ(run({target, QStringLiteral("create")}).exitCode, 0);
+        ASSERT_EQ(
+            run({target, QStringLiteral("set"), QStringLiteral("XDBName"), QStringLiteral("H")}).exitCode, 0);
+        const QByteArray b = bytes(target);
+        ASSERT_GE(b.size(), 36);
+        const auto le32 = [&b](int at) {
+            return qint32(quint8(b[at]) | quint8(b[at + 1]) << 8 | quint8(b[at + 2]) << 16 |
+                          quint8(b[at + 3]) << 24);
+        };
+        ASSERT_EQ(le32(0), 0) << "empty title";
+        ASSERT_EQ(le32(20), 0) << "empty note";
+        const qint32 length = le32(24);
+        ASSERT_LE(28 + length, b.size());
+        EXPECT_EQ(fromGbk(b.mid(28, length)), name);
+        TXFile xf;
+        xf.LoadContainer(target);
+        EXPECT_EQ(xf.SourceName(), name);
+        QString destination = dir.path() + QLatin1Char('/');
+        ASSERT_GT(PackFile(target, true, false, 0, QString(), destination), 0);
+        EXPECT_EQ(destination, target + QLatin1Char('X')) << "unpacked under its own name";
+    }
 }

@@ -61,10 +61,11 @@ bool load(TXIni &ini, const QString &path) {
 }
 
 // Writes next to the file and renames over it, so an interrupted write leaves the old file whole.
+// The header names the file as the administrator named it, not the temporary file.
 void save(TXIni &ini, const QString &path) {
     const QString temp = path + QStringLiteral(".tmp");
     try {
-        ini.Save(temp);
+        ini.Save(temp, 1, QFileInfo(path).fileName());
     } catch (...) {
         QFile::remove(temp);
         throw;

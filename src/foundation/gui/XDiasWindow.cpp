@@ -1,5 +1,7 @@
 #include "foundation/gui/XDiasWindow.h"
 
+#include "foundation/gui/HelpFile.h"
+
 #include "foundation/TextFormats.h"
 
 #include <QApplication>
@@ -151,7 +153,10 @@ TFXDias::TFXDias(QWidget *parent)
     connect(m_ok, &QPushButton::clicked, this, [this] { done(1); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(2); });
     connect(m_help, &QPushButton::clicked, this, [this] {
-        if (m_helpContext != 0 && g_helpHandler) g_helpHandler(m_helpContext);
+        if (g_helpHandler)
+            g_helpHandler(m_helpContext);
+        else
+            OpenHelp(m_helpContext);
     });
 
     m_timer = new QTimer(this);
@@ -174,6 +179,10 @@ TFXDias *TFXDias::instance() {
 
 void TFXDias::setHelpHandler(std::function<void(qint32)> handler) {
     g_helpHandler = std::move(handler);
+}
+
+bool TFXDias::helpAnswers() {
+    return bool(g_helpHandler) || HelpAvailable();
 }
 
 void TFXDias::detach() {
@@ -278,7 +287,7 @@ void TFXDias::layoutButtons() {
         m_cancel->setText(QStringLiteral("不是(&C)"));
         m_cancel->show();
     }
-    if (m_buttons & 0x20) m_help->show();
+    if ((m_buttons & 0x20) && helpAnswers()) m_help->show(); // a button that does nothing stays hidden
 
     const int W = width();
     const bool h = !m_help->isHidden(), o = !m_ok->isHidden(), c = !m_cancel->isHidden();

@@ -50,8 +50,10 @@ public:
     // Stores the request and lays out the title, the body and the buttons.
     void setMessage(const QString &text, quint8 kind, quint8 buttons, qint32 helpContext);
 
-    // Called with the help context when BTHelp is pressed and the context is not 0.
+    // BTHelp opens the program's help (HelpFile.h) at the message's help context, and is shown only
+    // when something can answer it: a help file, or a handler set here, which then takes the press.
     static void setHelpHandler(std::function<void(qint32)> handler);
+    static bool helpAnswers();
 
     QString titleText() const;
     QStringList bodyLines() const { return m_lines; }

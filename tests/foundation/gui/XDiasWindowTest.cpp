@@ -2,7 +2,9 @@
 #include "foundation/gui/XDiasWindow.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
+#include "foundation/XFuncs.h"
 #include "foundation/gui/DialogPresenter.h"
+#include "foundation/gui/HelpFile.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -39,6 +42,17 @@ public:
 
 private:
     MessagePresenter *m_previous;
+};
+
+// The help button shows only when something answers it: these tests give it a handler.
+class HelpAnswered {
+public:
+    explicit HelpAnswered(std::function<void(qint32)> handler = [](qint32) {}) {
+        TFXDias::setHelpHandler(std::move(handler));
+    }
+    ~HelpAnswered() { TFXDias::setHelpHandler({}); }
+    HelpAnswered(const HelpAnswered &) = delete;
+    HelpAnswered &operator=(const HelpAnswered &) = delete;
 };
 
 [[nodiscard]] bool activate(QWidget *w) {
@@ -127,6 +141,7 @@ TEST(XDiasWindow, WrapsLinesAtSixtyEightGbkBytes) {
 }
 
 TEST(XDiasWindow, ButtonSetsCaptionsAndPlacement) {
+    HelpAnswered help;
     struct Case {
         quint8 buttons;
         QString help, ok, cancel; // empty: hidden
@@ -163,6 +178,7 @@ TEST(XDiasWindow, ButtonSetsCaptionsAndPlacement) {
 }
 
 TEST(XDiasWindow, ReusedDialogKeepsButtonsItShowedBefore) {
+    HelpAnswered help;
     TFXDias d;
     d.setMessage(QStringLiteral("x"), KindInfo, BtnHelp, 0);
     d.setMessage(QStringLiteral("y"), KindInfo, BtnUnderstood, 0);
@@ -173,6 +189,7 @@ TEST(XDiasWindow, ReusedDialogKeepsButtonsItShowedBefore) {
 }
 
 TEST(XDiasWindow, KindsGiveTitleColourAndFocus) {
+    HelpAnswered help;
     struct Case {
         int kind;
         const char *title;
@@ -433,7 +450,7 @@ TEST(XDiasWindow, ClosedNoticeIsDestroyedAndNotReused) {
 TEST(XDiasWindow, HelpButtonCallsTheHandlerAndStaysOpen) {
     RealDialogs real;
     QList<qint32> asked;
-    TFXDias::setHelpHandler([&asked](qint32 topic) { asked << topic; });
+    HelpAnswered help([&asked](qint32 topic) { asked << topic; });
     bool stillUp = false;
     whenModalUp<TFXDias>([&stillUp](TFXDias *d) {
         EXPECT_EQ(QApplication::focusWidget(), d->helpButton());
@@ -443,7 +460,6 @@ TEST(XDiasWindow, HelpButtonCallsTheHandlerAndStaysOpen) {
         typeKey(d, Qt::Key_Y);
     });
     EXPECT_EQ(Show_XDia(QStringLiteral("帮助"), KindHelp, BtnOk | BtnHelp, 17, true), 1);
-    TFXDias::setHelpHandler({});
     EXPECT_EQ(asked, QList<qint32>{17});
     EXPECT_TRUE(stillUp);
 }
@@ -474,4 +490,38 @@ TEST(XDiasWindow, ErrorAndSystemBoxesAreMessageBoxes) {
     EXPECT_EQ(info.text, QStringLiteral("备份完成!"));
     EXPECT_EQ(info.icon, QMessageBox::Information);
     EXPECT_EQ(TFXDias::instance(), nullptr) << "boxes do not use the message dialog";
+}
+
+// Inside the program nothing sets a handler: the button opens the help file the main window's "帮助"
+// opens (at the message's context, or at its start for context 0), and stays hidden without one.
+TEST(XDiasWindow, HelpButtonOpensTheProgramsHelpFileOrStaysHidden) {
+    QTemporaryDir dir;
+    const QString before = ProgramDir();
+    setProgramDir(dir.path() + QLatin1Char('/'));
+    QList<std::pair<QString, qint32>> opened;
+    setHelpViewer([&opened](const QString &file, qint32 context) {
+        opened.append({file, context});
+        return true;
+    });
+    for (const qint32 context : {0, 42}) {
+        SCOPED_TRACE(context);
+        TFXDias noFile;
+        noFile.setMessage(QStringLiteral("x"), KindHelp, BtnOk | BtnHelp, context);
+        EXPECT_TRUE(noFile.helpButton()->isHidden()) << "no help file: nothing would answer";
+        EXPECT_EQ(noFile.okButton()->x(), 105) << "laid out as the only button";
+    }
+    QFile chm(dir.filePath(QStringLiteral("Quarn.CHM")));
+    ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+    chm.close();
+    for (const qint32 context : {0, 42}) {
+        TFXDias d;
+        d.setMessage(QStringLiteral("x"), KindHelp, BtnOk | BtnHelp, context);
+        ASSERT_FALSE(d.helpButton()->isHidden());
+        d.helpButton()->click();
+    }
+    const QList<std::pair<QString, qint32>> expected = {{dir.filePath(QStringLiteral("Quarn.CHM")), 0},
+                                                        {dir.filePath(QStringLiteral("Quarn.CHM")), 42}};
+    EXPECT_EQ(opened, expected);
+    setHelpViewer({});
+    setProgramDir(before);
 }
