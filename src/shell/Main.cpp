@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "foundation/XDias.h"
+#include "foundation/gui/HelpFile.h"
 #include "frontdesk/DJroom.h"
 #include "frontdesk/KFDJCX.h"
 #include "frontdesk/SetYJBJ.h"
@@ -33,7 +34,6 @@
 #include "rooms/Editroom.h"
 #include "rooms/Queryroom.h"
 #include "shell/About.h"
-#include "shell/HelpFile.h"
 #include "shell/MenuRights.h"
 #include "shell/SetDCon.h"
 
@@ -430,7 +430,7 @@ void TMainForm::N32Click() {
 }
 
 void TMainForm::MenuItem32Click() {
-    OpenHelp(AppContext().ProgramDir);
+    OpenHelp();
 }
 
 } // namespace lumvard::shell

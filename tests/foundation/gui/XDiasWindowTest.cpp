@@ -498,6 +498,7 @@ TEST(XDiasWindow, HelpButtonOpensTheProgramsHelpFileOrStaysHidden) {
     QTemporaryDir dir;
     const QString before = ProgramDir();
     setProgramDir(dir.path() + QLatin1Char('/'));
+    setGuideFolders(QStringList{}); // no guide either
     QList<std::pair<QString, qint32>> opened;
     setHelpViewer([&opened](const QString &file, qint32 context) {
         opened.append({file, context});
@@ -523,5 +524,6 @@ TEST(XDiasWindow, HelpButtonOpensTheProgramsHelpFileOrStaysHidden) {
                                                         {dir.filePath(QStringLiteral("Quarn.CHM")), 42}};
     EXPECT_EQ(opened, expected);
     setHelpViewer({});
+    setGuideFolders(std::nullopt);
     setProgramDir(before);
 }

@@ -1,4 +1,4 @@
-#include "shell/HelpFile.h"
+#include "foundation/gui/HelpFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,18 +31,24 @@ protected:
 TEST_F(HelpFileTest, TheProgramsHelpFileComesFirstWhateverItsLetterCase) {
     touch(QDir(guide.path()).filePath(QStringLiteral("index.html")));
     touch(QDir(program.path()).filePath(QStringLiteral("quarn.chm")));
-    EXPECT_EQ(shell::HelpFile(program.path()), QDir(program.path()).filePath(QStringLiteral("quarn.chm")));
+    EXPECT_EQ(HelpFileIn(program.path()), QDir(program.path()).filePath(QStringLiteral("quarn.chm")));
 }
 
 TEST_F(HelpFileTest, WithoutAHelpFileTheGuideOpens) {
     touch(QDir(guide.path()).filePath(QStringLiteral("index.html")));
-    EXPECT_EQ(shell::HelpFile(program.path()),
+    EXPECT_EQ(HelpFileIn(program.path()),
               QFileInfo(QDir(guide.path()).filePath(QStringLiteral("index.html"))).canonicalFilePath());
+}
+
+TEST_F(HelpFileTest, NoHelpFileAndNoGuideMeansNoHelp) {
+    setGuideFolders(QStringList{guide.path()}); // an empty folder
+    EXPECT_TRUE(HelpFileIn(program.path()).isEmpty());
+    setGuideFolders(std::nullopt);
 }
 
 TEST_F(HelpFileTest, AProgramRunFromItsBuildFolderFindsTheGuideOfItsSources) {
     // Nothing in the program directory, nothing in the named folder: the source tree's guide.
-    const QString file = shell::HelpFile(program.path());
+    const QString file = HelpFileIn(program.path());
     EXPECT_TRUE(file.endsWith(QStringLiteral("docs/guide/index.html"))) << file.toStdString();
     EXPECT_TRUE(QFileInfo(file).isFile());
 }
