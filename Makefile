@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: demo test deps build bench format clean
+.PHONY: demo test deps build bench format clean package package-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,6 +17,13 @@ build: deps $(BUILD)/build.ninja
 test: build
 	XDG_RUNTIME_DIR=$$(mktemp -d) bash scripts/with-postgres.sh \
 	  ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+# The Debian package (stripped binaries of the build folder), then unpacked and checked, never installed.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+package-check: package
+	bash scripts/check-package.sh $$(ls -t $(BUILD)/lumvard_*.deb | head -n1)
 
 demo: build
 	bash scripts/demo.sh $(BUILD)

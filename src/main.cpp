@@ -12,8 +12,45 @@
 #include "shell/Snapshot.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char *const Help =
+    "用法: lumvard [--version] [--help]\n"
+    "\n"
+    "Lumvard 宾馆前台管理系统。程序目录存放配置文件 Quarn.XIX、本地数据库和\n"
+    "Backup、Excel、Trans、MainImg 文件夹;默认是程序文件所在的目录,安装的软件包\n"
+    "使用 /var/lib/lumvard。\n"
+    "\n"
+    "环境变量:\n"
+    "  LUMVARD_PROGRAM_DIR     另一个程序目录\n"
+    "  LUMVARD_SETTINGS_FILE   另一个数据库连接设置文件 (默认 /etc/lumvard/settings.ini)\n"
+    "\n"
+    "建立配置和本地数据库: lumvard-config init [程序目录]\n";
+
+// Answers that need no window and no display.
+bool answerCommandLine(int argc, char **argv, int &exitCode) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("lumvard %s\n", LUMVARD_VERSION);
+            exitCode = 0;
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(Help, stdout);
+            exitCode = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
+    if (int exitCode = 0; answerCommandLine(argc, argv, exitCode)) return exitCode;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvard"));
     lumvard::initProgramDir();

@@ -11,6 +11,7 @@
 #include "reservations/ZRroom.h"
 #include "rooms/Addroom.h"
 #include "shell/About.h"
+#include "shell/HelpFile.h"
 #include "shell/MenuRights.h"
 #include "shell/SetDCon.h"
 
@@ -384,8 +385,7 @@ void TMainForm::N32Click() {
 }
 
 void TMainForm::MenuItem32Click() {
-    const QString help = AppContext().ProgramDir + QStringLiteral("Quarn.CHM");
-    if (QFileInfo::exists(help)) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    OpenHelp(AppContext().ProgramDir);
 }
 
 } // namespace lumvard::shell

@@ -1,4 +1,5 @@
 // lumvard-config: writes and reads the configuration file "Quarn.XIX" that the program only reads.
+#include "Init.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "foundation/XIniDec.h"
@@ -24,10 +25,18 @@ const char *const Usage =
     "  lumvard-config FILE get KEY            显示键值; 键不存在时退出码为 1\n"
     "  lumvard-config FILE unset KEY          删除键\n"
     "  lumvard-config FILE list               列出全部键值 (SuperOperPassword 显示为 ******)\n"
+    "  lumvard-config init [DIR] [--force]     交互式建立本地安装: 配置文件、数据库和程序文件夹\n"
+    "                                         (DIR 默认为 $LUMVARD_PROGRAM_DIR, 否则 /var/lib/lumvard)\n"
     "  lumvard-config --help\n"
     "FILE 为目录时指其中的 Quarn.XIX。系统读取的键: XDBName, DBType (SQL2000, SQL7, Access),\n"
     "DanWeiMingCheng, SuperOperPassword, ODBCDSN, DanWeiDaiMa。\n"
-    "退出码: 0 成功, 1 失败, 2 用法错误。\n";
+    "退出码: 0 成功, 1 失败, 2 用法错误。\n"
+    "\n"
+    "例子:\n"
+    "  lumvard-config init                                   在 /var/lib/lumvard 建立本地安装\n"
+    "  lumvard-config /var/lib/lumvard list                  查看配置\n"
+    "  lumvard-config /var/lib/lumvard set DanWeiMingCheng 东湖宾馆\n"
+    "  lumvard-config /var/lib/lumvard set DBType SQL2000    改用服务器数据库 (启动时设置连接)\n";
 
 QString configPath(const QString &arg) {
     if (arg.endsWith(QLatin1Char('/')) || QFileInfo(arg).isDir())
@@ -72,6 +81,7 @@ int run(const QStringList &args) {
         out << QString::fromUtf8(Usage);
         return ExitOk;
     }
+    if (!args.isEmpty() && args[0] == QLatin1String("init")) return config::RunInit(args.mid(1), save);
     if (args.size() < 2) {
         QTextStream(stderr) << QString::fromUtf8(Usage);
         return ExitUsage;

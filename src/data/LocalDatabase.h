@@ -1,0 +1,12 @@
+#pragma once
+// The local database file: created empty with every table of the catalogue and their indexes, in
+// one transaction. Used by the database tools (lumvard-mkdb, lumvard-config init).
+#include <QString>
+
+namespace lumvard {
+
+// Creates the file; an existing file is never touched. Returns the empty text on success, else the
+// reason (and no half-made file is left behind).
+QString CreateLocalDatabase(const QString &path);
+
+} // namespace lumvard

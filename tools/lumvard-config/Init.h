@@ -1,0 +1,18 @@
+#pragma once
+// lumvard-config init [DIR]: a working local installation in one go, asking for what it needs.
+#include "foundation/XIniDec.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace lumvard::config {
+
+using SaveConfig = std::function<void(TXIni &ini, const QString &path)>;
+
+// Asks on standard input for the organisation name, the super-operator password (twice) and the
+// database name, then writes DIR/Quarn.XIX for the local database and creates DIR/<name>.mdb and
+// the program's folders. DIR defaults to $LUMVARD_PROGRAM_DIR, else /var/lib/lumvard.
+// An existing configuration is kept unless --force is given; an existing database file is kept.
+int RunInit(const QStringList &args, const SaveConfig &save);
+
+} // namespace lumvard::config
