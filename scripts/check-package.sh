@@ -11,8 +11,9 @@ tmp=$(mktemp -d /tmp/lumvard-pkg.XXXXXX)
 trap 'rm -rf -- "$tmp"' EXIT
 root="$tmp/root"
 failures=0
+passes=0
 fail() { echo "check-package: FAILED: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "check-package: ok: $*"; }
+pass() { echo "check-package: ok: $*"; passes=$((passes + 1)); }
 
 dpkg-deb -x "$deb" "$root"
 dpkg-deb -e "$deb" "$tmp/control"
@@ -90,8 +91,5 @@ else
   fail "the unpacked program did not reach the login window (said: '$out')"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "check-package: $failures check(s) failed" >&2
-  exit 1
-fi
-echo "check-package: the package is sound"
+echo "package: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]

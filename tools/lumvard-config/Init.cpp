@@ -16,9 +16,15 @@ namespace lumvard::config {
 
 namespace {
 
+// Written at once, so that prompts and what comes between them keep their order.
+void say(const QString &text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
 // One line of standard input; nullopt at its end. Echo is off while a password is typed at a terminal.
 std::optional<QString> ask(const QString &prompt, bool secret = false) {
-    QTextStream(stdout) << prompt << Qt::flush;
+    say(prompt);
     termios saved{};
     const bool hide = secret && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (hide) {
@@ -32,7 +38,7 @@ std::optional<QString> ask(const QString &prompt, bool secret = false) {
         line.append(char(c));
     if (hide) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        QTextStream(stdout) << Qt::endl;
+        say(QStringLiteral("\n"));
     }
     if (c == EOF && line.isEmpty()) return std::nullopt;
     if (line.endsWith('\r')) line.chop(1);
@@ -66,8 +72,7 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
     if (QFileInfo::exists(configPath) && !force)
         return failed(QStringLiteral("配置文件已存在: %1 (重新建立请加 --force)").arg(configPath));
 
-    QTextStream out(stdout);
-    out << "在 " << QDir(dir).absolutePath() << " 建立 Lumvard 本地安装。" << Qt::endl;
+    say(QStringLiteral("在 %1 建立 Lumvard 本地安装。\n").arg(QDir(dir).absolutePath()));
     std::optional<QString> org;
     while (!org || org->trimmed().isEmpty()) {
         org = ask(QStringLiteral("单位名称: "));
@@ -79,9 +84,9 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
         again = ask(QStringLiteral("再输入一次: "), true);
         if (!password || !again) return failed(QStringLiteral("没有输入超级操作员口令。"));
         if (password->isEmpty())
-            out << "口令不能为空。" << Qt::endl;
+            say(QStringLiteral("口令不能为空。\n"));
         else if (*password != *again)
-            out << "两次输入的口令不同,请重新输入。" << Qt::endl;
+            say(QStringLiteral("两次输入的口令不同,请重新输入。\n"));
         else
             break;
     }
@@ -93,18 +98,18 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
         if (dbName.isEmpty()) dbName = QStringLiteral("Lumvard");
         if (plainName.match(dbName).hasMatch()) break;
         if (!name) return failed(QStringLiteral("数据库名称只能由字母、数字和下划线组成,以字母开头。"));
-        out << "数据库名称只能由字母、数字和下划线组成,以字母开头。" << Qt::endl;
+        say(QStringLiteral("数据库名称只能由字母、数字和下划线组成,以字母开头。\n"));
     }
 
     for (const char *sub : {"Trans", "Backup", "MainImg", "Excel", "Temp"})
         programDir.mkpath(QString::fromLatin1(sub));
     const QString dbPath = programDir.filePath(dbName + QStringLiteral(".mdb"));
     if (QFileInfo::exists(dbPath)) {
-        out << "保留已有的数据库: " << dbPath << Qt::endl;
+        say(QStringLiteral("保留已有的数据库: %1\n").arg(dbPath));
     } else {
         const QString error = CreateLocalDatabase(dbPath);
         if (!error.isEmpty()) return failed(QStringLiteral("无法建立数据库: %1").arg(error));
-        out << "已建立数据库: " << dbPath << Qt::endl;
+        say(QStringLiteral("已建立数据库: %1\n").arg(dbPath));
     }
 
     TXIni ini;
@@ -114,8 +119,9 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
     ini.WriteValue(QStringLiteral("DanWeiMingCheng"), org->trimmed());
     ini.WriteValue(QStringLiteral("SuperOperPassword"), *password);
     save(ini, configPath);
-    out << "已写出配置文件: " << configPath << Qt::endl
-        << "现在可以启动 lumvard,用超级操作员口令登录,在“系统维护 → 操作员设置”中添加操作员。" << Qt::endl;
+    say(QStringLiteral("已写出配置文件: %1\n现在可以启动 lumvard,用超级操作员口令登录,"
+                       "在“系统维护 → 操作员设置”中添加操作员。\n")
+            .arg(configPath));
     return 0;
 }
 
