@@ -257,12 +257,26 @@ TEST_F(MainFormTest, FrontBringsTheOpenWindowForwardOnceLeavesItWhereItIs) {
     EXPECT_EQ(form->area->subWindowList().size(), 2);
 }
 
-TEST_F(MainFormTest, UnbuiltWindowsDoNothingAndTheConnectionWindowOpensOnce) {
+TEST_F(MainFormTest, UnbuiltWindowsSaySoAndTheConnectionWindowOpensOnce) {
     create();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->menuItem(QStringLiteral("N59"))->trigger();
+    // Every item without a registered window says so; registering one is all it takes.
+    for (const MenuRow &row : kMenu) {
+        const QString name = QString::fromLatin1(row.name);
+        if (!row.handler || QByteArrayView(row.top) == "MenuItem30" || form->registry().contains(name))
+            continue;
+        SCOPED_TRACE(row.name);
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("该功能尚未提供"));
+        form->menuItem(name)->trigger();
+    }
     EXPECT_TRUE(form->area->subWindowList().isEmpty());
+    form->registry().add<Probe>(QStringLiteral("N59"), WindowPattern::Once);
+    form->menuItem(QStringLiteral("N59"))->trigger();
+    EXPECT_EQ(form->area->subWindowList().size(), 1);
+    form->area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     form->menuItem(QStringLiteral("N49"))->trigger();
     form->menuItem(QStringLiteral("N49"))->trigger();
     ASSERT_EQ(form->area->subWindowList().size(), 1);
