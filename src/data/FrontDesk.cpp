@@ -9,6 +9,8 @@
 #include "platform/Connection.h"
 
 #include <QVariantMap>
+#include <algorithm>
+#include <cmath>
 
 namespace lumvard {
 
@@ -119,6 +121,16 @@ bool RegisterCheckIn(TFDM &dm, CheckIn &c) {
 bool RegisterCheckIn(TFDM &dm, CheckIn &c, const QString &fromStatus,
                      const std::function<bool()> &alsoInSameTransaction) {
     if (!c.checkedInAt.isValid()) throw Error(QStringLiteral("入住时间无效!"));
+    // What is written is checked here, whatever a window showed: the rate, the price it gives, a
+    // deposit of 0 or more, and a total that is always price + deposit.
+    if (!IsValidRate(c.rate)) throw Error(QStringLiteral("折价率录入不规范!"));
+    const double expected = ActualPrice(c.standardPrice, c.rate);
+    if (std::abs(c.actualPrice - expected) > 1e-9 * std::max(1.0, std::abs(expected)))
+        throw Error(
+            QStringLiteral("实际价%1不等于标准价%2乘以折价率%3!")
+                .arg(formatGeneral(c.actualPrice), formatGeneral(c.standardPrice), formatGeneral(c.rate)));
+    if (c.deposit < 0) throw Error(QStringLiteral("押金不能为负数!"));
+    c.total = CheckInTotal(c.actualPrice, c.deposit);
     auto values = [&c] {
         return QVariantMap{
             {QStringLiteral("F104_01"), c.number},
@@ -178,9 +190,12 @@ bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s) {
         dm, QStringLiteral("KRXFK"), QStringLiteral("F105_01"), s.number,
         [&] {
             const int closed = platform::Command::run(
-                dm.DBConn, QStringLiteral("Update RZK set F104_16=:yes Where F104_01=:no and F104_16=:open"),
+                dm.DBConn,
+                QStringLiteral(
+                    "Update RZK set F104_16=:yes Where F104_01=:no and F104_02=:room and F104_16=:open"),
                 {{QStringLiteral("yes"), QStringLiteral("是")},
                  {QStringLiteral("no"), checkInNumber},
+                 {QStringLiteral("room"), s.room},
                  {QStringLiteral("open"), QStringLiteral("否")}});
             if (closed != 1) return false;
             const QVariantMap v = values();

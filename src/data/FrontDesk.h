@@ -55,7 +55,9 @@ struct CheckIn {
 // Writes the check-in row and sets the room from "空房间" to "入住房", together. Returns false and
 // writes nothing when the room no longer reads "空房间" (another workstation took it). When the
 // check-in number was taken meanwhile, the next free number is used and left in `checkIn.number`.
-// A text wider than its column raises lumvard::Error before anything is written; database errors
+// The total written is actual price + deposit (left in `checkIn.total`); a rate outside (0, 1], an
+// actual price other than standard price × rate, a negative deposit or a text wider than its column
+// raise lumvard::Error before anything is written; database errors
 // raise platform::DbError with nothing written.
 bool RegisterCheckIn(TFDM &dm, CheckIn &checkIn);
 
@@ -82,7 +84,8 @@ struct Settlement {
 };
 
 // Writes the settlement row and closes the check-in `checkInNumber`, together. Returns false and
-// writes nothing when that check-in is no longer open (settled by another workstation). A settlement
+// writes nothing when that check-in is no longer open (settled by another workstation) or is not of
+// the settlement's room (the income must be booked to the room whose stay it closes). A settlement
 // number taken meanwhile is replaced by the next free one, left in `settlement.number`.
 bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &settlement);
 

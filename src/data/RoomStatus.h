@@ -29,8 +29,13 @@ public:
         : Error(kRoomStatusChangedMessage) {}
 };
 
+// Raises lumvard::Error naming the word when it does not fit the status column (GBK bytes), or holds
+// a character GBK cannot store.
+void checkStatusWidth(platform::Connection &connection, const QString &word);
+
 // Sets F103_04 of the room to `to` only while it still reads `from`. Returns false (and writes
-// nothing) when the room reads anything else or does not exist. Raises DbError on a database failure.
+// nothing) when the room reads anything else or does not exist. A word too wide for the column
+// raises lumvard::Error before anything is written; DbError on a database failure.
 // Run it inside the caller's Transaction, together with the journal row it belongs to.
 bool ChangeRoomStatus(platform::Connection &connection, const QString &room, const QString &from,
                       const QString &to);

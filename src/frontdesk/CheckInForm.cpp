@@ -159,6 +159,37 @@ CheckInFields CheckInWindow::fields(const QString &documentType) const {
             DB10409, documentType, DB10411, DB10412, DB10413, DB10414};
 }
 
+std::optional<CheckIn> CheckInWindow::checkInToWrite(const QString &documentType, bool laterGroupRoom) {
+    if (laterGroupRoom) DB10407->setText(QStringLiteral("0"));
+    CheckIn c = ReadCheckIn(fields(documentType), m_standardPrice, m_checkInTime);
+    if (!IsValidRate(c.rate)) {
+        ShowInfo(QStringLiteral("折价率录入不规范!"));
+        DB10405->setFocus();
+        return std::nullopt;
+    }
+    if (c.deposit < 0) {
+        ShowInfo(QStringLiteral("押金不能为负数!"));
+        DB10407->setFocus();
+        return std::nullopt;
+    }
+    c.actualPrice = ActualPrice(c.standardPrice, c.rate);
+    c.total = CheckInTotal(c.actualPrice, c.deposit);
+    DB10406->setText(formatGeneral(c.actualPrice));
+    DB10408->setText(formatGeneral(c.total));
+    return c;
+}
+
+void CheckInWindow::followTotal() {
+    if (DB10408->text().isEmpty()) return;
+    bool priceOk = false, depositOk = false;
+    const double actual = parseNumber(DB10406->text().trimmed(), &priceOk);
+    const double deposit = parseNumber(DB10407->text().trimmed(), &depositOk);
+    if (priceOk && depositOk)
+        DB10408->setText(formatGeneral(CheckInTotal(actual, deposit)));
+    else
+        DB10408->clear();
+}
+
 void CheckInWindow::finishRegistration(const CheckIn &c) {
     DB10401->setText(c.number); // the next free number when ours was taken meanwhile
     m_prepared = false;

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <optional>
 
 class QComboBox;
 class QFormLayout;
@@ -87,6 +88,13 @@ protected:
     bool amountsGiven();
     // The fields as ReadCheckIn reads them.
     CheckInFields fields(const QString &documentType) const;
+    // The check-in to write, read and checked at the write: a refused rate or a negative deposit is
+    // told with the focus on its field (nullopt). The actual price and the total are computed from
+    // the values written and shown, so that the question shows what is stored. A group's later room
+    // carries no deposit.
+    std::optional<CheckIn> checkInToWrite(const QString &documentType, bool laterGroupRoom);
+    // A total already shown follows a new actual price; without a usable price or deposit it goes.
+    void followTotal();
     // The check-in `c` is written: shows its number, tells the operator and opens it for the receipt.
     void finishRegistration(const CheckIn &c);
 

@@ -52,17 +52,18 @@ void TFDJroom::FJGridDblClick() {
 void TFDJroom::DB10405Exit() {
     const std::optional<double> rate = LeaveRateField(DB10405);
     if (!rate) return;
-    if (m_prepared) DB10406->setText(formatGeneral(ActualPrice(m_standardPrice, *rate)));
+    if (!m_prepared) return;
+    DB10406->setText(formatGeneral(ActualPrice(m_standardPrice, *rate)));
+    followTotal(); // so that the total stored is always price + deposit
 }
 
 void TFDJroom::DB10407Exit() {
-    if (DB10407->text().trimmed().isEmpty()) DB10407->setText(QStringLiteral("0"));
+    // Only the group's first room carries a deposit: the total is the price alone.
+    if (DB10407->text().trimmed().isEmpty() || m_group) DB10407->setText(QStringLiteral("0"));
     if (m_prepared) {
         const double total = CheckInTotal(NumberOf(DB10406->text()), NumberOf(DB10407->text()));
         DB10408->setText(formatGeneral(total));
     }
-    // Only the group's first room carries a deposit; the total keeps what was typed.
-    if (m_group) DB10407->setText(QStringLiteral("0"));
 }
 
 void TFDJroom::BDJClick() {
@@ -87,16 +88,17 @@ void TFDJroom::BDJClick() {
     if (!m_prepared) return;
 
     // Read before the question: a text that is no number stops here with its reason.
-    CheckIn c = ReadCheckIn(fields(DB10410->currentText()), m_standardPrice, m_checkInTime);
+    std::optional<CheckIn> c = checkInToWrite(DB10410->currentText(), m_group);
+    if (!c) return;
 
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
 
-    if (!RegisterCheckIn(FDM(), c)) {
+    if (!RegisterCheckIn(FDM(), *c)) {
         // Another workstation took the room since it was picked.
         ShowInfo(kRoomStatusChangedMessage);
         return;
     }
-    finishRegistration(c);
+    finishRegistration(*c);
 }
 
 void TFDJroom::clearAll() {

@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/FrontDesk.h"
+#include "data/RoomStatus.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -31,6 +32,7 @@ namespace lumvard::frontdesk {
 
 namespace {
 
+const QString kOpenCheckInSql = QStringLiteral("Select * From RZK Where F104_16=:open and F104_02=:room");
 const QString kNoRowSql = QStringLiteral("Select * from KRXFK Where F105_02='A'");
 
 } // namespace
@@ -41,6 +43,7 @@ TFTFDJ::TFTFDJ(QWidget *parent)
     setWindowTitle(QStringLiteral("退房登记"));
     TFDM &dm = FDM();
     Q104.setConnection(&dm.DBConn);
+    QLook.setConnection(&dm.DBConn);
 
     auto *toolbar = new QHBoxLayout;
     BJZ = AddToolButton(this, toolbar, QStringLiteral("BJZ"), QStringLiteral("结帐"));
@@ -120,6 +123,7 @@ TFTFDJ::TFTFDJ(QWidget *parent)
 TFTFDJ::~TFTFDJ() {
     XFGrid->setModel(nullptr);
     Q104.blockSignals(true);
+    QLook.blockSignals(true);
 }
 
 void TFTFDJ::closeEvent(QCloseEvent *event) {
@@ -153,7 +157,7 @@ void TFTFDJ::fillRooms() {
 
 bool TFTFDJ::openCheckIn(const QString &room) {
     TFDM &dm = FDM();
-    if (!dm.OpenSql(Q104, QStringLiteral("Select * From RZK Where F104_16=:open and F104_02=:room"),
+    if (!dm.OpenSql(Q104, kOpenCheckInSql,
                     {{QStringLiteral("open"), QStringLiteral("否")}, {QStringLiteral("room"), room}}))
         throw Error(dm.lastError());
     return Q104.recordCount() == 1;
@@ -161,14 +165,23 @@ bool TFTFDJ::openCheckIn(const QString &room) {
 
 void TFTFDJ::FormShow() {
     m_settled = false;
-    TFDM &dm = FDM();
-    if (!dm.OpenSql(dm.QADOQ, kNoRowSql)) throw Error(dm.lastError());
+    dropPreparedSettlement();
     fillRooms();
+}
+
+void TFTFDJ::dropPreparedSettlement() {
+    TFDM &dm = FDM();
+    m_preparedFor.clear();
+    if (dm.QADOQ.isActive()) dm.QADOQ.cancelUpdates();
+    if (!dm.OpenSql(dm.QADOQ, kNoRowSql)) throw Error(dm.lastError());
 }
 
 void TFTFDJ::FJHComboxChange() {
     SS->setFocus();
     const QString room = FJHCombox->currentText();
+    // The settlement prepared for the room chosen before goes first: should preparing this room's
+    // fail below, nothing is left that "结帐" could book against this room's check-in.
+    dropPreparedSettlement();
     if (room.isEmpty()) return;
     if (!openCheckIn(room)) return;
 
@@ -192,8 +205,6 @@ void TFTFDJ::FJHComboxChange() {
 
     TFDM &dm = FDM();
     const QString settlementNo = NextSettlementNumber(dm);
-    if (dm.QADOQ.isActive()) dm.QADOQ.cancelUpdates();
-    if (!dm.OpenSql(dm.QADOQ, kNoRowSql)) throw Error(dm.lastError());
     dm.QADOQ.append();
     auto set = [&dm](const char *name, const QVariant &value) {
         dm.QADOQ.fieldByName(QLatin1String(name)).setValue(value);
@@ -208,6 +219,7 @@ void TFTFDJ::FJHComboxChange() {
     set("F105_08", AppContext().OperatorCode);
     set("F105_09", cashierTime);
     // Left unposted: the settlement date is only known when "结帐" is confirmed.
+    m_preparedFor = Q104.fieldByName(QStringLiteral("F104_01")).asString();
     m_settled = false;
     SS->setFocus();
 }
@@ -241,12 +253,18 @@ void TFTFDJ::SSKeyDown() {
 }
 
 void TFTFDJ::BlookClick() {
+    TFDM &dm = FDM();
     const QString room = FJHCombox->currentText();
     if (room.isEmpty()) {
         ShowInfo(QStringLiteral("请先选择房间号!"));
         return;
     }
-    if (openCheckIn(room)) rooms::TFRZZL::showFor(&Q104, room, this);
+    // Its own query: the bill's check-in row in Q104 stays as it is (after a settlement the room
+    // has no open check-in left to show).
+    if (!dm.OpenSql(QLook, kOpenCheckInSql,
+                    {{QStringLiteral("open"), QStringLiteral("否")}, {QStringLiteral("room"), room}}))
+        throw Error(dm.lastError());
+    if (QLook.recordCount() == 1) rooms::TFRZZL::showFor(&QLook, room, this);
     SS->setFocus();
 }
 
@@ -255,6 +273,12 @@ void TFTFDJ::BJZClick() {
     if (room.isEmpty()) return;
     TFDM &dm = FDM();
     if (!roomChosen() || !dm.QADOQ.isActive() || dm.QADOQ.recordCount() != 1) return;
+    // The prepared row must be the one of the check-in shown, or another room would be booked.
+    const QString checkInNo = Q104.fieldByName(QStringLiteral("F104_01")).asString();
+    if (m_preparedFor.isEmpty() || m_preparedFor != checkInNo ||
+        dm.QADOQ.fieldByName(QStringLiteral("F105_02")).asString() !=
+            Q104.fieldByName(QStringLiteral("F104_02")).asString())
+        return;
     if (!AskConfirm(QStringLiteral("客人结帐信息正确吗?"))) return;
 
     auto field = [&dm](const char *name) { return dm.QADOQ.fieldByName(QLatin1String(name)); };
@@ -269,7 +293,6 @@ void TFTFDJ::BJZClick() {
     s.operatorCode = field("F105_08").asString();
     s.cashierTime = field("F105_09").asDateTime();
     s.settledOn = Today();
-    const QString checkInNo = Q104.fieldByName(QStringLiteral("F104_01")).asString();
     if (!SettleCheckIn(dm, checkInNo, s)) {
         ShowInfo(kCheckInClosedMessage);
         return;
@@ -283,7 +306,9 @@ void TFTFDJ::BJZClick() {
     m_settled = true;
     BJZ->setEnabled(false);
     ShowInfo(QStringLiteral("结帐成功,该房间已改为离店状态!"));
-    rooms::TFeditstatus::run(Q104.fieldByName(QStringLiteral("F104_02")).asString(), this);
+    // The settlement leaves the room occupied: the dialog changes it only from there.
+    rooms::TFeditstatus::run(Q104.fieldByName(QStringLiteral("F104_02")).asString(), RoomStatusWord::Occupied,
+                             this);
 }
 
 void TFTFDJ::BZDClick() {
@@ -301,14 +326,12 @@ void TFTFDJ::BSXClick() {
     FJHCombox->setFocus();
     BJZ->setEnabled(true);
     m_settled = false;
-    TFDM &dm = FDM();
-    if (dm.QADOQ.isActive()) dm.QADOQ.cancelUpdates();
     for (QLineEdit *e : {FJ, YSYJ, ZE, RZTS, ZXF, YS, YTYJ, SS, YZ})
         e->clear();
     m_refund.clear();
     Q104.close();
     fillRooms();
-    if (!dm.OpenSql(dm.QADOQ, kNoRowSql)) throw Error(dm.lastError());
+    dropPreparedSettlement();
 }
 
 void TFTFDJ::TeThemeSpeedButton4Click() {

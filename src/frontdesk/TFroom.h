@@ -27,7 +27,8 @@ public:
     explicit TFTFDJ(QWidget *parent = nullptr);
     ~TFTFDJ() override;
 
-    platform::Query Q104; // the open check-in of the chosen room (DSQ104)
+    platform::Query Q104;  // the open check-in of the chosen room (DSQ104), the bill's row once settled
+    platform::Query QLook; // the guest details shown by "查看房客入住信息"
 
     QToolButton *BJZ = nullptr;                 // "结帐"
     QToolButton *BZD = nullptr;                 // "帐单"
@@ -68,9 +69,11 @@ private:
     bool roomChosen() const; // a room whose one open check-in is in Q104
     void fillRooms();
     bool openCheckIn(const QString &room);
+    void dropPreparedSettlement(); // QADOQ open on no row
 
     platform::QueryModel *m_model = nullptr;
     QString m_refund;
+    QString m_preparedFor; // the check-in whose settlement row QADOQ holds
     bool m_settled = false;
 };
 

@@ -242,6 +242,11 @@ void TFYDroom::BDJClick() {
     bool ok = true;
     const double deposit = depositText.isEmpty() ? 0.0 : parseNumber(depositText, &ok);
     if (!ok) throw Error(QStringLiteral("定金\"%1\"不是有效的数字!").arg(depositText));
+    if (deposit < 0) {
+        ShowInfo(QStringLiteral("定金不能为负数!"));
+        DB10608->setFocus();
+        return;
+    }
     const QDateTime reservedAt = QDateTime::fromString(DB10611->text(), kDateTimeForm);
     if (!reservedAt.isValid())
         throw Error(QStringLiteral("预定时间\"%1\"不是有效的日期时间!").arg(DB10611->text()));

@@ -58,15 +58,7 @@ void TFZRroom::DB10405Exit() {
     if (!m_prepared) return;
     const double actual = ActualPrice(m_standardPrice, *rate);
     DB10406->setText(formatGeneral(actual));
-    // A total already shown follows the new price, so the total stored is always price + deposit.
-    if (!DB10408->text().isEmpty()) {
-        bool depositOk = false;
-        const double deposit = parseNumber(DB10407->text().trimmed(), &depositOk);
-        if (depositOk)
-            DB10408->setText(formatGeneral(CheckInTotal(actual, deposit)));
-        else
-            DB10408->clear();
-    }
+    followTotal(); // so that the total stored is always price + deposit
 }
 
 void TFZRroom::DB10407Exit() {
@@ -88,17 +80,18 @@ void TFZRroom::BDJClick() {
     if (!m_prepared) return;
 
     // Read before the question: a text that is no number stops here with its reason.
-    CheckIn c = frontdesk::ReadCheckIn(fields(DB10410->text()), m_standardPrice, m_checkInTime);
+    std::optional<CheckIn> c = checkInToWrite(DB10410->text(), false);
+    if (!c) return;
 
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
 
-    if (!TakeUpReservation(FDM(), DB10601->text(), c)) {
+    if (!TakeUpReservation(FDM(), DB10601->text(), *c)) {
         // Cancelled, taken up or the room changed at another workstation since the pick.
         m_prepared = false;
         ShowInfo(kRoomStatusChangedMessage);
         return;
     }
-    finishRegistration(c);
+    finishRegistration(*c);
 }
 
 void TFZRroom::BSXClick() {

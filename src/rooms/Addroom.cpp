@@ -356,7 +356,28 @@ void TFaddroom::BAddClick() {
     m_pending = true;
     DB10301->setFocus();
     // A second "增加" keeps the row being entered instead of posting it unchecked.
-    if (Q103.state() != DatasetState::Insert && Q103.state() != DatasetState::Edit) Q103.append();
+    if (Q103.state() != DatasetState::Insert && Q103.state() != DatasetState::Edit) {
+        Q103.append();
+        startNewRowEmpty();
+    }
+}
+
+void TFaddroom::startNewRowEmpty() {
+    // A new row shows empty, so that a forgotten field is told rather than saved as the column's
+    // default ("0000" as a room number); the defaults are kept for the fields left untouched.
+    m_defaults.clear();
+    for (int c = 0; c < Q103.fieldCount(); ++c) {
+        platform::Field f = Q103.field(c);
+        m_defaults.append({f.name(), f.value()});
+        if (!f.isNull()) f.clear();
+    }
+}
+
+void TFaddroom::applyDefaultsToUntouched() {
+    for (const auto &[name, value] : std::as_const(m_defaults)) {
+        platform::Field f = Q103.fieldByName(name);
+        if (f.isNull() && !value.isNull()) f.setValue(value);
+    }
 }
 
 void TFaddroom::BOkClick() {
@@ -379,8 +400,9 @@ void TFaddroom::BOkClick() {
             c.control->setFocus();
             return;
         }
-        bool ok = false;
-        const double price = parseNumber(DB10305->text(), &ok);
+        bool ok = true;
+        const QString priceText = DB10305->text().trimmed();
+        const double price = priceText.isEmpty() ? 0 : parseNumber(priceText, &ok);
         if (!ok) throw Error(QStringLiteral("'%1' 不是有效的浮点数").arg(DB10305->text()));
         if (price == 0) {
             ShowWarning(QStringLiteral("单价不能为零!"));
@@ -391,6 +413,7 @@ void TFaddroom::BOkClick() {
     if (m_pending) {
         if (AskConfirm(QStringLiteral("确定保存此房间信息吗?")) && entering) {
             FieldBinding::commitAll(this, &Q103);
+            if (Q103.state() == DatasetState::Insert) applyDefaultsToUntouched();
             try {
                 Q103.applyUpdates();
             } catch (...) {

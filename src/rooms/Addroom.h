@@ -85,8 +85,11 @@ private:
     Lookup categories();
     void setEntering(bool entering);
     static QStringList namesOf(platform::Query &query, const QString &field);
+    void startNewRowEmpty();
+    void applyDefaultsToUntouched();
 
     bool m_pending = false;
+    QList<QPair<QString, QVariant>> m_defaults; // of the new row, for the fields left untouched
 };
 
 } // namespace lumvard::rooms

@@ -1,6 +1,7 @@
 #include "rooms/Editstatus.h"
 
 #include "data/DM.h"
+#include "data/RoomStatus.h"
 #include "foundation/XDias.h"
 
 #include <QComboBox>
@@ -48,8 +49,16 @@ void TFeditstatus::showEvent(QShowEvent *event) {
 
 void TFeditstatus::TeThemeButton1Click() {
     const QString status = ZTCombox->currentText();
-    if (!status.isEmpty()) {
+    if (!status.isEmpty() && !m_from.isEmpty()) {
         TFDM &dm = FDM();
+        // A word too wide for the column raises here, before anything is written.
+        platform::Transaction t(dm.DBConn);
+        m_written = ChangeRoomStatus(dm.DBConn, m_roomNo, m_from, status);
+        t.commit();
+        if (!m_written) ShowInfo(kRoomStatusChangedMessage);
+    } else if (!status.isEmpty()) {
+        TFDM &dm = FDM();
+        checkStatusWidth(dm.DBConn, status);
         // The word and the room go in as values, never as statement text.
         m_written = dm.ExecSql(dm.QADO, QStringLiteral("Update FJK set F103_04=:status where F103_01=:room"),
                                {{QStringLiteral("status"), status}, {QStringLiteral("room"), m_roomNo}});
@@ -61,6 +70,13 @@ void TFeditstatus::TeThemeButton1Click() {
 
 bool TFeditstatus::run(const QString &roomNo, QWidget *parent) {
     TFeditstatus dialog(roomNo, parent);
+    dialog.exec();
+    return dialog.statusWritten();
+}
+
+bool TFeditstatus::run(const QString &roomNo, const QString &fromStatus, QWidget *parent) {
+    TFeditstatus dialog(roomNo, parent);
+    dialog.setFromStatus(fromStatus);
     dialog.exec();
     return dialog.statusWritten();
 }

@@ -18,6 +18,13 @@ public:
 
     // Shows the dialog modally; true when a status was written.
     static bool run(const QString &roomNo, QWidget *parent = nullptr);
+    // The same, changing the room only while it still reads `fromStatus` (the status the caller left
+    // it in); another status is told and left as it is.
+    static bool run(const QString &roomNo, const QString &fromStatus, QWidget *parent);
+
+    // Guards the change: the room is changed only from this status. Empty: from any status (the
+    // operator's correction).
+    void setFromStatus(const QString &fromStatus) { m_from = fromStatus; }
 
     const QString &roomNo() const { return m_roomNo; }
     bool statusWritten() const { return m_written; }
@@ -33,6 +40,7 @@ protected:
 
 private:
     QString m_roomNo;
+    QString m_from;
     bool m_written = false;
 };
 

@@ -391,8 +391,9 @@ void TMainForm::openItem(const QString &name) {
             N31Click();
         else if (name == QLatin1String("MenuItem34"))
             N32Click();
-        else
-            m_registry.open(name); // items whose window is not registered do nothing
+        else if (!m_registry.open(name))
+            // A window not built yet says so rather than look broken; registering it is enough.
+            ShowInfo(QStringLiteral("该功能尚未提供"));
     });
 }
 

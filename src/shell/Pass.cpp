@@ -42,6 +42,8 @@ TFPass::TFPass(TFDM &dm, QWidget *parent)
     ComboBox1->setEditable(true);
     // Typed text must not turn into list entries on Enter.
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    // No completion while typing: it would take the first operator on the first key.
+    ComboBox1->setCompleter(nullptr);
     ComboBox1->setMinimumWidth(180);
     l1->setBuddy(ComboBox1);
 
@@ -82,6 +84,10 @@ TFPass::TFPass(TFDM &dm, QWidget *parent)
 
     connect(ComboBox1, &QComboBox::editTextChanged, this,
             [this] { runGuarded([this] { ComboBox1Change(); }); });
+    // An operator chosen from the list: the password comes next. Typing never moves the focus.
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && m_chosenCode) Edit1->setFocus();
+    });
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { runGuarded([this] { Confirm(); }); });
     connect(Bok, &QPushButton::clicked, this, [this] { runGuarded([this] { Confirm(); }); });
     connect(Bcan, &QPushButton::clicked, this, [this] { BcanClick(); });
@@ -97,6 +103,22 @@ std::optional<int> TFPass::operatorCodeOf(const QString &entry) {
     const int code = entry.left(bar).trimmed().toInt(&ok);
     if (!ok) return std::nullopt;
     return code;
+}
+
+std::optional<int> TFPass::entryNamedBy(const QString &text) const {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    std::optional<int> found;
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        const QString item = ComboBox1->itemText(i);
+        const qsizetype bar = item.indexOf(QLatin1Char('|'));
+        const QString code = item.left(bar).trimmed();
+        const QString name = bar < 0 ? QString() : item.mid(bar + 1).trimmed();
+        if (t != item && t != code && t != name) continue;
+        if (found) return std::nullopt; // names several
+        found = i;
+    }
+    return found;
 }
 
 void TFPass::showEvent(QShowEvent *event) {
@@ -134,7 +156,9 @@ void TFPass::FormShow() {
 }
 
 void TFPass::ComboBox1Change() {
-    const std::optional<int> code = operatorCodeOf(ComboBox1->currentText());
+    const std::optional<int> entry = entryNamedBy(ComboBox1->currentText());
+    if (!entry) return;
+    const std::optional<int> code = operatorCodeOf(ComboBox1->itemText(*entry));
     if (!code) return;
     if (!m_dm.OpenSql(m_dm.QADO, QStringLiteral("Select * from CZYK where F107_01=:code"),
                       QVariantMap{{QStringLiteral("code"), *code}}))
@@ -149,7 +173,6 @@ void TFPass::ComboBox1Change() {
     ctx.OperatorId = q.fieldByName(QStringLiteral("F107_01")).asInteger();
     m_chosenCode = ctx.OperatorId;
     Edit1->setEnabled(true);
-    Edit1->setFocus();
 }
 
 void TFPass::Confirm() {
@@ -163,7 +186,9 @@ void TFPass::Confirm() {
     }
     // Text that does not name the operator taken from the list would be checked against the
     // password of whoever was chosen before.
-    if (!isSuper && (!operatorCodeOf(chosen) || operatorCodeOf(chosen) != m_chosenCode)) {
+    const std::optional<int> entry = entryNamedBy(chosen);
+    const std::optional<int> code = entry ? operatorCodeOf(ComboBox1->itemText(*entry)) : std::nullopt;
+    if (!isSuper && (!code || code != m_chosenCode)) {
         ShowInfo(QStringLiteral("请从列表中选择操作员!"));
         ComboBox1->setFocus();
         return;

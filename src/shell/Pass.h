@@ -29,6 +29,9 @@ public:
     // The operator code of a list entry: the number before the first "|"; nullopt for text that is
     // not of that form (typed text without "|", or no number before it).
     static std::optional<int> operatorCodeOf(const QString &entry);
+    // The list entry the text names: the entry itself, its code or its name, when exactly one entry
+    // matches; nullopt otherwise (a part of a code or name names nothing).
+    std::optional<int> entryNamedBy(const QString &text) const;
 
     // Handlers, public so that the start sequence and tests can drive them as the widgets do.
     void FormShow();

@@ -35,6 +35,7 @@ public:
     }
 
     bool contains(const QString &itemName) const { return m_entries.contains(itemName); }
+    void remove(const QString &itemName) { m_entries.remove(itemName); }
     WindowPattern pattern(const QString &itemName) const;
 
     // Opens (or brings forward) the window of the item. Returns the window's widget, or nullptr

@@ -180,6 +180,44 @@ TEST_P(FrontDeskTest, TooWideTextIsRefusedWithNothingWritten) {
     EXPECT_EQ(roomStatus(QStringLiteral("0101")), QStringLiteral("空房间"));
 }
 
+TEST_P(FrontDeskTest, TheCheckInWriterChecksRatePriceAndDepositAndComputesTheTotal) {
+    struct Case {
+        const char *name;
+        double rate, actual, deposit;
+        const char *error; // nullptr: written
+    };
+    const Case cases[] = {
+        {"rate 0", 0, 0, 100, "折价率录入不规范!"},
+        {"rate above 1", 1.2, 180, 100, "折价率录入不规范!"},
+        {"price of another rate", 0.5, 150, 100, "实际价"},
+        {"negative deposit", 1, 150, -1, "押金不能为负数!"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        CheckIn c = checkIn(QStringLiteral("0101"));
+        c.rate = k.rate;
+        c.actualPrice = k.actual;
+        c.deposit = k.deposit;
+        try {
+            RegisterCheckIn(*dm, c);
+            ADD_FAILURE() << "written";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(k.error))) << e.message().toStdString();
+        }
+        EXPECT_EQ(count(QStringLiteral("RZK")), 0);
+        EXPECT_EQ(roomStatus(QStringLiteral("0101")), QStringLiteral("空房间"));
+    }
+    // A stale total is not stored: the total is price + deposit.
+    CheckIn c = checkIn(QStringLiteral("0101"));
+    c.rate = 0.5;
+    c.actualPrice = 75;
+    c.deposit = 100;
+    c.total = 268;
+    ASSERT_TRUE(RegisterCheckIn(*dm, c));
+    EXPECT_DOUBLE_EQ(c.total, 175);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select F104_08 from RZK")).toDouble(), 175);
+}
+
 TEST_P(FrontDeskTest, SettlementWritesTheIncomeAndClosesTheCheckIn) {
     CheckIn c = checkIn(QStringLiteral("0101"));
     ASSERT_TRUE(RegisterCheckIn(*dm, c));
@@ -217,6 +255,15 @@ TEST_P(FrontDeskTest, TwoWorkstationsSettlingOneRoom) {
     EXPECT_EQ(count(QStringLiteral("KRXFK")), 1);
     other.QADOT.close();
     other.DBConn.close();
+}
+
+TEST_P(FrontDeskTest, SettlementOfAnotherRoomClosesNothing) {
+    CheckIn c = checkIn(QStringLiteral("0101"));
+    ASSERT_TRUE(RegisterCheckIn(*dm, c));
+    Settlement s = settlement(QStringLiteral("0102"));
+    EXPECT_FALSE(SettleCheckIn(*dm, c.number, s));
+    EXPECT_EQ(count(QStringLiteral("KRXFK")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select F104_16 from RZK")).toString(), QStringLiteral("否"));
 }
 
 TEST_P(FrontDeskTest, SettlementNumberTakenMeanwhileMovesOn) {

@@ -2,6 +2,7 @@
 #include "support/WindowFixture.h"
 
 #include "data/RoomStatus.h"
+#include "foundation/TextFormats.h"
 #include "frontdesk/DJroom.h"
 #include "frontdesk/Rzdjrep.h"
 #include "platform/gui/BandedReport.h"
@@ -129,6 +130,95 @@ TEST_P(DJroomTest, ChecksRunInOrder) {
     EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
 }
 
+TEST_P(DJroomTest, TheStoredTotalIsPricePlusDepositAfterAnyOrderOfEdits) {
+    struct Case {
+        const char *name;
+        std::function<void()> edits;
+        double actual, deposit;
+    };
+    const Case cases[] = {
+        {"rate changed after the deposit",
+         [&] {
+             pick(QStringLiteral("0302"));
+             price(QStringLiteral("1"), QStringLiteral("100"));
+             w->DB10405->setText(QStringLiteral("0.5"));
+             leave(w->DB10405, w->DB10409);
+         },
+         84, 100},
+        {"another room after rate and deposit",
+         [&] {
+             pick(QStringLiteral("0301"));
+             price(QStringLiteral("1"), QStringLiteral("100"));
+             pick(QStringLiteral("0101"));
+             leave(w->DB10405, w->DB10409);
+         },
+         180, 100},
+        {"deposit typed again without leaving it",
+         [&] {
+             pick(QStringLiteral("0102"));
+             price(QStringLiteral("1"), QStringLiteral("100"));
+             w->DB10407->setText(QStringLiteral("50"));
+         },
+         180, 50},
+        {"rate typed again without leaving it",
+         [&] {
+             pick(QStringLiteral("0103"));
+             price(QStringLiteral("1"), QStringLiteral("100"));
+             w->DB10405->setText(QStringLiteral("0.5"));
+         },
+         90, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        openWindow();
+        c.edits();
+        fillGuest();
+        registerYes();
+        const QString n = w->DB10401->text();
+        const double actual = rzk(n, QStringLiteral("F104_06")).toDouble();
+        const double deposit = rzk(n, QStringLiteral("F104_07")).toDouble();
+        EXPECT_DOUBLE_EQ(actual, c.actual);
+        EXPECT_DOUBLE_EQ(deposit, c.deposit);
+        EXPECT_DOUBLE_EQ(rzk(n, QStringLiteral("F104_08")).toDouble(), actual + deposit);
+        EXPECT_EQ(w->DB10408->text(), formatGeneral(actual + deposit)); // shown as stored
+    }
+}
+
+TEST_P(DJroomTest, ARefusedRateOrANegativeDepositIsNotRegistered) {
+    openWindow();
+    pick(QStringLiteral("0302"));
+    price(QStringLiteral("1"), QStringLiteral("100"));
+    fillGuest();
+    struct Case {
+        const char *rate;
+        const char *deposit;
+        const char *message;
+        QLineEdit *TFDJroom::*focus;
+    };
+    const Case cases[] = {
+        {"0", "100", "折价率录入不规范!", &TFDJroom::DB10405},
+        {"1.2", "100", "折价率录入不规范!", &TFDJroom::DB10405},
+        {"1", "-50", "押金不能为负数!", &TFDJroom::DB10407},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rate);
+        {
+            // The rate left as the operator does: a refused one is told, the price of the rate before
+            // stays on screen.
+            test::ScriptedMessages m;
+            if (QByteArrayView(c.rate) != "1") m.expectInfo(QStringLiteral("折价率录入不规范!"));
+            w->DB10407->setText(QString::fromUtf8(c.deposit));
+            w->DB10405->setText(QString::fromUtf8(c.rate));
+            leave(w->DB10405, w->DB10412);
+        }
+        clickExpectingInfo(w->BDJ, QString::fromUtf8(c.message));
+        EXPECT_EQ(QApplication::focusWidget(), w.get()->*c.focus);
+        EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
+        EXPECT_EQ(roomStatus(QStringLiteral("0302")), QStringLiteral("空房间"));
+    }
+}
+
 TEST_P(DJroomTest, NoThenYesWritesOneRowAndTheReceiptPrintsIt) {
     openWindow();
     clickExpectingInfo(w->BRZD, QStringLiteral("操作无效,请先登记!"));
@@ -205,7 +295,7 @@ TEST_P(DJroomTest, GroupRefreshKeepsTheGuestAndZeroesLaterDeposits) {
     pick(QStringLiteral("0102"));
     price(QStringLiteral("1"), QStringLiteral("50"));
     EXPECT_EQ(w->DB10407->text(), QStringLiteral("0"));
-    EXPECT_EQ(w->DB10408->text(), QStringLiteral("230")); // the total keeps what was typed
+    EXPECT_EQ(w->DB10408->text(), QStringLiteral("180")); // the price alone: no deposit on this room
     registerYes();
     EXPECT_EQ(w->DB10401->text(), QStringLiteral("00000002"));
     EXPECT_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_09")).toString(), QStringLiteral("张三"));
@@ -222,6 +312,60 @@ TEST_P(DJroomTest, GroupRefreshKeepsTheGuestAndZeroesLaterDeposits) {
     EXPECT_TRUE(w->BRZD->isEnabled());
     EXPECT_TRUE(w->DB10409->text().isEmpty());
     EXPECT_EQ(w->DB10602->currentText(), QStringLiteral("散客"));
+}
+
+TEST_P(DJroomTest, MovingTheWindowInTheFrameKeepsTheRegistrationAndTheGroup) {
+    openInFrame();
+    pick(QStringLiteral("0101"));
+    price(QStringLiteral("1"), QStringLiteral("200"));
+    w->DB10602->setCurrentIndex(1); // 团体
+    fillGuest();
+    cycle(); // half entered
+    EXPECT_TRUE(w->prepared());
+    EXPECT_EQ(w->DB10402->text(), QStringLiteral("0101"));
+    EXPECT_EQ(w->DB10602->currentText(), QStringLiteral("团体"));
+    registerYes();
+    cycle();
+    EXPECT_TRUE(w->registered());
+    {
+        platform::ScopedPreviewCapture capture;
+        w->BRZD->click();
+        EXPECT_EQ(capture.count(), 1);
+    }
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("仍属于同一团体吗?"), true);
+        w->BSX->click();
+    }
+    cycle();
+    EXPECT_TRUE(w->groupContinuation());
+    pick(QStringLiteral("0102"));
+    price(QStringLiteral("1"), QStringLiteral("50"));
+    cycle();
+    registerYes();
+    EXPECT_DOUBLE_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_07")).toDouble(), 0);
+    EXPECT_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_09")).toString(), QStringLiteral("张三"));
+}
+
+TEST_P(DJroomTest, ALaterGroupRoomCarriesNoDepositAlsoWhenTheFieldWasNotLeft) {
+    openWindow();
+    pick(QStringLiteral("0101"));
+    price(QStringLiteral("1"), QStringLiteral("200"));
+    w->DB10602->setCurrentIndex(1); // 团体
+    fillGuest();
+    registerYes();
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("仍属于同一团体吗?"), true);
+        w->BSX->click();
+    }
+    pick(QStringLiteral("0102"));
+    price(QStringLiteral("1"), QString());
+    w->DB10407->setText(QStringLiteral("70")); // typed again, the field not left
+    registerYes();
+    EXPECT_DOUBLE_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_07")).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_08")).toDouble(), 180);
+    EXPECT_EQ(w->DB10407->text(), QStringLiteral("0"));
 }
 
 TEST_P(DJroomTest, ClosingWithAPreparedRowWritesNothing) {

@@ -3,6 +3,7 @@
 #include "frontdesk/SetYJBJ.h"
 #include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
+#include "support/MdiHost.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -218,6 +219,27 @@ TEST_P(SetYJBJTest, AnEmptyListLeavesNothingToSupplement) {
     w->DB10608->setText(QStringLiteral("100"));
     w->BDJ->click();
     EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
+}
+
+TEST_P(SetYJBJTest, MovingTheWindowInTheFrameKeepsTheSelectionAndTheAmount) {
+    checkIns();
+    test::MdiHost host;
+    w = std::make_unique<TFBJYJ>();
+    ASSERT_NE(host.adopt(w.get()), nullptr);
+    select(QStringLiteral("00000002"));
+    w->DB10608->setText(QStringLiteral("60"));
+    host.cycle(w.get());
+    EXPECT_EQ(w->DB10601->text(), QStringLiteral("00000002"));
+    EXPECT_EQ(w->DB10608->text(), QStringLiteral("60"));
+    supplement(QStringLiteral("60"));
+    EXPECT_DOUBLE_EQ(deposit("00000002"), 160);
+    EXPECT_DOUBLE_EQ(deposit("00000001"), 200);
+    // The receipt of the payment still prints after another round.
+    host.cycle(w.get());
+    platform::ScopedPreviewCapture capture;
+    w->BRZD->click();
+    ASSERT_EQ(capture.count(), 1);
+    EXPECT_EQ(capture.last().byName(QStringLiteral("F104_01"))->text, QStringLiteral("00000002"));
 }
 
 LUMVARD_ON_BOTH_ENGINES(SetYJBJTest);

@@ -1,6 +1,7 @@
 #include "frontdesk/FrontDeskFixture.h"
 
 #include "data/FrontDesk.h"
+#include "data/RoomStatus.h"
 #include "frontdesk/DJroom.h"
 #include "frontdesk/JZReport.h"
 #include "frontdesk/JZTS.h"
@@ -8,6 +9,7 @@
 #include "platform/gui/BandedReport.h"
 #include "rooms/Editstatus.h"
 #include "rooms/RZZL.h"
+#include "support/MdiHost.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -207,6 +209,41 @@ TEST_P(TFroomTest, GuestDetailsShowTheOpenCheckIn) {
     EXPECT_EQ(guest, QStringLiteral("王五"));
 }
 
+TEST_P(TFroomTest, GuestDetailsAfterTheSettlementLeaveTheBillPrintable) {
+    at(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    otherCheckIn(QStringLiteral("00000001"), QStringLiteral("0301"),
+                 QDateTime(QDate(2024, 5, 1), QTime(22, 0)), 150, 200, 350);
+    openWindow();
+    choose(QStringLiteral("0301"));
+    settleYes(QStringLiteral("空房间"));
+    w->Blook->click(); // the check-in is closed: nothing to show
+    platform::ScopedPreviewCapture capture;
+    w->BZD->click();
+    ASSERT_EQ(capture.count(), 1);
+    EXPECT_EQ(capture.last().byName(QStringLiteral("F104_09"))->text, QStringLiteral("王五"));
+    EXPECT_EQ(capture.last().byName(QStringLiteral("F104_07"))->text, QStringLiteral("￥200.00"));
+}
+
+TEST_P(TFroomTest, TheStatusChosenAfterTheSettlementLeavesARoomChangedMeanwhile) {
+    at(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    otherCheckIn(QStringLiteral("00000001"), QStringLiteral("0301"),
+                 QDateTime(QDate(2024, 5, 1), QTime(22, 0)), 150, 200, 350);
+    openWindow();
+    choose(QStringLiteral("0301"));
+    test::ScriptedMessages m;
+    m.expectConfirm(QStringLiteral("客人结帐信息正确吗?"), true);
+    m.expectInfo(QStringLiteral("结帐成功,该房间已改为离店状态!"));
+    m.expectInfo(kRoomStatusChangedMessage);
+    onModal<rooms::TFeditstatus>([this](rooms::TFeditstatus *d) {
+        workstation2(QStringLiteral("update FJK set F103_04='修理中' where F103_01='0301'"));
+        d->ZTCombox->setCurrentText(QStringLiteral("空房间"));
+        d->TeThemeButton1->click();
+    });
+    w->BJZ->click();
+    EXPECT_EQ(roomStatus(QStringLiteral("0301")), QStringLiteral("修理中"));
+    EXPECT_TRUE(w->settled());
+}
+
 TEST_P(TFroomTest, SecondWorkstationSettlingTheSameRoomWritesNothing) {
     at(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
     otherCheckIn(QStringLiteral("00000001"), QStringLiteral("0301"),
@@ -230,6 +267,31 @@ TEST_P(TFroomTest, SecondWorkstationSettlingTheSameRoomWritesNothing) {
     test::ScriptedMessages m;
     m.expectInfo(QStringLiteral("操作无效,请先结帐!"));
     w->BZD->click();
+}
+
+TEST_P(TFroomTest, ARoomWhoseSettlementCouldNotBePreparedIsNotSettledWithTheRoomBefore) {
+    at(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    otherCheckIn(QStringLiteral("00000001"), QStringLiteral("0301"),
+                 QDateTime(QDate(2024, 5, 1), QTime(22, 0)), 150, 200, 350);
+    otherCheckIn(QStringLiteral("00000002"), QStringLiteral("0302"),
+                 QDateTime(QDate(2024, 5, 1), QTime(22, 0)), 168, 200, 368);
+    openWindow();
+    choose(QStringLiteral("0301"));
+    ASSERT_EQ(dm->QADOQ.recordCount(), 1);
+    // A settlement number that is no number: preparing the next room fails after its check-in was read.
+    workstation2(
+        QStringLiteral("insert into KRXFK (F105_01, F105_02, F105_09, F105_10, F105_11) values "
+                       "('X0000009', '0102', '2024-05-02 08:00:00', '2024-05-02 00:00:00', '2024-05')"));
+    {
+        test::ScriptedMessages m;
+        m.expectErrorBox(QStringLiteral("X0000009"));
+        choose(QStringLiteral("0302"));
+    }
+    EXPECT_EQ(dm->QADOQ.recordCount(), 0);
+    w->BJZ->click(); // nothing prepared for 0302: no question, nothing written
+    EXPECT_EQ(rows(QStringLiteral("KRXFK")), 1);
+    EXPECT_EQ(rzk(QStringLiteral("00000001"), QStringLiteral("F104_16")).toString(), QStringLiteral("否"));
+    EXPECT_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_16")).toString(), QStringLiteral("否"));
 }
 
 TEST_P(TFroomTest, SettlementNumberTakenMeanwhileIsShownAndBilled) {
@@ -386,6 +448,27 @@ TEST_P(TFroomTest, GuestRoadFromCheckInToBill) {
                              QStringLiteral("￥225.00"), QStringLiteral("￥200.00"), QStringLiteral("张三"),
                              QStringLiteral("感谢您的光临")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+}
+
+TEST_P(TFroomTest, MovingTheWindowInTheFrameKeepsTheSettlementAndItsBill) {
+    at(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    otherCheckIn(QStringLiteral("00000001"), QStringLiteral("0301"),
+                 QDateTime(QDate(2024, 5, 1), QTime(22, 0)), 150, 200, 350);
+    test::MdiHost host;
+    w = std::make_unique<TFTFDJ>();
+    ASSERT_NE(host.adopt(w.get()), nullptr);
+    choose(QStringLiteral("0301"));
+    host.cycle(w.get()); // half done: the prepared settlement stays
+    EXPECT_EQ(dm->QADOQ.recordCount(), 1);
+    EXPECT_EQ(w->FJHCombox->currentText(), QStringLiteral("0301"));
+    settleYes(QStringLiteral("空房间"));
+    ASSERT_TRUE(w->settled());
+    host.cycle(w.get());
+    EXPECT_TRUE(w->settled());
+    platform::ScopedPreviewCapture capture;
+    w->BZD->click();
+    ASSERT_EQ(capture.count(), 1);
+    EXPECT_EQ(capture.last().byName(QStringLiteral("F105_01"))->text, QStringLiteral("00000001"));
 }
 
 LUMVARD_ON_BOTH_ENGINES(TFroomTest);

@@ -3,6 +3,7 @@
 #include "data/RoomStatus.h"
 #include "reservations/QXroom.h"
 #include "reservations/YDroom.h"
+#include "support/MdiHost.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -106,6 +107,29 @@ TEST_P(QXroomTest, CancellingClosesTheReservationKeepsTheDepositAndFreesTheRoom)
     EXPECT_TRUE(w->DB10601->text().isEmpty());
     w->BDJ->click(); // nothing shown: nothing happens, no question
     EXPECT_EQ(roomStatus(QStringLiteral("0101")), QStringLiteral("预定房"));
+}
+
+TEST_P(QXroomTest, MovingTheWindowInTheFrameKeepsTheFilterAndTheShownReservation) {
+    w.reset();
+    test::MdiHost host;
+    w = std::make_unique<TFQXroom>();
+    ASSERT_NE(host.adopt(w.get()), nullptr);
+    w->LBCombox->setCurrentIndex(w->LBCombox->findText(QStringLiteral("套房")));
+    pick(QStringLiteral("0201"));
+    host.cycle(w.get());
+    EXPECT_EQ(w->LBCombox->currentText(), QStringLiteral("套房"));
+    EXPECT_EQ(roomsListed(w->Q103), QStringList({QStringLiteral("0201")}));
+    EXPECT_EQ(w->DB10601->text(), QStringLiteral("00000003"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("取消此客房预定吗?"), true);
+        m.expectInfo(QStringLiteral("取消客房预定成功!"));
+        w->BDJ->click();
+    }
+    host.cycle(w.get());
+    EXPECT_FALSE(w->BDJ->isEnabled());
+    EXPECT_EQ(closedFlag(QStringLiteral("00000003")), QStringLiteral("是"));
+    w.reset();
 }
 
 TEST_P(QXroomTest, NoToTheQuestionOrNothingShownChangesNothing) {

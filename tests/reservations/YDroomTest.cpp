@@ -200,6 +200,27 @@ TEST_P(YDroomTest, ChecksRunInOrderAndFocusTheField) {
     EXPECT_EQ(roomStatus(QStringLiteral("0101")), QStringLiteral("空房间"));
 }
 
+TEST_P(YDroomTest, ANegativeDepositIsRefusedNamingTheField) {
+    openWindow();
+    pick(QStringLiteral("0101"));
+    leaveRate();
+    fillGuest();
+    for (const char *deposit : {"-100", "-0.01"}) {
+        SCOPED_TRACE(deposit);
+        w->DB10608->setText(QString::fromLatin1(deposit));
+        clickExpectingInfo(w->BDJ, QStringLiteral("定金不能为负数!"));
+        EXPECT_EQ(QApplication::focusWidget(), w->DB10608);
+    }
+    EXPECT_EQ(reservationCount(), 0);
+    EXPECT_EQ(roomStatus(QStringLiteral("0101")), QStringLiteral("空房间"));
+    w->DB10608->setText(QStringLiteral("0"));
+    test::ScriptedMessages m;
+    m.expectConfirm(QStringLiteral("客房预定信息正确吗?"), true);
+    m.expectInfo(QStringLiteral("客房预定成功!"));
+    w->BDJ->click();
+    EXPECT_EQ(reservationCount(), 1);
+}
+
 TEST_P(YDroomTest, NoToTheQuestionWritesNothingAndTheCorrectedRowSavesLater) {
     openWindow();
     pick(QStringLiteral("0101"));
@@ -273,6 +294,37 @@ TEST_P(YDroomTest, AGroupOfThreeRoomsCarriesTheDepositOnTheFirstOnly) {
     EXPECT_TRUE(w->BRZD->isEnabled());
     EXPECT_EQ(w->DB10602->currentText(), QStringLiteral("散客"));
     EXPECT_TRUE(w->DB10604->text().isEmpty());
+}
+
+TEST_P(YDroomTest, MovingTheWindowInTheFrameKeepsTheSavedReservationAndTheGroup) {
+    openInFrame();
+    w->DB10602->setCurrentText(QStringLiteral("团体"));
+    reserve(QStringLiteral("0101"), QStringLiteral("500"), QStringLiteral("旅行团"));
+    cycle();
+    EXPECT_TRUE(w->saved());
+    {
+        platform::ScopedPreviewCapture capture;
+        w->BRZD->click();
+        EXPECT_EQ(capture.count(), 1);
+    }
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("仍属于同一团体吗?"), true);
+        w->BSX->click();
+    }
+    cycle();
+    EXPECT_TRUE(w->groupContinuation());
+    pick(QStringLiteral("0102"));
+    leaveRate();
+    w->DB10608->setText(QStringLiteral("300"));
+    cycle();
+    test::ScriptedMessages m;
+    m.expectConfirm(QStringLiteral("客房预定信息正确吗?"), true);
+    m.expectInfo(QStringLiteral("客房预定成功!"));
+    w->BDJ->click();
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("00000002"), QStringLiteral("F106_08")).toDouble(), 0);
+    EXPECT_EQ(column(QStringLiteral("00000002"), QStringLiteral("F106_04")).toString(),
+              QStringLiteral("旅行团"));
 }
 
 TEST_P(YDroomTest, TheReceiptPrintsTheSavedReservationOnly) {

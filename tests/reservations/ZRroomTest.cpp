@@ -125,6 +125,53 @@ TEST_P(ZRroomTest, RateAndDepositRules) {
     EXPECT_EQ(w->DB10408->text(), QStringLiteral("680"));
 }
 
+TEST_P(ZRroomTest, WhatIsRegisteredIsCheckedAtTheWrite) {
+    openWindow();
+    pick(QStringLiteral("0401"));
+    price(QStringLiteral("1"), QStringLiteral("100"));
+    struct Case {
+        const char *rate;
+        const char *deposit;
+        const char *message;
+        QLineEdit *TFZRroom::*focus;
+    };
+    const Case cases[] = {
+        {"0", "100", "折价率录入不规范!", &TFZRroom::DB10405},
+        {"1.2", "100", "折价率录入不规范!", &TFZRroom::DB10405},
+        {"1", "-5", "押金不能为负数!", &TFZRroom::DB10407},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rate);
+        {
+            // The rate left as the operator does: a refused one is told, the price of the rate before
+            // stays on screen.
+            test::ScriptedMessages m;
+            if (QByteArrayView(c.rate) != "1") m.expectInfo(QStringLiteral("折价率录入不规范!"));
+            w->DB10407->setText(QString::fromUtf8(c.deposit));
+            w->DB10405->setText(QString::fromUtf8(c.rate));
+            leave(w->DB10405, w->DB10412);
+        }
+        clickExpectingInfo(w->BDJ, QString::fromUtf8(c.message));
+        EXPECT_EQ(QApplication::focusWidget(), w.get()->*c.focus);
+        EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
+    }
+    // A rate and a deposit typed and not left: what is written is computed from them.
+    price(QStringLiteral("1"), QStringLiteral("100"));
+    w->DB10405->setText(QStringLiteral("0.5"));
+    w->DB10407->setText(QStringLiteral("30"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("入住信息正确吗?"), true);
+        m.expectInfo(QStringLiteral("入住登记成功!"));
+        w->BDJ->click();
+    }
+    const QString n = QStringLiteral("00000001");
+    EXPECT_DOUBLE_EQ(rzk(n, QStringLiteral("F104_05")).toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(rzk(n, QStringLiteral("F104_06")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(rzk(n, QStringLiteral("F104_07")).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(rzk(n, QStringLiteral("F104_08")).toDouble(), 130);
+}
+
 TEST_P(ZRroomTest, TakingUpWritesTheCheckInClosesTheReservationAndOccupiesTheRoom) {
     openWindow();
     clickExpectingInfo(w->BRZD, QStringLiteral("操作无效,请先登记!"));
@@ -179,6 +226,30 @@ TEST_P(ZRroomTest, TakingUpWritesTheCheckInClosesTheReservationAndOccupiesTheRoo
     EXPECT_TRUE(w->DB10401->text().isEmpty());
     EXPECT_TRUE(w->DB10409->text().isEmpty());
     EXPECT_EQ(roomsListed(w->Q103), QStringList({QStringLiteral("0101")}));
+}
+
+TEST_P(ZRroomTest, MovingTheWindowInTheFrameKeepsTheTakeUpAndItsReceipt) {
+    openInFrame();
+    w->LBCombox->setCurrentIndex(w->LBCombox->findText(QStringLiteral("套房")));
+    pick(QStringLiteral("0401"));
+    price(QStringLiteral("0.9"), QStringLiteral("500"));
+    cycle(); // half entered
+    EXPECT_TRUE(w->prepared());
+    EXPECT_EQ(w->LBCombox->currentText(), QStringLiteral("套房"));
+    EXPECT_EQ(w->DB10408->text(), QStringLiteral("680"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("入住信息正确吗?"), true);
+        m.expectInfo(QStringLiteral("入住登记成功!"));
+        w->BDJ->click();
+    }
+    cycle();
+    EXPECT_TRUE(w->registered());
+    EXPECT_FALSE(w->BDJ->isEnabled());
+    platform::ScopedPreviewCapture capture;
+    w->BRZD->click();
+    ASSERT_EQ(capture.count(), 1);
+    EXPECT_EQ(capture.last().byName(QStringLiteral("YJ"))->text, QStringLiteral("￥500.00"));
 }
 
 TEST_P(ZRroomTest, AReservationCancelledElsewhereAfterThePickWritesNothing) {

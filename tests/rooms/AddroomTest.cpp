@@ -2,6 +2,7 @@
 
 #include "RoomsFixture.h"
 #include "platform/gui/DataGrid.h"
+#include "support/MdiHost.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -259,9 +260,11 @@ TEST_P(AddroomRoomTest, TheFiveChecksComeInOrderAndANegativePricePasses) {
     EXPECT_TRUE(w->DB10301->isEnabled());
     EXPECT_TRUE(w->BOk->isEnabled());
     EXPECT_FALSE(w->FJGrid->isEnabled());
-    // Column defaults: the number reads "0000", the drop-downs show nothing (not among their items).
-    EXPECT_EQ(w->DB10301->text(), QStringLiteral("0000"));
-    EXPECT_EQ(w->DB10302->currentText(), QString());
+    // The new row starts empty: no column default ("0000", price 0) stands in for a forgotten field.
+    for (QLineEdit *e : {w->DB10301, w->DB10305})
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+    for (QComboBox *c : {w->DB10302, w->DB10303, w->DB10304})
+        EXPECT_TRUE(c->currentText().isEmpty()) << c->objectName().toStdString();
 
     struct Step {
         std::function<void()> fill; // applied before pressing "保存"
@@ -269,7 +272,7 @@ TEST_P(AddroomRoomTest, TheFiveChecksComeInOrderAndANegativePricePasses) {
         QWidget *focus;
     };
     const Step steps[] = {
-        {[&] { w->DB10301->clear(); }, "房间号不能为空!", w->DB10301},
+        {[] {}, "房间号不能为空!", w->DB10301}, // nothing typed yet
         {[&] { w->DB10301->setText(QStringLiteral("0102")); }, "房间类别不能为空!", w->DB10302},
         {[&] { choose(w->DB10302, QStringLiteral("标准间")); }, "楼层不能为空!", w->DB10303},
         {[&] { choose(w->DB10303, QStringLiteral("一楼")); }, "房间状态不能为空!", w->DB10304},
@@ -421,6 +424,24 @@ TEST_P(AddroomRoomTest, CancelDropsTheNewRow) {
     EXPECT_FALSE(w->roomPending());
     EXPECT_EQ(w->DB10301->text(), QStringLiteral("0101"));
     EXPECT_EQ(count(QStringLiteral("FJK")), 1);
+}
+
+TEST_P(AddroomRoomTest, MovingTheWindowInTheFrameKeepsTheNewRoomPending) {
+    MdiHost host;
+    w = std::make_unique<TFaddroom>();
+    ASSERT_NE(host.adopt(w.get()), nullptr);
+    w->BAdd->click();
+    fillRoom(QStringLiteral("0102"), QStringLiteral("200"));
+    host.cycle(w.get());
+    EXPECT_TRUE(w->roomPending());
+    EXPECT_EQ(w->DB10301->text(), QStringLiteral("0102"));
+    {
+        ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("确定保存此房间信息吗?"), true);
+        w->BOk->click();
+    }
+    EXPECT_EQ(count(QStringLiteral("FJK")), 2);
+    EXPECT_FALSE(w->Q103.hasPendingUpdates());
 }
 
 TEST_P(AddroomTest, EachExitButtonClosesAndFreesTheWindowInTheFrame) {

@@ -118,6 +118,48 @@ TEST_P(EditstatusTest, FailedUpdateIsReportedAndTheDialogClosesAllTheSame) {
     EXPECT_FALSE(d.statusWritten());
 }
 
+TEST_P(EditstatusTest, FromTheCheckoutTheRoomChangesOnlyFromTheStatusTheCheckoutLeft) {
+    exec(QStringLiteral("update FJK set F103_04='修理中' where F103_01='0102'")); // another workstation
+    struct Case {
+        const char *room;
+        bool written;
+        const char *stored;
+    };
+    for (const Case &c : {Case{"0101", true, "打扫中"}, Case{"0102", false, "修理中"}}) {
+        SCOPED_TRACE(c.room);
+        TFeditstatus d(QString::fromLatin1(c.room));
+        d.setFromStatus(QStringLiteral("入住房"));
+        d.show();
+        d.ZTCombox->setCurrentIndex(1);
+        {
+            ScriptedMessages m;
+            if (!c.written) m.expectInfo(QStringLiteral("该房间状态已改变,请刷新后重新选择!"));
+            d.TeThemeButton1->click();
+        }
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.statusWritten(), c.written);
+        EXPECT_EQ(status(QString::fromLatin1(c.room)), QString::fromUtf8(c.stored));
+    }
+}
+
+TEST_P(EditstatusTest, AWordWiderThanTheStatusColumnIsRefusedWithNothingWritten) {
+    for (const bool fromCheckout : {false, true}) {
+        SCOPED_TRACE(fromCheckout);
+        TFeditstatus d(QStringLiteral("0101"));
+        if (fromCheckout) d.setFromStatus(QStringLiteral("入住房"));
+        d.show();
+        d.ZTCombox->setEditText(QStringLiteral("等待维修中")); // 10 bytes in GBK, the column holds 8
+        {
+            ScriptedMessages m;
+            m.expectErrorBox(QStringLiteral("等待维修中"));
+            d.TeThemeButton1->click();
+        }
+        EXPECT_TRUE(d.isVisible()); // open for a shorter word
+        EXPECT_FALSE(d.statusWritten());
+        EXPECT_EQ(status(QStringLiteral("0101")), QStringLiteral("入住房"));
+    }
+}
+
 class RZZLTest : public RoomsTest {};
 
 TEST_P(RZZLTest, ShowsTheCurrentCheckInReadOnly) {

@@ -257,21 +257,27 @@ TEST_F(MainFormTest, FrontBringsTheOpenWindowForwardOnceLeavesItWhereItIs) {
     EXPECT_EQ(form->area->subWindowList().size(), 2);
 }
 
-TEST_F(MainFormTest, UnbuiltWindowsDoNothingAndTheConnectionWindowOpensOnce) {
+TEST_F(MainFormTest, UnbuiltWindowsSaySoAndTheConnectionWindowOpensOnce) {
     create();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    // An item whose window is not registered (yet) does nothing.
-    QString unbuilt;
-    for (const char *item : {"N43", "N44", "N45", "MenuItem25", "N47", "N46", "N53", "N54", "N55", "PDA1"})
-        if (!form->registry().contains(QString::fromLatin1(item))) {
-            unbuilt = QString::fromLatin1(item);
-            break;
-        }
-    if (!unbuilt.isEmpty()) {
-        form->menuItem(unbuilt)->trigger();
-        EXPECT_TRUE(form->area->subWindowList().isEmpty()) << unbuilt.toStdString();
+    // Every item without a registered window says so; registering one is all it takes.
+    form->registry().remove(QStringLiteral("N59"));
+    for (const MenuRow &row : kMenu) {
+        const QString name = QString::fromLatin1(row.name);
+        if (!row.handler || QByteArrayView(row.top) == "MenuItem30" || form->registry().contains(name))
+            continue;
+        SCOPED_TRACE(row.name);
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("该功能尚未提供"));
+        form->menuItem(name)->trigger();
     }
+    EXPECT_TRUE(form->area->subWindowList().isEmpty());
+    form->registry().add<Probe>(QStringLiteral("N59"), WindowPattern::Once);
+    form->menuItem(QStringLiteral("N59"))->trigger();
+    EXPECT_EQ(form->area->subWindowList().size(), 1);
+    form->area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     form->menuItem(QStringLiteral("N49"))->trigger();
     form->menuItem(QStringLiteral("N49"))->trigger();
     ASSERT_EQ(form->area->subWindowList().size(), 1);

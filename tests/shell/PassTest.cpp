@@ -4,6 +4,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -141,7 +142,7 @@ TEST_F(PassTest, PasswordWithoutOperatorAsksForOne) {
 }
 
 TEST_F(PassTest, TypedTextThatNamesNoListEntryIsRefused) {
-    for (const QString &typed : {QStringLiteral("zhang"), QStringLiteral("1001"), QStringLiteral("x|y"),
+    for (const QString &typed : {QStringLiteral("zhang"), QStringLiteral("100"), QStringLiteral("x|y"),
                                  QStringLiteral("1001 or 1=1|"), QStringLiteral("9999|nobody")}) {
         SCOPED_TRACE(typed.toStdString());
         combo()->setFocus();
@@ -153,6 +154,56 @@ TEST_F(PassTest, TypedTextThatNamesNoListEntryIsRefused) {
         pressEnter();
         EXPECT_FALSE(AppContext().LoggedIn);
     }
+}
+
+// Types into the operator box key by key, the way the operator does (Chinese as committed text).
+void typeOperator(QComboBox *combo, const QString &text) {
+    combo->setFocus();
+    combo->clearEditText();
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(combo, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(combo, &release);
+        // Never a jump to the password in the middle of typing.
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == combo || focus == combo->lineEdit()) << "after " << QString(ch).toStdString();
+    }
+}
+
+TEST_F(PassTest, TypingACodeOrANameSelectsOnlyWhenItNamesOneEntry) {
+    struct Case {
+        const char *typed;
+        const char *code; // the operator the text names
+        const char *password;
+    };
+    const Case cases[] = {
+        {"1001", "1001", "zhang"},
+        {"张三", "1001", "zhang"},
+        {"1002|王五", "1002", "wang"},
+        {" 1003 ", "1003", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        AppContext().OperatorCode.clear();
+        AppContext().LoggedIn = false;
+        pass = std::make_unique<TFPass>(dm); // a login accepted closes the dialog
+        ASSERT_TRUE(showAndActivate(pass.get()));
+        typeOperator(combo(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(combo()->currentText(), QString::fromUtf8(c.typed)); // nothing completed
+        EXPECT_EQ(AppContext().OperatorCode, QString::fromUtf8(c.code));
+        EXPECT_TRUE(edit()->text().isEmpty());
+        typePassword(QString::fromUtf8(c.password));
+        pressEnter();
+        EXPECT_TRUE(AppContext().LoggedIn);
+        EXPECT_EQ(AppContext().OperatorCode, QString::fromUtf8(c.code));
+    }
+    // A part of a code names nobody yet.
+    AppContext().OperatorCode.clear();
+    pass = std::make_unique<TFPass>(dm);
+    ASSERT_TRUE(showAndActivate(pass.get()));
+    typeOperator(combo(), QStringLiteral("10"));
+    EXPECT_TRUE(AppContext().OperatorCode.isEmpty());
 }
 
 TEST_F(PassTest, TextChangedAfterChoosingNoLongerCountsAsThatOperator) {
