@@ -284,11 +284,19 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
             if (!AskConfirm(QStringLiteral("主数据库不存在,是否创建?"))) EndProgram(0);
             // The name goes into the statement as it stands, so only a plain identifier is taken;
             // quoting keeps its letter case, under which the connection looks it up.
-            bool created =
-                isPlainIdentifier(ctx.DbName) && dm->OpenConnection(dm->DBConn, ctx.ServerConnection) &&
-                dm->ExecCommand(QStringLiteral("Create DataBase \"") + ctx.DbName + QStringLiteral("\""));
-            created = created && dm->OpenConnection(dm->DBConn, database) && dm->CreateMissingTables();
-            if (!created) failStartup(QStringLiteral("创建数据不成功,退出系统!"));
+            // The message says why, so that the administrator can mend the configuration.
+            const QString failed = QStringLiteral("创建数据不成功,退出系统!");
+            if (!isPlainIdentifier(ctx.DbName))
+                failStartup(failed + QStringLiteral("\r\n数据库名称“%1”只能由字母、数字和下划线组成,"
+                                                    "以字母或下划线开头,最多63个字符。")
+                                         .arg(ctx.DbName));
+            const bool created =
+                dm->OpenConnection(dm->DBConn, ctx.ServerConnection) &&
+                dm->ExecCommand(QStringLiteral("Create DataBase \"") + ctx.DbName + QStringLiteral("\"")) &&
+                dm->OpenConnection(dm->DBConn, database) && dm->CreateMissingTables();
+            if (!created)
+                failStartup(dm->lastError().isEmpty() ? failed
+                                                      : failed + QStringLiteral("\r\n") + dm->lastError());
         }
     } else if (ctx.isLocalDb()) {
         ConnectionSettings local;

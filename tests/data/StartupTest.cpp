@@ -301,7 +301,9 @@ TEST_P(ServerStartupTest, AnOddDatabaseNameIsNotCreated) {
     storeSettings(server->password);
     test::ScriptedMessages messages;
     messages.expectConfirm(QStringLiteral("主数据库不存在,是否创建?"), true);
-    messages.expectWarning(QStringLiteral("创建数据不成功,退出系统!"));
+    messages.expectWarning(
+        QStringLiteral("创建数据不成功,退出系统!\r\n数据库名称“x; drop database postgres”只能由"
+                       "字母、数字和下划线组成,以字母或下划线开头,最多63个字符。"));
     EXPECT_EQ(start(), 0);
     EXPECT_FALSE(databaseExists());
 }
