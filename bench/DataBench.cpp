@@ -3,7 +3,8 @@
 // ("host port user password", as scripts/with-postgres.sh exports it).
 #include "platform/Query.h"
 
-#include <QCoreApplication>
+#include "Bench.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -496,8 +497,7 @@ void benchPostgres(const ConnectionSettings &server, int small, int big, int bat
 
 } // namespace
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+void lumvard::bench::runDataBench() {
     const int small = qEnvironmentVariableIntValue("LUMVARD_BENCH_SMALL") > 0
                           ? qEnvironmentVariableIntValue("LUMVARD_BENCH_SMALL")
                           : 100000;
@@ -505,7 +505,7 @@ int main(int argc, char **argv) {
                         ? qEnvironmentVariableIntValue("LUMVARD_BENCH_BIG")
                         : 1000000;
     const int batch = 10000;
-    const QString only = qEnvironmentVariable("LUMVARD_BENCH_ONLY"); // "sqlite" or "postgres"
+    const QString only = qEnvironmentVariable("LUMVARD_BENCH_ENGINE"); // "sqlite" or "postgres"
     QTemporaryDir dir;
     if (only.isEmpty() || only == QLatin1String("sqlite")) benchSqlite(dir.path(), small, big, batch);
     const QStringList pg =
@@ -521,5 +521,4 @@ int main(int argc, char **argv) {
     } else if (only.isEmpty()) {
         std::fprintf(stderr, "PostgreSQL skipped (LUMVARD_TEST_PG not set)\n");
     }
-    return 0;
 }

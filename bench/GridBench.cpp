@@ -4,6 +4,8 @@
 #include "platform/Query.h"
 #include "platform/gui/DataGrid.h"
 
+#include "Bench.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,19 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 using namespace lumvard::platform;
 
 namespace {
 
-void runGridBench() {
-    // After the data benchmarks' main has returned: a widget application of its own, off screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "lumvard-bench";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+void gridBench() {
     QTemporaryDir dir;
     ConnectionSettings settings;
     settings.engine = Engine::SQLite;
@@ -97,25 +92,8 @@ void runGridBench() {
     q.close();
 }
 
-// Widgets cannot be made once the data benchmarks' main has returned, so the figures come from a
-// second run of this program, which measures the grid before main and ends there.
-void runInChild() {
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return;
-    std::fflush(stdout);
-    const std::string command = std::string("LUMVARD_GRID_BENCH_CHILD=1 '") + self + "'";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "grid benchmark failed\n");
-}
-
-const int registered = [] {
-    if (qEnvironmentVariableIsSet("LUMVARD_GRID_BENCH_CHILD")) {
-        runGridBench();
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
-    std::atexit(runInChild);
-    return 0;
-}();
-
 } // namespace
+
+void lumvard::bench::runGridBench() {
+    gridBench();
+}

@@ -11,7 +11,8 @@
 #include "platform/Connection.h"
 #include "platform/Query.h"
 
-#include <QCoreApplication>
+#include "Bench.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,12 +98,12 @@ void report(const char *suffix, double small, double big) {
 }
 
 void benchDayQuery() {
-    const QString only = qEnvironmentVariable("LUMVARD_BENCH_ONLY");
+    const QString only = qEnvironmentVariable("LUMVARD_BENCH_ENGINE");
     const int big = qEnvironmentVariableIntValue("LUMVARD_BENCH_BIG") > 0
                         ? qEnvironmentVariableIntValue("LUMVARD_BENCH_BIG")
                         : 1000000;
     try {
-        if (only.isEmpty() || only == QLatin1String("sqlite") || only == QLatin1String("query")) {
+        if (only.isEmpty() || only == QLatin1String("sqlite")) {
             QTemporaryDir dir;
             ConnectionSettings s;
             s.engine = Engine::SQLite;
@@ -117,8 +118,7 @@ void benchDayQuery() {
         }
         const QStringList pg =
             qEnvironmentVariable("LUMVARD_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (pg.size() >= 4 &&
-            (only.isEmpty() || only == QLatin1String("postgres") || only == QLatin1String("query"))) {
+        if (pg.size() >= 4 && (only.isEmpty() || only == QLatin1String("postgres"))) {
             ConnectionSettings s;
             s.engine = Engine::PostgreSQL;
             s.host = pg[0];
@@ -136,4 +136,6 @@ void benchDayQuery() {
 
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(benchDayQuery)
+void lumvard::bench::runQueryBench() {
+    benchDayQuery();
+}

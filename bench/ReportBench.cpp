@@ -11,7 +11,8 @@
 #include "platform/Command.h"
 #include "platform/Query.h"
 
-#include <QCoreApplication>
+#include "Bench.h"
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -22,8 +23,6 @@
 
 using namespace lumvard;
 using namespace lumvard::platform;
-
-int lumvardDataBenchMain(int argc, char **argv); // the data-access figures (DataBench.cpp)
 
 namespace {
 
@@ -315,13 +314,7 @@ void benchPostgres(const ConnectionSettings &server, int big, int small) {
 
 } // namespace
 
-int main(int argc, char **argv) {
-    const QString only = qEnvironmentVariable("LUMVARD_BENCH_ONLY"); // "reports" runs these figures alone
-    if (only != QLatin1String("reports")) {
-        const int rc = lumvardDataBenchMain(argc, argv);
-        if (rc != 0) return rc;
-    }
-    QCoreApplication app(argc, argv);
+void lumvard::bench::runReportBench() {
     const int big = qEnvironmentVariableIntValue("LUMVARD_BENCH_REPORT_BIG") > 0
                         ? qEnvironmentVariableIntValue("LUMVARD_BENCH_REPORT_BIG")
                         : 1000000;
@@ -341,5 +334,4 @@ int main(int argc, char **argv) {
     } else {
         std::fprintf(stderr, "PostgreSQL report figures skipped (LUMVARD_TEST_PG not set)\n");
     }
-    return 0;
 }

@@ -1,6 +1,7 @@
 // Spreadsheet export throughput: 100 000 rows of a typical list (codes, Chinese text, money, dates)
-// written as a BIFF8 workbook. lumvard-bench's main runs the data benchmarks; these figures follow
-// when it returns (set LUMVARD_BENCH_ONLY=xls to print only them).
+// written as a BIFF8 workbook.
+#include "Bench.h"
+
 #include "platform/XlsWriter.h"
 
 #include <QDateTime>
@@ -15,9 +16,7 @@ namespace {
 
 using namespace lumvard::platform;
 
-void runXlsBench() {
-    const QString only = qEnvironmentVariable("LUMVARD_BENCH_ONLY");
-    if (!only.isEmpty() && only != QLatin1String("xls")) return;
+void xlsBench() {
     constexpr int kRows = 100000;
     XlsSheet sheet{QStringLiteral("客房入住信息表"),
                    {{QStringLiteral("登记号"), 10, -1},
@@ -59,7 +58,8 @@ void runXlsBench() {
     std::fflush(stdout);
 }
 
-// Registered at start-up, run after main returns (nothing here needs the application object).
-const int registered = (std::atexit(runXlsBench), 0);
-
 } // namespace
+
+void lumvard::bench::runXlsBench() {
+    xlsBench();
+}
