@@ -142,6 +142,21 @@ TEST_F(StartupTest, LocalDatabaseWithoutTablesIsNotRepaired) {
     EXPECT_EQ(start(), 0);
 }
 
+TEST_F(StartupTest, ADatabaseMadeBeforeTheChangeLogGetsItsTable) {
+    makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
+    {
+        TFDM older;
+        ConnectionSettings s;
+        s.filePath = path(QStringLiteral("hotel.mdb"));
+        ASSERT_TRUE(older.OpenConnection(older.DBConn, s));
+        ASSERT_TRUE(older.ExecCommand(QStringLiteral("drop table JLXGK")));
+    }
+    writeConfig({{"XDBName", "hotel"}, {"DBType", "Access"}});
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(dm);
+    EXPECT_TRUE(dm->DBConn.userTables().contains(QStringLiteral("JLXGK"), Qt::CaseInsensitive));
+}
+
 TEST_F(StartupTest, LocalDatabaseStartsAndFillsTheContext) {
     makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
     writeConfig({{"xdbname", "hotel"},
