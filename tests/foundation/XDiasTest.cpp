@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <gtest/gtest.h>
+
+#include "ToolPaths.h"
 #include <ios>
 #include <optional>
 #include <stdexcept>

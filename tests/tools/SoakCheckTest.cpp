@@ -62,8 +62,9 @@ protected:
             QStringList create;
             BuildCreateStatements(QString::fromLatin1(table), engine(), create);
             platform::Command::run(db, QStringLiteral("DROP INDEX IF EXISTS UX_%1_OpenRoom").arg(table));
-            for (const QString &sql : create.mid(1)) // the indexes after the CREATE TABLE
-                platform::Command::run(db, sql);
+            for (const QString &sql : create) // the open-row index; the plain indexes were never dropped
+                if (sql.contains(QStringLiteral("UX_%1_OpenRoom").arg(QString::fromLatin1(table))))
+                    platform::Command::run(db, sql);
         }
         plantSoundSales();
         t.commit();
