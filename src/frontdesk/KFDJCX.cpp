@@ -6,9 +6,9 @@ namespace lumvard::frontdesk {
 
 using namespace lists;
 
-const QueryWindowSpec &TFKFDJCXSpec() {
-    static const QueryWindowSpec spec = [] {
-        QueryWindowSpec s;
+const QueryWindowDef &TFKFDJCXDef() {
+    static const QueryWindowDef def = [] {
+        QueryWindowDef s;
         s.className = QStringLiteral("TFKFDJCX");
         s.caption = QStringLiteral("客房登记查询");
         s.table = QStringLiteral("RZK");
@@ -44,10 +44,10 @@ const QueryWindowSpec &TFKFDJCXSpec() {
         s.designSize = QSize(1000, 560);
         return s;
     }();
-    return spec;
+    return def;
 }
 
 TFKFDJCX::TFKFDJCX(QWidget *parent)
-    : QueryWindow(TFKFDJCXSpec(), parent) {}
+    : QueryWindow(TFKFDJCXDef(), parent) {}
 
 } // namespace lumvard::frontdesk

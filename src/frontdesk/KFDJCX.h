@@ -13,6 +13,6 @@ public:
 };
 
 // The window's description.
-const lists::QueryWindowSpec &TFKFDJCXSpec();
+const lists::QueryWindowDef &TFKFDJCXDef();
 
 } // namespace lumvard::frontdesk

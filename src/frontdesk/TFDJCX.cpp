@@ -6,9 +6,9 @@ namespace lumvard::frontdesk {
 
 using namespace lists;
 
-const QueryWindowSpec &TFTFDJCXSpec() {
-    static const QueryWindowSpec spec = [] {
-        QueryWindowSpec s;
+const QueryWindowDef &TFTFDJCXDef() {
+    static const QueryWindowDef def = [] {
+        QueryWindowDef s;
         s.className = QStringLiteral("TFTFDJCX");
         s.caption = QStringLiteral("退房登记查询");
         s.table = QStringLiteral("KRXFK");
@@ -32,10 +32,10 @@ const QueryWindowSpec &TFTFDJCXSpec() {
         s.excelTitle = QStringLiteral("客房收入信息表");
         return s;
     }();
-    return spec;
+    return def;
 }
 
 TFTFDJCX::TFTFDJCX(QWidget *parent)
-    : QueryWindow(TFTFDJCXSpec(), parent) {}
+    : QueryWindow(TFTFDJCXDef(), parent) {}
 
 } // namespace lumvard::frontdesk

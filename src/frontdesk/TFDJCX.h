@@ -12,6 +12,6 @@ public:
 };
 
 // The window's description.
-const lists::QueryWindowSpec &TFTFDJCXSpec();
+const lists::QueryWindowDef &TFTFDJCXDef();
 
 } // namespace lumvard::frontdesk

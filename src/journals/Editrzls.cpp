@@ -6,9 +6,9 @@ namespace lumvard::journals {
 
 using namespace lists;
 
-const QueryWindowSpec &TFeditrzlsSpec() {
-    static const QueryWindowSpec spec = [] {
-        QueryWindowSpec s;
+const QueryWindowDef &TFeditrzlsDef() {
+    static const QueryWindowDef def = [] {
+        QueryWindowDef s;
         s.className = QStringLiteral("TFeditrzls");
         s.caption = QStringLiteral("修改入住流水");
         s.table = QStringLiteral("RZK");
@@ -30,10 +30,10 @@ const QueryWindowSpec &TFeditrzlsSpec() {
         s.designSize = QSize(1000, 560);
         return s;
     }();
-    return spec;
+    return def;
 }
 
 TFeditrzls::TFeditrzls(QWidget *parent)
-    : JournalEditor(TFeditrzlsSpec(), parent) {}
+    : JournalEditor(TFeditrzlsDef(), parent) {}
 
 } // namespace lumvard::journals

@@ -13,6 +13,6 @@ public:
 };
 
 // The window's description.
-const lists::QueryWindowSpec &TFeditrzlsSpec();
+const lists::QueryWindowDef &TFeditrzlsDef();
 
 } // namespace lumvard::journals

@@ -6,9 +6,9 @@ namespace lumvard::journals {
 
 using namespace lists;
 
-const QueryWindowSpec &TFEdittflsSpec() {
-    static const QueryWindowSpec spec = [] {
-        QueryWindowSpec s;
+const QueryWindowDef &TFEdittflsDef() {
+    static const QueryWindowDef def = [] {
+        QueryWindowDef s;
         s.className = QStringLiteral("TFEdittfls");
         s.caption = QStringLiteral("修改客房收入流水");
         s.table = QStringLiteral("KRXFK");
@@ -27,10 +27,10 @@ const QueryWindowSpec &TFEdittflsSpec() {
         s.toolbar = EditorToolbar(QStringLiteral("TeThemeButton4"));
         return s;
     }();
-    return spec;
+    return def;
 }
 
 TFEdittfls::TFEdittfls(QWidget *parent)
-    : JournalEditor(TFEdittflsSpec(), parent) {}
+    : JournalEditor(TFEdittflsDef(), parent) {}
 
 } // namespace lumvard::journals

@@ -13,6 +13,6 @@ public:
 };
 
 // The window's description.
-const lists::QueryWindowSpec &TFEdittflsSpec();
+const lists::QueryWindowDef &TFEdittflsDef();
 
 } // namespace lumvard::journals

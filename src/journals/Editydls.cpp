@@ -6,9 +6,9 @@ namespace lumvard::journals {
 
 using namespace lists;
 
-const QueryWindowSpec &TFEditydlsSpec() {
-    static const QueryWindowSpec spec = [] {
-        QueryWindowSpec s;
+const QueryWindowDef &TFEditydlsDef() {
+    static const QueryWindowDef def = [] {
+        QueryWindowDef s;
         s.className = QStringLiteral("TFEditydls");
         s.caption = QStringLiteral("修改预定流水");
         s.table = QStringLiteral("KRYDK");
@@ -22,7 +22,7 @@ const QueryWindowSpec &TFEditydlsSpec() {
                       OperatorCriterion(QStringLiteral("F106_10"))};
         s.columns = WithoutFields(ReservationColumns(), {QStringLiteral("F106_13")});
         // Two columns keep the names they were designed with.
-        for (ListColumnSpec &c : s.columns) {
+        for (ListColumnDef &c : s.columns) {
             if (c.field == QLatin1String("F106_10")) c.name = QStringLiteral("DBGColumn10");
             if (c.field == QLatin1String("F106_11")) c.name = QStringLiteral("DBGColumn11");
         }
@@ -34,10 +34,10 @@ const QueryWindowSpec &TFEditydlsSpec() {
         s.designSize = QSize(1024, 578);
         return s;
     }();
-    return spec;
+    return def;
 }
 
 TFEditydls::TFEditydls(QWidget *parent)
-    : JournalEditor(TFEditydlsSpec(), parent) {}
+    : JournalEditor(TFEditydlsDef(), parent) {}
 
 } // namespace lumvard::journals

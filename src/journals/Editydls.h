@@ -12,6 +12,6 @@ public:
 };
 
 // The window's description.
-const lists::QueryWindowSpec &TFEditydlsSpec();
+const lists::QueryWindowDef &TFEditydlsDef();
 
 } // namespace lumvard::journals

@@ -7,9 +7,9 @@
 
 namespace lumvard::lists {
 
-const QueryWindowSpec &ChangeLogViewerSpec() {
-    static const QueryWindowSpec spec = [] {
-        QueryWindowSpec s;
+const QueryWindowDef &ChangeLogViewerDef() {
+    static const QueryWindowDef def = [] {
+        QueryWindowDef s;
         s.className = QStringLiteral("TFViewxgls");
         s.caption = QStringLiteral("修改流水记录");
         s.table = QStringLiteral("JLXGK");
@@ -70,11 +70,11 @@ const QueryWindowSpec &ChangeLogViewerSpec() {
         s.designSize = QSize(1000, 560);
         return s;
     }();
-    return spec;
+    return def;
 }
 
 TFViewxgls::TFViewxgls(QWidget *parent)
-    : QueryWindow(ChangeLogViewerSpec(), parent) {
+    : QueryWindow(ChangeLogViewerDef(), parent) {
     DBG->setInitialSort(QStringLiteral("F108_01"));
 }
 

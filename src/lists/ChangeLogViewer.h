@@ -15,7 +15,7 @@ public:
 };
 
 // The description of the viewer.
-const QueryWindowSpec &ChangeLogViewerSpec();
+const QueryWindowDef &ChangeLogViewerDef();
 
 // The registry item under which the main window keeps the viewer.
 inline constexpr const char *kChangeLogItem = "JLXGK";

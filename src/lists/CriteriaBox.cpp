@@ -30,7 +30,7 @@ QDateEdit *datePicker(const QString &name, const QDate &date) {
 
 } // namespace
 
-CriteriaBox::CriteriaBox(const QList<CriterionSpec> &criteria, const platform::Query &operators,
+CriteriaBox::CriteriaBox(const QList<CriterionDef> &criteria, const platform::Query &operators,
                          QWidget *parent)
     : QGroupBox(parent) {
     setObjectName(QStringLiteral("CriteriaBox"));
@@ -38,14 +38,14 @@ CriteriaBox::CriteriaBox(const QList<CriterionSpec> &criteria, const platform::Q
     grid->setHorizontalSpacing(8);
     // Two criteria side by side per line, as the windows are wide and short.
     int index = 0;
-    for (const CriterionSpec &spec : criteria) {
+    for (const CriterionDef &def : criteria) {
         Row row;
-        row.spec = spec;
-        row.check = named(new QCheckBox(spec.caption, this), spec.check);
+        row.def = def;
+        row.check = named(new QCheckBox(def.caption, this), def.check);
         QWidget *input = nullptr;
-        switch (spec.control) {
+        switch (def.control) {
         case CriterionControl::Edit:
-            input = row.edit = named(new QLineEdit(this), spec.input);
+            input = row.edit = named(new QLineEdit(this), def.input);
             break;
         case CriterionControl::DateRange: {
             const QDate today = Today();
@@ -61,13 +61,13 @@ CriteriaBox::CriteriaBox(const QList<CriterionSpec> &criteria, const platform::Q
             break;
         }
         case CriterionControl::Operator:
-            input = row.combo = named(new QComboBox(this), spec.input);
+            input = row.combo = named(new QComboBox(this), def.input);
             row.combo->addItems(OperatorChoices(operators));
             row.combo->setCurrentIndex(-1);
             break;
         case CriterionControl::Words:
-            input = row.combo = named(new QComboBox(this), spec.input);
-            row.combo->addItems(spec.words);
+            input = row.combo = named(new QComboBox(this), def.input);
+            row.combo->addItems(def.words);
             row.combo->setCurrentIndex(-1);
             break;
         }
@@ -84,7 +84,7 @@ CriteriaBox::CriteriaBox(const QList<CriterionSpec> &criteria, const platform::Q
 
 QCheckBox *CriteriaBox::check(const QString &name) const {
     for (const Row &r : m_rows)
-        if (r.spec.check == name) return r.check;
+        if (r.def.check == name) return r.check;
     return nullptr;
 }
 
@@ -93,8 +93,8 @@ QList<JournalCondition> CriteriaBox::conditions() const {
     for (const Row &r : m_rows) {
         if (!r.check->isChecked()) continue;
         JournalCondition c;
-        c.column = r.spec.column;
-        switch (r.spec.control) {
+        c.column = r.def.column;
+        switch (r.def.control) {
         case CriterionControl::Edit:
             c.kind = CriterionKind::Equals;
             c.text = r.edit->text();

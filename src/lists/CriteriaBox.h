@@ -29,7 +29,7 @@ enum class CriterionControl {
     Words,     // a drop-down list of fixed words, none chosen at first
 };
 
-struct CriterionSpec {
+struct CriterionDef {
     QString check;   // object name of the check box ("CKLS")
     QString caption; // "入住流水号:"
     CriterionControl control = CriterionControl::Edit;
@@ -42,7 +42,7 @@ class CriteriaBox : public QGroupBox {
     Q_OBJECT
 public:
     // `operators` is the open operator table whose rows fill the operator drop-down, in table order.
-    CriteriaBox(const QList<CriterionSpec> &criteria, const platform::Query &operators,
+    CriteriaBox(const QList<CriterionDef> &criteria, const platform::Query &operators,
                 QWidget *parent = nullptr);
 
     // The conditions of the ticked criteria, in order.
@@ -54,7 +54,7 @@ public:
 
 private:
     struct Row {
-        CriterionSpec spec;
+        CriterionDef def;
         QCheckBox *check = nullptr;
         QLineEdit *edit = nullptr;
         QComboBox *combo = nullptr;

@@ -11,8 +11,8 @@
 
 namespace lumvard::lists {
 
-JournalEditor::JournalEditor(const QueryWindowSpec &spec, QWidget *parent)
-    : QueryWindow(spec, parent) {
+JournalEditor::JournalEditor(const QueryWindowDef &def, QWidget *parent)
+    : QueryWindow(def, parent) {
     DBG->setMultiSelect(true);
     setEditing(false);
 }
@@ -48,7 +48,7 @@ void JournalEditor::BEditClick() {
 }
 
 void JournalEditor::send() {
-    SendJournalBatch(query(), m_baseline, spec().table, spec().keyField, AppContext().OperatorCode, Now());
+    SendJournalBatch(query(), m_baseline, def().table, def().keyField, AppContext().OperatorCode, Now());
 }
 
 void JournalEditor::BOkClick() {
@@ -69,7 +69,7 @@ void JournalEditor::DeleteClick() {
     if (!AskConfirm(QStringLiteral("删除所选数据吗?"))) return;
     // The baseline follows the rows the deletion takes: for each selected key, the first row holding
     // it, as the deletion finds them.
-    const int keyIndex = query().fieldIndex(spec().keyField);
+    const int keyIndex = query().fieldIndex(def().keyField);
     QStringList keys;
     for (int r = 0; r < query().recordCount(); ++r)
         keys << query().displayText(r, keyIndex);
@@ -81,13 +81,13 @@ void JournalEditor::DeleteClick() {
         m_baseline.removeRow(int(row));
         keys.removeAt(row);
     }
-    platform::DeleteSelected(DBG, &query(), spec().keyField);
+    platform::DeleteSelected(DBG, &query(), def().keyField);
     send(); // with any edits made before it
     DBG->viewport()->update();
 }
 
 void JournalEditor::ChangeLogClick() {
-    OpenChangeLog(spec().table);
+    OpenChangeLog(def().table);
 }
 
 } // namespace lumvard::lists

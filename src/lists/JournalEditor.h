@@ -11,7 +11,7 @@ namespace lumvard::lists {
 class JournalEditor : public QueryWindow {
     Q_OBJECT
 public:
-    explicit JournalEditor(const QueryWindowSpec &spec, QWidget *parent = nullptr);
+    explicit JournalEditor(const QueryWindowDef &def, QWidget *parent = nullptr);
 
     bool isEditing() const { return m_editing; }
 

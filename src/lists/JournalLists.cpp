@@ -9,9 +9,9 @@ const QStringList money = {QStringLiteral("F104_04"), QStringLiteral("F104_06"),
                            QStringLiteral("F104_08"), QStringLiteral("F105_05"), QStringLiteral("F105_07"),
                            QStringLiteral("F106_08")};
 
-QList<ListColumnSpec> columnsOf(const QList<std::pair<const char *, const char *>> &fieldsAndTitles,
-                                const QHash<QString, int> &widths) {
-    QList<ListColumnSpec> out;
+QList<ListColumnDef> columnsOf(const QList<std::pair<const char *, const char *>> &fieldsAndTitles,
+                               const QHash<QString, int> &widths) {
+    QList<ListColumnDef> out;
     for (const auto &[field, title] : fieldsAndTitles) {
         const QString f = QString::fromLatin1(field);
         out.append({f, QString::fromUtf8(title), widths.value(f, money.contains(f) ? 100 : 72),
@@ -22,7 +22,7 @@ QList<ListColumnSpec> columnsOf(const QList<std::pair<const char *, const char *
 
 } // namespace
 
-QList<ListColumnSpec> CheckInColumns() {
+QList<ListColumnDef> CheckInColumns() {
     return columnsOf({{"F104_01", "入住流水号"},
                       {"F104_02", "房间号"},
                       {"F104_03", "房间类别"},
@@ -45,7 +45,7 @@ QList<ListColumnSpec> CheckInColumns() {
                       {QStringLiteral("F104_15"), 140}});
 }
 
-QList<ListColumnSpec> RoomIncomeColumns() {
+QList<ListColumnDef> RoomIncomeColumns() {
     return columnsOf({{"F105_01", "退房流水号"},
                       {"F105_02", "房间号"},
                       {"F105_03", "房间类别"},
@@ -58,7 +58,7 @@ QList<ListColumnSpec> RoomIncomeColumns() {
                      {{QStringLiteral("F105_01"), 80}, {QStringLiteral("F105_09"), 140}});
 }
 
-QList<ListColumnSpec> ReservationColumns() {
+QList<ListColumnDef> ReservationColumns() {
     return columnsOf({{"F106_01", "预定流水号"},
                       {"F106_02", "客人类别"},
                       {"F106_03", "房间号"},
@@ -79,38 +79,38 @@ QList<ListColumnSpec> ReservationColumns() {
                       {QStringLiteral("F106_13"), 100}});
 }
 
-CriterionSpec NumberCriterion(const QString &caption, const QString &column) {
+CriterionDef NumberCriterion(const QString &caption, const QString &column) {
     return {QStringLiteral("CKLS"), caption, CriterionControl::Edit, column, QStringLiteral("ELS"), {}};
 }
 
-CriterionSpec GuestCriterion(const QString &column) {
+CriterionDef GuestCriterion(const QString &column) {
     return {QStringLiteral("CKXM"), QStringLiteral("客人姓名:"),
             CriterionControl::Edit, column,
             QStringLiteral("EXM"),  {}};
 }
 
-CriterionSpec DocumentCriterion(const QString &column) {
+CriterionDef DocumentCriterion(const QString &column) {
     return {QStringLiteral("CKHM"), QStringLiteral("证件号码:"),
             CriterionControl::Edit, column,
             QStringLiteral("EHM"),  {}};
 }
 
-CriterionSpec TimeCriterion(const QString &caption, const QString &column) {
+CriterionDef TimeCriterion(const QString &caption, const QString &column) {
     return {QStringLiteral("CKSJ"), caption, CriterionControl::DateRange, column, {}, {}};
 }
 
-CriterionSpec OperatorCriterion(const QString &column) {
+CriterionDef OperatorCriterion(const QString &column) {
     return {QStringLiteral("CKCZY"),    QStringLiteral("操作员:"),
             CriterionControl::Operator, column,
             QStringLiteral("CCZY"),     {}};
 }
 
-QList<ListColumnSpec> WithoutFields(QList<ListColumnSpec> columns, const QStringList &fields) {
-    columns.removeIf([&](const ListColumnSpec &c) { return fields.contains(c.field); });
+QList<ListColumnDef> WithoutFields(QList<ListColumnDef> columns, const QStringList &fields) {
+    columns.removeIf([&](const ListColumnDef &c) { return fields.contains(c.field); });
     return columns;
 }
 
-QList<ToolButtonSpec> QueryToolbar() {
+QList<ToolButtonDef> QueryToolbar() {
     return {
         {QStringLiteral("BQuery"), QStringLiteral("查询"), ListAction::Query},
         {QStringLiteral("Bgroup"), QStringLiteral("分组"), ListAction::Group},
@@ -122,7 +122,7 @@ QList<ToolButtonSpec> QueryToolbar() {
     };
 }
 
-QList<ToolButtonSpec> EditorToolbar(const QString &filterButton) {
+QList<ToolButtonDef> EditorToolbar(const QString &filterButton) {
     return {
         {QStringLiteral("BQuery"), QStringLiteral("查询"), ListAction::Query},
         {filterButton, QStringLiteral("过滤"), ListAction::Filter},

@@ -61,28 +61,28 @@ bool ownAction(ListAction action) {
 
 } // namespace
 
-QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent)
+QueryWindow::QueryWindow(const QueryWindowDef &def, QWidget *parent)
     : QWidget(parent)
-    , m_spec(spec) {
-    setObjectName(spec.className);
-    setWindowTitle(spec.caption);
+    , m_def(def) {
+    setObjectName(def.className);
+    setWindowTitle(def.caption);
 
     // FormCreate: the operator table feeds the operator drop-down and the operator column.
     TFDM &dm = FDM();
     dm.OpenOperatorTable();
-    m_query.setObjectName(spec.queryName);
+    m_query.setObjectName(def.queryName);
     m_query.setConnection(&dm.DBConn);
-    m_query.setSql(spec.designSql);
-    m_query.setUpdateTable(spec.table);
+    m_query.setSql(def.designSql);
+    m_query.setUpdateTable(def.table);
 
-    m_criteria = new CriteriaBox(spec.criteria, dm.F107, this);
+    m_criteria = new CriteriaBox(def.criteria, dm.F107, this);
 
     DBG = new platform::DataGrid(this);
     DBG->setObjectName(QStringLiteral("DBG"));
     QList<platform::GridColumn> columns;
-    for (const ListColumnSpec &c : spec.columns) {
+    for (const ListColumnDef &c : def.columns) {
         platform::GridColumn g{c.field, c.title, c.width};
-        if (c.field == spec.operatorField)
+        if (c.field == def.operatorField)
             g.display = [](const QVariant &, const QString &text) {
                 return OperatorDisplayText(FDM().F107, text);
             };
@@ -95,9 +95,9 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent)
         columns.append(g);
     }
     DBG->setColumns(columns);
-    DBG->setKeyField(spec.keyField);
+    DBG->setKeyField(def.keyField);
     QList<platform::GridSummary> footer, group;
-    for (const ListSummarySpec &s : spec.summaries) {
+    for (const ListSummaryDef &s : def.summaries) {
         if (!s.footer.isEmpty()) footer.append({s.field, s.kind, s.footer});
         if (!s.group.isEmpty()) group.append({s.field, s.kind, s.group});
     }
@@ -105,8 +105,8 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent)
     DBG->setGroupSummaries(group);
     DBG->setQuery(&m_query);
 
-    m_toolbar = new platform::GridToolbar(this, DBG, {spec.printTitle, spec.excelTitle, {}, {}, &m_query});
-    for (const ToolButtonSpec &b : spec.toolbar) {
+    m_toolbar = new platform::GridToolbar(this, DBG, {def.printTitle, def.excelTitle, {}, {}, &m_query});
+    for (const ToolButtonDef &b : def.toolbar) {
         QToolButton *button = nullptr;
         if (const auto service = serviceOf(b.action)) {
             button = m_toolbar->add(*service, b.name, b.caption);
@@ -131,7 +131,7 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent)
     layout->addLayout(m_toolbar->row());
     layout->addWidget(m_criteria);
     layout->addWidget(DBG, 1);
-    resize(spec.designSize);
+    resize(def.designSize);
 }
 
 QueryWindow::~QueryWindow() {
@@ -140,7 +140,7 @@ QueryWindow::~QueryWindow() {
 }
 
 SqlFilter QueryWindow::statement() const {
-    return JournalStatement(m_spec.table, m_criteria->conditions());
+    return JournalStatement(m_def.table, m_criteria->conditions());
 }
 
 void QueryWindow::dispatch(ListAction action) {

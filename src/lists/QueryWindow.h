@@ -35,13 +35,13 @@ enum class ListAction {
     ChangeLog
 };
 
-struct ToolButtonSpec {
+struct ToolButtonDef {
     QString name;    // "BQuery"
     QString caption; // "查询"
     ListAction action = ListAction::Query;
 };
 
-struct ListColumnSpec {
+struct ListColumnDef {
     QString field;
     QString title;
     int width = 0;
@@ -51,14 +51,14 @@ struct ListColumnSpec {
 
 using SummaryOf = platform::SummaryKind;
 
-struct ListSummarySpec {
+struct ListSummaryDef {
     QString field; // the column the footer shows it under
     SummaryOf kind = SummaryOf::Count;
     QString footer; // footer format ("共0条记录", "小计,0.00元"); empty: no footer
     QString group;  // group format ("押金小计,0.00元"); empty: none
 };
 
-struct QueryWindowSpec {
+struct QueryWindowDef {
     QString className; // object name of the window ("TFKFDJCX")
     QString caption;
     QString table;
@@ -66,22 +66,22 @@ struct QueryWindowSpec {
     QString designSql; // the statement the query holds before the first "查询"
     QString keyField;
     QString operatorField; // shows the operator's name
-    QList<CriterionSpec> criteria;
-    QList<ListColumnSpec> columns;
-    QList<ListSummarySpec> summaries;
-    QList<ToolButtonSpec> toolbar; // left to right
-    QString printTitle;            // second title line of the printed grid
-    QString excelTitle;            // file name of the spreadsheet, without ".xls"
+    QList<CriterionDef> criteria;
+    QList<ListColumnDef> columns;
+    QList<ListSummaryDef> summaries;
+    QList<ToolButtonDef> toolbar; // left to right
+    QString printTitle;           // second title line of the printed grid
+    QString excelTitle;           // file name of the spreadsheet, without ".xls"
     QSize designSize{900, 560};
 };
 
 class QueryWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit QueryWindow(const QueryWindowSpec &spec, QWidget *parent = nullptr);
+    explicit QueryWindow(const QueryWindowDef &def, QWidget *parent = nullptr);
     ~QueryWindow() override;
 
-    const QueryWindowSpec &spec() const { return m_spec; }
+    const QueryWindowDef &def() const { return m_def; }
     platform::Query &query() { return m_query; }
     CriteriaBox *criteria() const { return m_criteria; }
     platform::DataGrid *DBG = nullptr;
@@ -111,7 +111,7 @@ protected:
 
 private:
     void dispatch(ListAction action);
-    QueryWindowSpec m_spec;
+    QueryWindowDef m_def;
     platform::Query m_query;
     CriteriaBox *m_criteria = nullptr;
     platform::GridToolbar *m_toolbar = nullptr;

@@ -6,9 +6,9 @@ namespace lumvard::reservations {
 
 using namespace lists;
 
-const QueryWindowSpec &TFQueryYDSpec() {
-    static const QueryWindowSpec spec = [] {
-        QueryWindowSpec s;
+const QueryWindowDef &TFQueryYDDef() {
+    static const QueryWindowDef def = [] {
+        QueryWindowDef s;
         s.className = QStringLiteral("TFQueryYD");
         s.caption = QStringLiteral("预定查询");
         s.table = QStringLiteral("KRYDK");
@@ -26,18 +26,18 @@ const QueryWindowSpec &TFQueryYDSpec() {
                        {QStringLiteral("F106_08"), SummaryOf::Sum, QStringLiteral("小计,0.00元"),
                         QStringLiteral("定金小计,0.00元")}};
         // The buttons as the window lays them out.
-        const QList<ToolButtonSpec> bar = QueryToolbar();
+        const QList<ToolButtonDef> bar = QueryToolbar();
         for (const char *name : {"Bgroup", "Bfilter", "Bfield", "Bprint", "Bexit", "BQuery", "BExcel"})
-            for (const ToolButtonSpec &b : bar)
+            for (const ToolButtonDef &b : bar)
                 if (b.name == QLatin1String(name)) s.toolbar.append(b);
         s.printTitle = QStringLiteral("预定房间明细表");
         s.excelTitle = QStringLiteral("客房预定信息表");
         return s;
     }();
-    return spec;
+    return def;
 }
 
 TFQueryYD::TFQueryYD(QWidget *parent)
-    : QueryWindow(TFQueryYDSpec(), parent) {}
+    : QueryWindow(TFQueryYDDef(), parent) {}
 
 } // namespace lumvard::reservations

@@ -13,6 +13,6 @@ public:
 };
 
 // The window's description.
-const lists::QueryWindowSpec &TFQueryYDSpec();
+const lists::QueryWindowDef &TFQueryYDDef();
 
 } // namespace lumvard::reservations

@@ -110,7 +110,7 @@ protected:
         QStringList keys;
         platform::Query &q = w.query();
         if (!q.isActive()) return keys;
-        const int key = q.fieldIndex(w.spec().keyField);
+        const int key = q.fieldIndex(w.def().keyField);
         for (int r = 0; r < q.recordCount(); ++r)
             keys << q.displayText(r, key);
         keys.sort();

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
