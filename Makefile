@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: demo test deps build bench soak format clean package package-check test-asan fuzz
+.PHONY: demo test deps build bench soak format clean package package-check test-asan test-asan-core fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -58,12 +58,20 @@ $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(SANITIZE) -O1" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)"
 
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 XDG_RUNTIME_DIR=$$(mktemp -d)
+
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	XDG_RUNTIME_DIR=$$(mktemp -d) bash scripts/with-postgres.sh \
+	$(SANITIZER_ENV) bash scripts/with-postgres.sh \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 600
+
+# The foundation, platform and data tests and the fuzz corpora under the sanitizers (what CI runs; the
+# window tests are `make test-asan`).
+test-asan-core: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests fuzz-replay
+	$(SANITIZER_ENV) bash scripts/with-postgres.sh \
+	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 600 -L core
 
 # libFuzzer targets (clang) of the file readers and the text-width checks, each run for FUZZ_SECONDS
 # from its seed corpus in fuzz/corpus; new inputs and crash files go to the build folder.

@@ -7,6 +7,7 @@
 #include "foundation/XFuncs.h"
 #include "shell/Main.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -56,14 +57,32 @@ int main(int argc, char **argv) {
     settle();
     main.grab().save(out.filePath(QStringLiteral("main.png")));
 
+    // Each window as the operator first meets it: a room picked in the sales windows, "查询" pressed
+    // in the lists, reports and charts (on the demo history they all have rows).
     struct Shot {
         const char *item;
         const char *file;
         bool pick;
+        const char *press = nullptr; // object name of the button to press after opening
     } shots[] = {
-        {"N40", "rooms-add.png", false},           {"MenuItem13", "road-1-reserve.png", true},
-        {"MenuItem14", "road-2-takeup.png", true}, {"MenuItem17", "checkin.png", true},
-        {"N4", "road-3-deposit.png", true},        {"N2", "road-4-checkout.png", true},
+        {"N40", "rooms-add.png", false},
+        {"MenuItem13", "road-1-reserve.png", true},
+        {"MenuItem14", "road-2-takeup.png", true},
+        {"MenuItem17", "checkin.png", true},
+        {"N4", "road-3-deposit.png", true},
+        {"N2", "road-4-checkout.png", true},
+        {"N51", "rooms-query.png", false},
+        {"MenuItem10", "rooms-edit.png", false},
+        {"N43", "query-reservations.png", false, "BQuery"},
+        {"N44", "query-checkins.png", false, "BQuery"},
+        {"N47", "journal-income.png", false, "BQuery"},
+        {"PDA1", "report-day-reservations.png", false, "TeThemeButton1"},
+        {"N50", "report-period-income.png", false, "TeThemeButton1"},
+        {"N53", "chart-rooms.png", false, "TeThemeButton1"},
+        {"N54", "chart-days.png", false, "TeThemeButton1"},
+        {"N55", "chart-months.png", false, "TeThemeButton1"},
+        {"N57", "operators.png", false},
+        {"N59", "backup.png", false},
     };
     int written = 1;
     for (const Shot &shot : shots) {
@@ -75,6 +94,10 @@ int main(int argc, char **argv) {
         if (!sub) continue;
         sub->move(10, 10);
         if (shot.pick) pickFirstRoom(sub->widget());
+        if (shot.press) {
+            if (auto *button = sub->widget()->findChild<QAbstractButton *>(QString::fromLatin1(shot.press)))
+                button->click();
+        }
         settle();
         main.grab().save(out.filePath(QString::fromLatin1(shot.file)));
         ++written;

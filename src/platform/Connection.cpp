@@ -153,7 +153,11 @@ Transaction::Transaction(Connection &connection)
     const int level = m_connection.m_depth + 1;
     if (level == 1) {
         m_connection.m_failed = false;
-        m_connection.execControl(QStringLiteral("BEGIN"));
+        // On the local file a unit that has read cannot later take the write lock while another
+        // workstation holds it: SQLite refuses at once rather than wait into a deadlock. Taking the
+        // write lock at the start makes the unit wait its turn (up to the busy time-out) instead.
+        m_connection.execControl(m_connection.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                                         : QStringLiteral("BEGIN"));
     } else {
         m_connection.execControl(QStringLiteral("SAVEPOINT lv_sp%1").arg(level));
     }

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 using namespace lumvard;
 using namespace lumvard::platform;
@@ -252,6 +255,48 @@ TEST_P(ConnectionEngine, SecondConnectionIsASeparateWorkstation) {
     other.close();
     EXPECT_FALSE(other.isConnected());
     EXPECT_TRUE(db.isConnected());
+}
+
+// Two workstations each read, then write the same row. On the local file the one that read first must
+// not be refused ("database is locked") because the other took the write lock meanwhile: they take
+// turns, and both changes are kept.
+TEST_P(ConnectionEngine, WorkstationsThatReadThenWriteTakeTurns) {
+    createSchemaTables();
+    Command::run(db, QStringLiteral("INSERT INTO LCK (F101_01, F101_02) VALUES ('001', 'a')"));
+    std::atomic<bool> firstHasRead{false};
+    auto workstation = [this, &firstHasRead](bool first, QString *error) {
+        try {
+            Connection c;
+            if (!c.open(scratch->settings())) {
+                *error = c.lastError();
+                return;
+            }
+            {
+                Transaction tx(c);
+                c.run(QStringLiteral("SELECT count(*) FROM LCK")).finish();
+                if (first) {
+                    firstHasRead = true;
+                    QThread::msleep(400); // the other workstation writes and commits meanwhile
+                }
+                c.run(QStringLiteral("UPDATE LCK SET F101_02 = F101_02 || 'x' WHERE F101_01 = '001'"));
+                tx.commit();
+            }
+            c.close();
+        } catch (const std::exception &e) {
+            *error = QString::fromUtf8(e.what());
+        }
+    };
+    QString firstError, secondError;
+    std::thread first(workstation, true, &firstError);
+    while (!firstHasRead)
+        QThread::msleep(5);
+    std::thread second(workstation, false, &secondError);
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstError.isEmpty()) << firstError.toStdString();
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT F101_02 FROM LCK WHERE F101_01 = '001'")).toString(),
+              QStringLiteral("axx"));
 }
 
 LUMVARD_ON_BOTH_ENGINES(ConnectionEngine);

@@ -89,7 +89,7 @@ TEST_F(DemodataTool, FillsAYearThatEndsInTheRoomsPresentStatus) {
     EXPECT_EQ(count(QStringLiteral("select count(distinct F105_11) from KRXFK")), 13);
     for (const char *sql : {"select count(*) from RZK where F104_15>='2026-05-20'",
                             "select count(*) from KRXFK where F105_09>='2026-05-20'",
-                            "select count(*) from KRYDK where F106_11>='2026-05-01'"})
+                            "select count(*) from KRYDK where F106_11>='2026-05-20'"})
         EXPECT_GT(count(QString::fromUtf8(sql)), 0) << sql;
     // Nothing lies after now; the derived settlement columns agree with the checkout time.
     for (const char *sql : {"select count(*) from RZK where F104_15>'2026-05-20 15:30:00'",

@@ -203,8 +203,9 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
         if (repair) {
             status = room.status;
         } else if (status == QStringLiteral("空房间") && dice.chance(0.25)) {
-            // Booked for the coming days, the booking made recently.
-            reserve(room, between(dice, std::max(free, now.addDays(-2)), now), false);
+            // Booked for the coming days, the booking taken today: the day's reservation report then
+            // has rows on the first run, as the check-in and income reports do.
+            reserve(room, between(dice, std::max(free, QDateTime(today, QTime(0, 0))), now), false);
             status = QStringLiteral("预定房");
         }
         room.status = status;
