@@ -5,6 +5,7 @@
 #include "data/RoomStatus.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
+#include "platform/gui/FormParts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,18 +14,16 @@
 
 namespace lumvard::frontdesk {
 
+using platform::NumberOf;
+using sales::LeaveRateField;
+
 TFDJroom::TFDJroom(QWidget *parent)
     : CheckInWindow({QStringLiteral("TFDJroom"), QStringLiteral("入住登记"), QStringLiteral("房间状态"),
-                     VacantRoomList(), kAllCategories, true},
+                     sales::VacantRoomList(), true},
                     parent) {
-    DB10602 = Named(new QComboBox, QStringLiteral("DB10602"));
-    DB10602->addItems({QStringLiteral("散客"), QStringLiteral("团体")});
-    DB10410 = Named(new QComboBox, QStringLiteral("DB10410"));
-    DB10410->setEditable(true);
+    DB10602 = sales::GuestTypeBox(QStringLiteral("DB10602"));
+    DB10410 = sales::DocumentTypeBox(QStringLiteral("DB10410"));
     DB10410->setInsertPolicy(QComboBox::NoInsert);
-    DB10410->addItems({QStringLiteral("身份证"), QStringLiteral("工作证"), QStringLiteral("军官证"),
-                       QStringLiteral("警官证"), QStringLiteral("士兵证"), QStringLiteral("护照"),
-                       QStringLiteral("户口簿"), QStringLiteral("驾驶证"), QStringLiteral("其他证件")});
     layOutForm(DB10602, 8, DB10410, {DB10405, DB10407, DB10602, DB10409, DB10410, DB10411, DB10412, DB10413});
 }
 

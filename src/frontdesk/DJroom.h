@@ -4,13 +4,13 @@
 // registers: the RZK row and the room's change from "空房间" to "入住房" are written together, only
 // while the room is still vacant. A group is checked in room by room ("刷新" → "仍属于同一团体吗?"
 // keeps the guest's particulars); only its first room carries the deposit and the deposit receipt.
-#include "frontdesk/CheckInForm.h"
+#include "sales/CheckInForm.h"
 
 class QComboBox;
 
 namespace lumvard::frontdesk {
 
-class TFDJroom : public CheckInWindow {
+class TFDJroom : public sales::CheckInWindow {
     Q_OBJECT
 public:
     explicit TFDJroom(QWidget *parent = nullptr);

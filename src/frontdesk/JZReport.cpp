@@ -1,14 +1,20 @@
 #include "frontdesk/JZReport.h"
 
 #include "foundation/TextFormats.h"
-#include "frontdesk/ReceiptParts.h"
 #include "platform/Query.h"
+#include "sales/ReceiptParts.h"
 
 namespace lumvard::frontdesk {
 
 using platform::ReportBand;
 using platform::ReportFont;
 using platform::ReportItem;
+using sales::AddReceiptHeading;
+using sales::AddReceiptSignatures;
+using sales::FrontDeskReceiptFrame;
+using sales::ReceiptFrame;
+using sales::ReceiptMoney;
+using sales::SetUpReceipt;
 
 namespace {
 QString days(const QVariant &value, const QString &) {

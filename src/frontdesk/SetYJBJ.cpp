@@ -4,22 +4,19 @@
 #include "data/DepositSupplement.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
-#include "frontdesk/FormParts.h"
-#include "frontdesk/RoomPicker.h"
-#include "frontdesk/Rzdjrep.h"
-#include "platform/gui/DataGrid.h"
-#include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
+#include "sales/Rzdjrep.h"
 
-#include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace lumvard::frontdesk {
+
+using platform::EntryField;
+using platform::Named;
+using sales::RoomList;
 
 namespace {
 
@@ -43,86 +40,36 @@ RoomList openCheckIns() {
 } // namespace
 
 TFBJYJ::TFBJYJ(QWidget *parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("TFBJYJ"));
-    setWindowTitle(QStringLiteral("补交押金"));
-
-    TFDM &dm = FDM();
-    for (platform::Query *q : {&Q104, &Q102, &Q1041})
-        q->setConnection(&dm.DBConn);
-    Q102.setSql(QStringLiteral("Select * from LBK"));
-
-    auto *toolbar = new QHBoxLayout;
-    BDJ = AddToolButton(this, toolbar, QStringLiteral("BDJ"), QStringLiteral("补交"),
-                        QStringLiteral("补交押金..."));
-    BRZD = AddToolButton(this, toolbar, QStringLiteral("BRZD"), QStringLiteral("押金单"),
-                         QStringLiteral("打印押金单..."));
-    BSX = AddToolButton(this, toolbar, QStringLiteral("BSX"), QStringLiteral("刷新"),
-                        QStringLiteral("刷新..."));
-    TeThemeSpeedButton4 =
-        AddToolButton(this, toolbar, QStringLiteral("TeThemeSpeedButton4"), QStringLiteral("退出"));
-    toolbar->addStretch(1);
-
-    auto *listBox = AddRoomListBox(QStringLiteral("预定房间清单"), Q104, openCheckIns(), LBCombox, FJGrid);
-
-    auto *entryBox = Named(new QGroupBox(QStringLiteral("登记信息")), QStringLiteral("TeGroupBox2"));
-    auto *form = new QFormLayout(entryBox);
-    DB10601 = EntryField(QStringLiteral("DB10601"), false);
-    DB10603 = EntryField(QStringLiteral("DB10603"), false);
-    DB10614 = EntryField(QStringLiteral("DB10614"), false);
-    DB10615 = EntryField(QStringLiteral("DB10615"), false, true);
+    : SalesWindow({.objectName = QStringLiteral("TFBJYJ"),
+                   .title = QStringLiteral("补交押金"),
+                   .action = {QStringLiteral("补交"), QStringLiteral("补交押金...")},
+                   .receipt = {QStringLiteral("押金单"), QStringLiteral("打印押金单...")},
+                   .refreshHint = QStringLiteral("刷新..."),
+                   .listTitle = QStringLiteral("预定房间清单"),
+                   .list = openCheckIns(),
+                   .size = {760, 460}},
+                  parent) {
+    Q1041.setConnection(&FDM().DBConn);
+    DB10601 = addField(QStringLiteral("入住流水号:"), QStringLiteral("DB10601"), false);
+    DB10603 = addField(QStringLiteral("房间号:"), QStringLiteral("DB10603"), false);
+    DB10614 = addField(QStringLiteral("类别:"), QStringLiteral("DB10614"), false);
+    DB10615 = addField(QStringLiteral("标准价:"), QStringLiteral("DB10615"), false, true);
     DB10608 = EntryField(QStringLiteral("DB10608"), true, true);
     YJYJ = Named(new QLabel, QStringLiteral("YJYJ"));
     QFont bold = YJYJ->font();
     bold.setBold(true);
     YJYJ->setFont(bold);
-    DB10604 = EntryField(QStringLiteral("DB10604"), false);
-    DB10605 = EntryField(QStringLiteral("DB10605"), false);
-    DB10606 = EntryField(QStringLiteral("DB10606"), false);
-    DB10607 = EntryField(QStringLiteral("DB10607"), false);
-    DB10611 = EntryField(QStringLiteral("DB10611"), false);
-    DB10610 = EntryField(QStringLiteral("DB10610"), false);
     auto *amount = new QHBoxLayout;
     amount->addWidget(DB10608, 1);
     amount->addWidget(Named(new QLabel(QStringLiteral("已交押金:")), QStringLiteral("Label1")));
     amount->addWidget(YJYJ);
-    form->addRow(QStringLiteral("入住流水号:"), DB10601);
-    form->addRow(QStringLiteral("房间号:"), DB10603);
-    form->addRow(QStringLiteral("类别:"), DB10614);
-    form->addRow(QStringLiteral("标准价:"), DB10615);
-    form->addRow(QStringLiteral("押金:"), amount);
-    form->addRow(QStringLiteral("客人姓名:"), DB10604);
-    form->addRow(QStringLiteral("证件名称:"), DB10605);
-    form->addRow(QStringLiteral("证件号码:"), DB10606);
-    form->addRow(QStringLiteral("证件地址:"), DB10607);
-    form->addRow(QStringLiteral("入住时间:"), DB10611);
-    form->addRow(QStringLiteral("操作员:"), DB10610);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(listBox, 1);
-    body->addWidget(entryBox, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(toolbar);
-    layout->addLayout(body, 1);
-
-    connect(BDJ, &QToolButton::clicked, this, Guarded(this, &TFBJYJ::BDJClick));
-    connect(BRZD, &QToolButton::clicked, this, Guarded(this, &TFBJYJ::BRZDClick));
-    connect(BSX, &QToolButton::clicked, this, Guarded(this, &TFBJYJ::BSXClick));
-    connect(TeThemeSpeedButton4, &QToolButton::clicked, this,
-            Guarded(this, &TFBJYJ::TeThemeSpeedButton4Click));
-    connect(LBCombox, &QComboBox::currentIndexChanged, this, Guarded(this, &TFBJYJ::LBComboxChange));
-    FJGrid->setDoubleClickHandler([this] { FJGridDblClick(); });
-
-    // FormCreate
-    dm.OpenSql(Q102, Q102.sql());
-    resize(760, 460);
-    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
-}
-
-TFBJYJ::~TFBJYJ() {
-    FJGrid->setQuery(nullptr);
-    for (platform::Query *q : {&Q104, &Q102, &Q1041})
-        q->blockSignals(true);
+    addRow(QStringLiteral("押金:"), amount);
+    DB10604 = addField(QStringLiteral("客人姓名:"), QStringLiteral("DB10604"), false);
+    DB10605 = addField(QStringLiteral("证件名称:"), QStringLiteral("DB10605"), false);
+    DB10606 = addField(QStringLiteral("证件号码:"), QStringLiteral("DB10606"), false);
+    DB10607 = addField(QStringLiteral("证件地址:"), QStringLiteral("DB10607"), false);
+    DB10611 = addField(QStringLiteral("入住时间:"), QStringLiteral("DB10611"), false);
+    DB10610 = addField(QStringLiteral("操作员:"), QStringLiteral("DB10610"), false);
 }
 
 QList<QLineEdit *> TFBJYJ::fields() const {
@@ -131,13 +78,8 @@ QList<QLineEdit *> TFBJYJ::fields() const {
 }
 
 void TFBJYJ::FormShow() {
-    ReloadCategoryFilter(LBCombox, Q102, openCheckIns().firstItem);
-    LBComboxChange();
+    SalesWindow::FormShow();
     FJGridDblClick(); // the first check-in is selected at once
-}
-
-void TFBJYJ::LBComboxChange() {
-    OpenRoomList(Q104, LBCombox, openCheckIns());
 }
 
 void TFBJYJ::FJGridDblClick() {
@@ -210,7 +152,7 @@ void TFBJYJ::BDJClick() {
 
 void TFBJYJ::BRZDClick() {
     if (m_saved && Q1041.isActive() && Q1041.recordCount() == 1) {
-        TYJRep report(Q1041, m_receiptBase); // "押金:" shows only the amount just paid
+        sales::TYJRep report(Q1041, m_receiptBase); // "押金:" shows only the amount just paid
         report.preview(this);
         return;
     }
@@ -223,10 +165,6 @@ void TFBJYJ::BSXClick() {
     BDJ->setEnabled(true);
     for (QLineEdit *e : fields())
         e->clear();
-}
-
-void TFBJYJ::TeThemeSpeedButton4Click() {
-    CloseWindow(this);
 }
 
 } // namespace lumvard::frontdesk

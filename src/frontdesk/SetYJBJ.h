@@ -3,37 +3,21 @@
 // types the amount paid and confirms: the deposit and total of its RZK row grow, but only while the
 // deposit still reads what was shown at selection (a supplement taken meanwhile at another
 // workstation is never overwritten). The deposit receipt then prints only the amount just paid.
-#include "platform/Query.h"
+#include "sales/SalesWindow.h"
 
-#include <QWidget>
-
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QToolButton;
-
-namespace lumvard::platform {
-class DataGrid;
-}
 
 namespace lumvard::frontdesk {
 
-class TFBJYJ : public QWidget {
+class TFBJYJ : public sales::SalesWindow {
     Q_OBJECT
 public:
     explicit TFBJYJ(QWidget *parent = nullptr);
-    ~TFBJYJ() override;
 
-    platform::Query Q104;  // the open check-ins (DS104)
-    platform::Query Q102;  // "Select * from LBK"
-    platform::Query Q1041; // the supplemented check-in, source of the deposit receipt
+    platform::Query &Q104 = m_rows; // the open check-ins (DS104)
+    platform::Query Q1041;          // the supplemented check-in, source of the deposit receipt
 
-    QToolButton *BDJ = nullptr;                 // "补交"
-    QToolButton *BRZD = nullptr;                // "押金单"
-    QToolButton *BSX = nullptr;                 // "刷新"
-    QToolButton *TeThemeSpeedButton4 = nullptr; // "退出"
-    QComboBox *LBCombox = nullptr;
-    platform::DataGrid *FJGrid = nullptr;
     QLineEdit *DB10601 = nullptr; // 入住流水号
     QLineEdit *DB10603 = nullptr; // 房间号
     QLineEdit *DB10614 = nullptr; // 类别
@@ -50,14 +34,11 @@ public:
     double depositSoFar() const { return m_depositSoFar; }
     bool supplementSaved() const { return m_saved; }
 
-    // Handlers (exceptions reach the caller; the window's connections run them guarded).
-    void FormShow();
-    void LBComboxChange();
-    void FJGridDblClick();
-    void BDJClick();
-    void BRZDClick();
-    void BSXClick();
-    void TeThemeSpeedButton4Click();
+    void FormShow() override;
+    void FJGridDblClick() override;
+    void BDJClick() override;
+    void BRZDClick() override;
+    void BSXClick() override;
 
 private:
     QList<QLineEdit *> fields() const;

@@ -7,11 +7,11 @@
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
-#include "frontdesk/FormParts.h"
 #include "frontdesk/JZReport.h"
 #include "frontdesk/JZTS.h"
 #include "platform/QueryModel.h"
 #include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
 #include "rooms/Editstatus.h"
 #include "rooms/RZZL.h"
 
@@ -29,6 +29,14 @@
 #include <QVBoxLayout>
 
 namespace lumvard::frontdesk {
+
+using platform::AddToolButton;
+using platform::CloseWindow;
+using platform::EntryKeys;
+using platform::Guarded;
+using platform::Named;
+using platform::NumberOf;
+using platform::Refocus;
 
 namespace {
 

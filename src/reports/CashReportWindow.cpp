@@ -4,9 +4,9 @@
 #include "data/OperatorColumn.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
-#include "frontdesk/FormParts.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
 #include "platform/gui/GridServices.h"
 
 #include <QCheckBox>
@@ -139,7 +139,7 @@ CashReportWindow::CashReportWindow(const CashReportKind &kind, QWidget *parent)
 
     ReportQuery.setObjectName(QStringLiteral("QF") + JournalTable(kind.journal).serialColumn.mid(1, 3));
     ReportQuery.setConnection(&FDM().DBConn);
-    YDGrid = frontdesk::Named(new platform::DataGrid, QStringLiteral("YDGrid"));
+    YDGrid = platform::Named(new platform::DataGrid, QStringLiteral("YDGrid"));
     const JournalDesign &d = design(kind.journal);
     QList<GridColumn> columns;
     QList<GridSummary> footer;
@@ -163,7 +163,7 @@ CashReportWindow::CashReportWindow(const CashReportKind &kind, QWidget *parent)
     YDGrid->setQuery(&ReportQuery);
 
     Toolbar = new platform::GridToolbar(this, YDGrid, {kind.caption, kind.caption, {}, {}, nullptr});
-    TeThemeButton1 = frontdesk::Named(new QToolButton, QStringLiteral("TeThemeButton1"));
+    TeThemeButton1 = platform::Named(new QToolButton, QStringLiteral("TeThemeButton1"));
     TeThemeButton1->setText(QStringLiteral("查询"));
     Toolbar->row()->addWidget(TeThemeButton1);
     Bgroup = Toolbar->add(GridButton::Group);
@@ -181,7 +181,7 @@ CashReportWindow::CashReportWindow(const CashReportKind &kind, QWidget *parent)
     layout->addWidget(YDGrid, 1);
 
     connect(TeThemeButton1, &QToolButton::clicked, this,
-            frontdesk::Guarded(this, &CashReportWindow::TeThemeButton1Click));
+            platform::Guarded(this, &CashReportWindow::TeThemeButton1Click));
     platform::OnFirstShow(this, [this] { FirstShow(); });
 }
 
@@ -192,12 +192,12 @@ CashReportWindow::~CashReportWindow() {
 void CashReportWindow::buildFilterBar(QVBoxLayout *layout) {
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(6, 2, 6, 2);
-    LHCheck = frontdesk::Named(new QCheckBox(m_kind.serialLabel), QStringLiteral("LHCheck"));
-    LHH = frontdesk::Named(new QLineEdit, QStringLiteral("LHH"));
-    LHH1 = frontdesk::Named(new QLineEdit, QStringLiteral("LHH1"));
-    SJCheck = frontdesk::Named(new QCheckBox(QStringLiteral("时间:")), QStringLiteral("SJCheck"));
-    DTP1 = frontdesk::Named(new QDateEdit, QStringLiteral("DTP1"));
-    DTP2 = frontdesk::Named(new QDateEdit, QStringLiteral("DTP2"));
+    LHCheck = platform::Named(new QCheckBox(m_kind.serialLabel), QStringLiteral("LHCheck"));
+    LHH = platform::Named(new QLineEdit, QStringLiteral("LHH"));
+    LHH1 = platform::Named(new QLineEdit, QStringLiteral("LHH1"));
+    SJCheck = platform::Named(new QCheckBox(QStringLiteral("时间:")), QStringLiteral("SJCheck"));
+    DTP1 = platform::Named(new QDateEdit, QStringLiteral("DTP1"));
+    DTP2 = platform::Named(new QDateEdit, QStringLiteral("DTP2"));
     for (QLineEdit *e : {LHH, LHH1}) {
         e->setFixedWidth(80);
         e->setEnabled(false);
@@ -220,8 +220,8 @@ void CashReportWindow::buildFilterBar(QVBoxLayout *layout) {
     bar->addWidget(DTP2);
     bar->addStretch(1);
     layout->addLayout(bar);
-    connect(LHCheck, &QCheckBox::toggled, this, frontdesk::Guarded(this, &CashReportWindow::LHCheckClick));
-    connect(SJCheck, &QCheckBox::toggled, this, frontdesk::Guarded(this, &CashReportWindow::SJCheckClick));
+    connect(LHCheck, &QCheckBox::toggled, this, platform::Guarded(this, &CashReportWindow::LHCheckClick));
+    connect(SJCheck, &QCheckBox::toggled, this, platform::Guarded(this, &CashReportWindow::SJCheckClick));
 }
 
 void CashReportWindow::FirstShow() {

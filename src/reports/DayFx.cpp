@@ -1,7 +1,7 @@
 #include "reports/DayFx.h"
 
 #include "foundation/Clock.h"
-#include "frontdesk/FormParts.h"
+#include "platform/gui/FormParts.h"
 
 #include <QChart>
 #include <QCheckBox>
@@ -13,15 +13,15 @@ namespace lumvard::reports {
 TFDayFx::TFDayFx(QWidget *parent)
     : FxWindow(QStringLiteral("TFDayFx"), QStringLiteral("客房收入日趋势分析"), QSize(626, 456), parent) {
     styleTitle(Chart, QStringLiteral("客户收入日趋势图"));
-    YFCheck = frontdesk::Named(new QCheckBox(QStringLiteral("选择月份:")), QStringLiteral("YFCheck"));
-    DTP = frontdesk::Named(new QDateEdit, QStringLiteral("DTP"));
+    YFCheck = platform::Named(new QCheckBox(QStringLiteral("选择月份:")), QStringLiteral("YFCheck"));
+    DTP = platform::Named(new QDateEdit, QStringLiteral("DTP"));
     DTP->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
     DTP->setCalendarPopup(true);
     DTP->setEnabled(false);
     filterBar()->addWidget(YFCheck);
     filterBar()->addWidget(DTP);
     filterBar()->addStretch(1);
-    connect(YFCheck, &QCheckBox::toggled, this, frontdesk::Guarded(this, &TFDayFx::YFCheckClick));
+    connect(YFCheck, &QCheckBox::toggled, this, platform::Guarded(this, &TFDayFx::YFCheckClick));
 }
 
 void TFDayFx::FirstShow() {

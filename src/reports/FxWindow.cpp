@@ -3,8 +3,8 @@
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "foundation/XDias.h"
-#include "frontdesk/FormParts.h"
 #include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
@@ -51,7 +51,7 @@ FxWindow::FxWindow(const QString &name, const QString &caption, const QSize &cli
     resize(clientSize);
 
     auto *toolbar = new QHBoxLayout;
-    using frontdesk::AddToolButton;
+    using platform::AddToolButton;
     TeThemeButton1 = AddToolButton(this, toolbar, QStringLiteral("TeThemeButton1"), QStringLiteral("查询"));
     BSave = AddToolButton(this, toolbar, QStringLiteral("BSave"), QStringLiteral("保存图片"));
     Bprint = AddToolButton(this, toolbar, QStringLiteral("Bprint"), QStringLiteral("打印"));
@@ -61,7 +61,7 @@ FxWindow::FxWindow(const QString &name, const QString &caption, const QSize &cli
     Chart = new QChart;
     Chart->setObjectName(QStringLiteral("Chart"));
     Chart->setAnimationOptions(QChart::NoAnimation);
-    ChartView = frontdesk::Named(new QChartView(Chart), QStringLiteral("DBChart1"));
+    ChartView = platform::Named(new QChartView(Chart), QStringLiteral("DBChart1"));
     ChartView->setRenderHint(QPainter::Antialiasing);
 
     auto *layout = new QVBoxLayout(this);
@@ -72,10 +72,10 @@ FxWindow::FxWindow(const QString &name, const QString &caption, const QSize &cli
     platform::OnFirstShow(this, [this] { runGuarded([this] { FirstShow(); }); });
 
     connect(TeThemeButton1, &QToolButton::clicked, this,
-            frontdesk::Guarded(this, &FxWindow::TeThemeButton1Click));
-    connect(BSave, &QToolButton::clicked, this, frontdesk::Guarded(this, &FxWindow::BSaveClick));
-    connect(Bprint, &QToolButton::clicked, this, frontdesk::Guarded(this, &FxWindow::BprintClick));
-    connect(Bexit, &QToolButton::clicked, this, frontdesk::Guarded(this, &FxWindow::BexitClick));
+            platform::Guarded(this, &FxWindow::TeThemeButton1Click));
+    connect(BSave, &QToolButton::clicked, this, platform::Guarded(this, &FxWindow::BSaveClick));
+    connect(Bprint, &QToolButton::clicked, this, platform::Guarded(this, &FxWindow::BprintClick));
+    connect(Bexit, &QToolButton::clicked, this, platform::Guarded(this, &FxWindow::BexitClick));
 }
 
 QHBoxLayout *FxWindow::filterBar() {
@@ -173,7 +173,7 @@ void FxWindow::BprintClick() {
 }
 
 void FxWindow::BexitClick() {
-    frontdesk::CloseWindow(this);
+    platform::CloseWindow(this);
 }
 
 } // namespace lumvard::reports

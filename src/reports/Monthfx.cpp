@@ -1,7 +1,7 @@
 #include "reports/Monthfx.h"
 
 #include "foundation/Clock.h"
-#include "frontdesk/FormParts.h"
+#include "platform/gui/FormParts.h"
 
 #include <QChart>
 #include <QCheckBox>
@@ -14,11 +14,11 @@ namespace lumvard::reports {
 TFMonthfx::TFMonthfx(QWidget *parent)
     : FxWindow(QStringLiteral("TFMonthfx"), QStringLiteral("客房收入月趋势分析"), QSize(628, 457), parent) {
     styleTitle(Chart, QStringLiteral("客房收入月趋势图"));
-    YFCheck = frontdesk::Named(new QCheckBox(QStringLiteral("选择年份:")), QStringLiteral("YFCheck"));
-    NFEdit = frontdesk::Named(new QLineEdit(QStringLiteral("2006")), QStringLiteral("NFEdit"));
+    YFCheck = platform::Named(new QCheckBox(QStringLiteral("选择年份:")), QStringLiteral("YFCheck"));
+    NFEdit = platform::Named(new QLineEdit(QStringLiteral("2006")), QStringLiteral("NFEdit"));
     NFEdit->setFixedWidth(60);
     NFEdit->setEnabled(false);
-    NFSpin = frontdesk::Named(new QSpinBox, QStringLiteral("NFSpin"));
+    NFSpin = platform::Named(new QSpinBox, QStringLiteral("NFSpin"));
     NFSpin->setRange(2006, 3000);
     NFSpin->setSingleStep(1);
     NFSpin->setValue(2006);
@@ -29,7 +29,7 @@ TFMonthfx::TFMonthfx(QWidget *parent)
     filterBar()->addWidget(NFSpin);
     filterBar()->setSpacing(0);
     filterBar()->addStretch(1);
-    connect(YFCheck, &QCheckBox::toggled, this, frontdesk::Guarded(this, &TFMonthfx::YFCheckClick));
+    connect(YFCheck, &QCheckBox::toggled, this, platform::Guarded(this, &TFMonthfx::YFCheckClick));
     // A typed year within the range is where the buttons step from.
     connect(NFEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         bool ok = false;

@@ -3,105 +3,41 @@
 #include "data/DM.h"
 #include "data/RoomStatus.h"
 #include "foundation/XDias.h"
-#include "frontdesk/FormParts.h"
-#include "frontdesk/RoomPicker.h"
 #include "platform/Command.h"
-#include "platform/gui/DataGrid.h"
-#include "platform/gui/FirstShow.h"
 
-#include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace lumvard::reservations {
 
-using frontdesk::AddToolButton;
-using frontdesk::Named;
-
 TFQXroom::TFQXroom(QWidget *parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("TFQXroom"));
-    setWindowTitle(QStringLiteral("取消预定"));
-
-    TFDM &dm = FDM();
-    for (platform::Query *q : {&Q103, &Q102})
-        q->setConnection(&dm.DBConn);
-    Q102.setSql(QStringLiteral("Select * from LBK"));
-
-    auto *toolbar = new QHBoxLayout;
-    BDJ = AddToolButton(this, toolbar, QStringLiteral("BDJ"), QStringLiteral("取消"));
-    BSX = AddToolButton(this, toolbar, QStringLiteral("BSX"), QStringLiteral("刷新"));
-    TeThemeSpeedButton4 =
-        AddToolButton(this, toolbar, QStringLiteral("TeThemeSpeedButton4"), QStringLiteral("退出"));
-    toolbar->addStretch(1);
-
-    auto *roomsBox = frontdesk::AddRoomListBox(QStringLiteral("预定房间清单"), Q103,
-                                               frontdesk::ReservedRoomList(false), LBCombox, FJGrid);
-
-    auto *entryBox = Named(new QGroupBox(QStringLiteral("登记信息")), QStringLiteral("TeGroupBox2"));
-    auto *form = new QFormLayout(entryBox);
-    auto add = [&](QLineEdit *&e, const QString &name, const QString &label) {
-        e = Named(new QLineEdit, name);
-        e->setReadOnly(true);
-        form->addRow(label, e);
-    };
-    add(DB10601, QStringLiteral("DB10601"), QStringLiteral("预定流水号:"));
-    add(DB10602, QStringLiteral("DB10602"), QStringLiteral("客人类别:"));
-    add(DB10603, QStringLiteral("DB10603"), QStringLiteral("房间号:"));
-    add(DB10614, QStringLiteral("DB10614"), QStringLiteral("类别:"));
-    add(DB10615, QStringLiteral("DB10615"), QStringLiteral("标准价:"));
-    add(DB10608, QStringLiteral("DB10608"), QStringLiteral("定金:"));
-    add(DB10604, QStringLiteral("DB10604"), QStringLiteral("客人姓名:"));
-    add(DB10605, QStringLiteral("DB10605"), QStringLiteral("证件名称:"));
-    add(DB10606, QStringLiteral("DB10606"), QStringLiteral("证件号码:"));
-    add(DB10607, QStringLiteral("DB10607"), QStringLiteral("证件地址:"));
-    add(DB10609, QStringLiteral("DB10609"), QStringLiteral("联系电话:"));
-    add(DB10611, QStringLiteral("DB10611"), QStringLiteral("预定时间:"));
-    add(DB10610, QStringLiteral("DB10610"), QStringLiteral("操作员:"));
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(roomsBox, 1);
-    body->addWidget(entryBox, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(toolbar);
-    layout->addLayout(body, 1);
-
-    connect(BDJ, &QToolButton::clicked, this, frontdesk::Guarded(this, &TFQXroom::BDJClick));
-    connect(BSX, &QToolButton::clicked, this, frontdesk::Guarded(this, &TFQXroom::BSXClick));
-    connect(TeThemeSpeedButton4, &QToolButton::clicked, this,
-            frontdesk::Guarded(this, &TFQXroom::TeThemeSpeedButton4Click));
-    connect(LBCombox, &QComboBox::currentIndexChanged, this,
-            frontdesk::Guarded(this, &TFQXroom::LBComboxChange));
-    FJGrid->setDoubleClickHandler([this] { FJGridDblClick(); });
-
-    // FormCreate
-    dm.OpenSql(Q102, Q102.sql());
-    resize(720, 460);
-    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
-}
-
-TFQXroom::~TFQXroom() {
-    FJGrid->setQuery(nullptr);
-    for (platform::Query *q : {&Q103, &Q102})
-        q->blockSignals(true);
+    : SalesWindow({.objectName = QStringLiteral("TFQXroom"),
+                   .title = QStringLiteral("取消预定"),
+                   .action = {QStringLiteral("取消"), {}},
+                   .receipt = {},
+                   .refreshHint = {},
+                   .listTitle = QStringLiteral("预定房间清单"),
+                   .list = sales::ReservedRoomList(false),
+                   .size = {720, 460}},
+                  parent) {
+    DB10601 = addField(QStringLiteral("预定流水号:"), QStringLiteral("DB10601"), false);
+    DB10602 = addField(QStringLiteral("客人类别:"), QStringLiteral("DB10602"), false);
+    DB10603 = addField(QStringLiteral("房间号:"), QStringLiteral("DB10603"), false);
+    DB10614 = addField(QStringLiteral("类别:"), QStringLiteral("DB10614"), false);
+    DB10615 = addField(QStringLiteral("标准价:"), QStringLiteral("DB10615"), false);
+    DB10608 = addField(QStringLiteral("定金:"), QStringLiteral("DB10608"), false);
+    DB10604 = addField(QStringLiteral("客人姓名:"), QStringLiteral("DB10604"), false);
+    DB10605 = addField(QStringLiteral("证件名称:"), QStringLiteral("DB10605"), false);
+    DB10606 = addField(QStringLiteral("证件号码:"), QStringLiteral("DB10606"), false);
+    DB10607 = addField(QStringLiteral("证件地址:"), QStringLiteral("DB10607"), false);
+    DB10609 = addField(QStringLiteral("联系电话:"), QStringLiteral("DB10609"), false);
+    DB10611 = addField(QStringLiteral("预定时间:"), QStringLiteral("DB10611"), false);
+    DB10610 = addField(QStringLiteral("操作员:"), QStringLiteral("DB10610"), false);
 }
 
 QList<QLineEdit *> TFQXroom::fields() const {
     return {DB10601, DB10602, DB10603, DB10614, DB10615, DB10608, DB10604,
             DB10605, DB10606, DB10607, DB10609, DB10611, DB10610};
-}
-
-void TFQXroom::FormShow() {
-    frontdesk::ReloadCategoryFilter(LBCombox, Q102, QStringLiteral("所有预定房"));
-    LBComboxChange();
-}
-
-void TFQXroom::LBComboxChange() {
-    frontdesk::OpenRoomList(Q103, LBCombox, frontdesk::ReservedRoomList(false));
 }
 
 void TFQXroom::FJGridDblClick() {
@@ -166,10 +102,6 @@ void TFQXroom::BSXClick() {
     for (QLineEdit *e : fields())
         e->clear();
     LBComboxChange();
-}
-
-void TFQXroom::TeThemeSpeedButton4Click() {
-    frontdesk::CloseWindow(this);
 }
 
 } // namespace lumvard::reservations

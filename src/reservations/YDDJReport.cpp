@@ -1,8 +1,8 @@
 #include "reservations/YDDJReport.h"
 
 #include "foundation/TextFormats.h"
-#include "frontdesk/ReceiptParts.h"
 #include "platform/Query.h"
+#include "sales/ReceiptParts.h"
 
 namespace lumvard::reservations {
 
@@ -13,7 +13,7 @@ TYddjRep::TYddjRep(platform::Query &saved, platform::Query &entered)
     : BandedReport(QStringLiteral("预定定金凭证")) {
     // Laid out on its own grid, in points.
     const QString kai = QStringLiteral("楷体_GB2312");
-    frontdesk::ReceiptFrame frame;
+    sales::ReceiptFrame frame;
     frame.nameX = 77.3;
     frame.nameY = 1.3;
     frame.titleX = 77.5;
@@ -31,11 +31,10 @@ TYddjRep::TYddjRep(platform::Query &saved, platform::Query &entered)
     frame.dateLabelX = 139.4;
     frame.dateX = 155.6;
     frame.timeX = 155.3;
-    frontdesk::SetUpReceipt(*this, 18.0, 24.9, 27.5, ReportFont{QStringLiteral("Arial"), 9, false, false},
-                            &saved);
+    sales::SetUpReceipt(*this, 18.0, 24.9, 27.5, ReportFont{QStringLiteral("Arial"), 9, false, false},
+                        &saved);
     // The organisation name is read when printing, so a name changed since the report was built shows.
-    frontdesk::AddReceiptHeading(*this, frame, QStringLiteral("预定定金凭证"), &saved,
-                                 QStringLiteral("F106_01"));
+    sales::AddReceiptHeading(*this, frame, QStringLiteral("预定定金凭证"), &saved, QStringLiteral("F106_01"));
 
     addRule(ReportBand::Detail, 1.3, 0.1, 186);
     struct Pair {
@@ -59,14 +58,13 @@ TYddjRep::TYddjRep(platform::Query &saved, platform::Query &entered)
         } else {
             addField(ReportBand::Detail, valueX[p.column], p.row, &entered, QStringLiteral("F106_08"))
                 .named(QStringLiteral("DJ"))
-                .printedBy(frontdesk::ReceiptMoney);
+                .printedBy(sales::ReceiptMoney);
         }
     }
     addRule(ReportBand::Detail, 1.3, 24.2, 186);
 
     addLabel(ReportBand::Summary, 2.1, 2.4, QStringLiteral("此仅为预定定金凭证,不另作其他用途!"));
-    frontdesk::AddReceiptSignatures(*this, frame)
-        .withFont(ReportFont{QStringLiteral("Arial"), 10, false, false});
+    sales::AddReceiptSignatures(*this, frame).withFont(ReportFont{QStringLiteral("Arial"), 10, false, false});
 }
 
 } // namespace lumvard::reservations

@@ -8,28 +8,17 @@
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
-#include "frontdesk/FormParts.h"
-#include "frontdesk/RoomPicker.h"
 #include "platform/Command.h"
-#include "platform/gui/DataGrid.h"
-#include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
 #include "reservations/YDDJReport.h"
+#include "sales/EntryFields.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace lumvard::reservations {
-
-using frontdesk::AddCategoryFilter;
-using frontdesk::AddToolButton;
-using frontdesk::EntryField;
-using frontdesk::Named;
 
 namespace {
 
@@ -48,100 +37,46 @@ bool numberTaken(const QString &number) {
 } // namespace
 
 TFYDroom::TFYDroom(QWidget *parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("TFYDroom"));
-    setWindowTitle(QStringLiteral("客房预定"));
-
+    : SalesWindow({.objectName = QStringLiteral("TFYDroom"),
+                   .title = QStringLiteral("客房预定"),
+                   .action = {QStringLiteral("预定"), {}},
+                   .receipt = {QStringLiteral("定金单"), {}},
+                   .refreshHint = {},
+                   .listTitle = QStringLiteral("房间状态"),
+                   .list = sales::VacantRoomList(),
+                   .size = {760, 480}},
+                  parent) {
     TFDM &dm = FDM();
-    for (platform::Query *q : {&Q106, &Q1061, &Q103, &Q102})
+    for (platform::Query *q : {&Q106, &Q1061})
         q->setConnection(&dm.DBConn);
     Q106.setSql(QStringLiteral("select * From KRYDK"));
     Q1061.setSql(QStringLiteral("select * From KRYDK"));
-    Q102.setSql(QStringLiteral("Select * from LBK"));
 
-    auto *toolbar = new QHBoxLayout;
-    BDJ = AddToolButton(this, toolbar, QStringLiteral("BDJ"), QStringLiteral("预定"));
-    BRZD = AddToolButton(this, toolbar, QStringLiteral("BRZD"), QStringLiteral("定金单"));
-    BSX = AddToolButton(this, toolbar, QStringLiteral("BSX"), QStringLiteral("刷新"));
-    TeThemeSpeedButton4 =
-        AddToolButton(this, toolbar, QStringLiteral("TeThemeSpeedButton4"), QStringLiteral("退出"));
-    toolbar->addStretch(1);
+    DB10601 = addField(QStringLiteral("预定流水号:"), QStringLiteral("DB10601"), false);
+    DB10603 = addField(QStringLiteral("房间号:"), QStringLiteral("DB10603"), false);
+    DB10614 = addField(QStringLiteral("类别:"), QStringLiteral("DB10614"), false);
+    DB10615 = addField(QStringLiteral("标准价:"), QStringLiteral("DB10615"), false);
+    DB10616 = addField(QStringLiteral("折价率:"), QStringLiteral("DB10616"), true);
+    DB10617 = addField(QStringLiteral("实际价:"), QStringLiteral("DB10617"), false);
+    DB10608 = addField(QStringLiteral("定金:"), QStringLiteral("DB10608"), true);
+    DB10602 = sales::GuestTypeBox(QStringLiteral("DB10602"));
+    addRow(QStringLiteral("客人类别:"), DB10602);
+    DB10604 = addField(QStringLiteral("客人姓名:"), QStringLiteral("DB10604"), true);
+    DB10605 = sales::DocumentTypeBox(QStringLiteral("DB10605"));
+    addRow(QStringLiteral("证件名称:"), DB10605);
+    DB10606 = addField(QStringLiteral("证件号码:"), QStringLiteral("DB10606"), true);
+    DB10607 = addField(QStringLiteral("证件地址:"), QStringLiteral("DB10607"), true);
+    DB10609 = addField(QStringLiteral("联系电话:"), QStringLiteral("DB10609"), true);
+    DB10611 = addField(QStringLiteral("预定时间:"), QStringLiteral("DB10611"), false);
+    DB10610 = addField(QStringLiteral("操作员:"), QStringLiteral("DB10610"), false);
 
-    // Left: the vacant rooms.
-    auto *roomsBox = frontdesk::AddRoomListBox(QStringLiteral("房间状态"), Q103, frontdesk::VacantRoomList(),
-                                               LBCombox, FJGrid);
-
-    // Right: the reservation.
-    auto *entryBox = Named(new QGroupBox(QStringLiteral("登记信息")), QStringLiteral("TeGroupBox2"));
-    auto *form = new QFormLayout(entryBox);
-    DB10601 = EntryField(QStringLiteral("DB10601"), false);
-    DB10603 = EntryField(QStringLiteral("DB10603"), false);
-    DB10614 = EntryField(QStringLiteral("DB10614"), false);
-    DB10615 = EntryField(QStringLiteral("DB10615"), false);
-    DB10616 = EntryField(QStringLiteral("DB10616"), true);
-    DB10617 = EntryField(QStringLiteral("DB10617"), false);
-    DB10608 = EntryField(QStringLiteral("DB10608"), true);
-    DB10602 = Named(new QComboBox, QStringLiteral("DB10602"));
-    DB10602->addItems({QStringLiteral("散客"), QStringLiteral("团体")});
-    DB10604 = EntryField(QStringLiteral("DB10604"), true);
-    DB10605 = Named(new QComboBox, QStringLiteral("DB10605"));
-    DB10605->setEditable(true);
-    DB10605->addItems({QStringLiteral("身份证"), QStringLiteral("工作证"), QStringLiteral("军官证"),
-                       QStringLiteral("警官证"), QStringLiteral("士兵证"), QStringLiteral("护照"),
-                       QStringLiteral("户口簿"), QStringLiteral("驾驶证"), QStringLiteral("其他证件")});
-    DB10606 = EntryField(QStringLiteral("DB10606"), true);
-    DB10607 = EntryField(QStringLiteral("DB10607"), true);
-    DB10609 = EntryField(QStringLiteral("DB10609"), true);
-    DB10611 = EntryField(QStringLiteral("DB10611"), false);
-    DB10610 = EntryField(QStringLiteral("DB10610"), false);
-    form->addRow(QStringLiteral("预定流水号:"), DB10601);
-    form->addRow(QStringLiteral("房间号:"), DB10603);
-    form->addRow(QStringLiteral("类别:"), DB10614);
-    form->addRow(QStringLiteral("标准价:"), DB10615);
-    form->addRow(QStringLiteral("折价率:"), DB10616);
-    form->addRow(QStringLiteral("实际价:"), DB10617);
-    form->addRow(QStringLiteral("定金:"), DB10608);
-    form->addRow(QStringLiteral("客人类别:"), DB10602);
-    form->addRow(QStringLiteral("客人姓名:"), DB10604);
-    form->addRow(QStringLiteral("证件名称:"), DB10605);
-    form->addRow(QStringLiteral("证件号码:"), DB10606);
-    form->addRow(QStringLiteral("证件地址:"), DB10607);
-    form->addRow(QStringLiteral("联系电话:"), DB10609);
-    form->addRow(QStringLiteral("预定时间:"), DB10611);
-    form->addRow(QStringLiteral("操作员:"), DB10610);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(roomsBox, 1);
-    body->addWidget(entryBox, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(toolbar);
-    layout->addLayout(body, 1);
-
-    auto *keys = new frontdesk::EntryKeys(this);
+    auto *keys = new platform::EntryKeys(this);
     keys->onExit(DB10616, [this] { DB10616Exit(); });
     keys->onExit(DB10608, [this] { DB10608Exit(); });
     keys->setChain({DB10616, DB10608, DB10602, DB10604, DB10605, DB10606, DB10607, DB10609});
 
-    connect(BDJ, &QToolButton::clicked, this, frontdesk::Guarded(this, &TFYDroom::BDJClick));
-    connect(BRZD, &QToolButton::clicked, this, frontdesk::Guarded(this, &TFYDroom::BRZDClick));
-    connect(BSX, &QToolButton::clicked, this, frontdesk::Guarded(this, &TFYDroom::BSXClick));
-    connect(TeThemeSpeedButton4, &QToolButton::clicked, this,
-            frontdesk::Guarded(this, &TFYDroom::TeThemeSpeedButton4Click));
-    connect(LBCombox, &QComboBox::currentIndexChanged, this,
-            frontdesk::Guarded(this, &TFYDroom::LBComboxChange));
-    FJGrid->setDoubleClickHandler([this] { FJGridDblClick(); });
-
     // FormCreate
-    dm.OpenSql(Q102, Q102.sql());
     dm.OpenSql(Q106, Q106.sql());
-    resize(760, 480);
-    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
-}
-
-TFYDroom::~TFYDroom() {
-    FJGrid->setQuery(nullptr);
-    for (platform::Query *q : {&Q106, &Q1061, &Q103, &Q102})
-        q->blockSignals(true);
 }
 
 void TFYDroom::closeEvent(QCloseEvent *event) {
@@ -149,7 +84,7 @@ void TFYDroom::closeEvent(QCloseEvent *event) {
     runGuarded([this] {
         if (!m_saved && Q106.isActive()) Q106.cancelUpdates();
     });
-    QWidget::closeEvent(event);
+    SalesWindow::closeEvent(event);
 }
 
 bool TFYDroom::entering() const {
@@ -160,12 +95,7 @@ bool TFYDroom::entering() const {
 void TFYDroom::FormShow() {
     m_saved = false;
     m_group = false;
-    frontdesk::ReloadCategoryFilter(LBCombox, Q102, frontdesk::kAllCategories);
-    LBComboxChange();
-}
-
-void TFYDroom::LBComboxChange() {
-    frontdesk::OpenRoomList(Q103, LBCombox, frontdesk::VacantRoomList());
+    SalesWindow::FormShow();
 }
 
 void TFYDroom::FJGridDblClick() {
@@ -202,9 +132,9 @@ void TFYDroom::FJGridDblClick() {
 }
 
 void TFYDroom::DB10616Exit() {
-    const std::optional<double> rate = frontdesk::LeaveRateField(DB10616);
+    const std::optional<double> rate = sales::LeaveRateField(DB10616);
     if (!rate) return;
-    if (entering()) DB10617->setText(formatGeneral(ActualPrice(frontdesk::NumberOf(DB10615->text()), *rate)));
+    if (entering()) DB10617->setText(formatGeneral(ActualPrice(platform::NumberOf(DB10615->text()), *rate)));
 }
 
 void TFYDroom::DB10608Exit() {
@@ -342,10 +272,6 @@ void TFYDroom::BRZDClick() {
         return;
     }
     ShowInfo(QStringLiteral("操作无效,请先预定!"));
-}
-
-void TFYDroom::TeThemeSpeedButton4Click() {
-    frontdesk::CloseWindow(this);
 }
 
 } // namespace lumvard::reservations

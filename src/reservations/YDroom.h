@@ -4,35 +4,22 @@
 // change from "空房间" to "预定房" are written in one transaction. A group is entered room by room
 // ("刷新" → "仍属于同一团体吗?" keeps the guest's particulars); only its first room carries the deposit
 // and the deposit receipt.
-#include "platform/Query.h"
-#include "platform/gui/DataGrid.h"
-
-#include <QWidget>
+#include "sales/SalesWindow.h"
 
 class QComboBox;
-class QGroupBox;
 class QLineEdit;
-class QToolButton;
 
 namespace lumvard::reservations {
 
-class TFYDroom : public QWidget {
+class TFYDroom : public sales::SalesWindow {
     Q_OBJECT
 public:
     explicit TFYDroom(QWidget *parent = nullptr);
-    ~TFYDroom() override;
 
-    platform::Query Q106;  // "select * From KRYDK": the reservation being entered
-    platform::Query Q1061; // the saved reservation, source of the receipt
-    platform::Query Q103;  // the vacant rooms (DS103)
-    platform::Query Q102;  // "Select * from LBK"
+    platform::Query Q106;           // "select * From KRYDK": the reservation being entered
+    platform::Query Q1061;          // the saved reservation, source of the receipt
+    platform::Query &Q103 = m_rows; // the vacant rooms (DS103)
 
-    QToolButton *BDJ = nullptr;                 // "预定"
-    QToolButton *BRZD = nullptr;                // "定金单"
-    QToolButton *BSX = nullptr;                 // "刷新"
-    QToolButton *TeThemeSpeedButton4 = nullptr; // "退出"
-    QComboBox *LBCombox = nullptr;
-    platform::DataGrid *FJGrid = nullptr;
     QLineEdit *DB10601 = nullptr; // 预定流水号
     QLineEdit *DB10603 = nullptr; // 房间号
     QLineEdit *DB10614 = nullptr; // 类别
@@ -52,16 +39,13 @@ public:
     bool saved() const { return m_saved; }
     bool groupContinuation() const { return m_group; }
 
-    // Handlers (exceptions reach the caller; the window's connections run them guarded).
-    void FormShow();
-    void LBComboxChange();
-    void FJGridDblClick();
+    void FormShow() override;
+    void FJGridDblClick() override;
     void DB10616Exit();
     void DB10608Exit();
-    void BDJClick();
-    void BSXClick();
-    void BRZDClick();
-    void TeThemeSpeedButton4Click();
+    void BDJClick() override;
+    void BSXClick() override;
+    void BRZDClick() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

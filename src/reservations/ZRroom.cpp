@@ -5,18 +5,19 @@
 #include "data/RoomStatus.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
+#include "platform/gui/FormParts.h"
 
 #include <QLineEdit>
 #include <QToolButton>
 
 namespace lumvard::reservations {
 
-using frontdesk::EntryField;
-using frontdesk::NumberOf;
+using platform::EntryField;
+using platform::NumberOf;
 
 TFZRroom::TFZRroom(QWidget *parent)
     : CheckInWindow({QStringLiteral("TFZRroom"), QStringLiteral("预定转入住"), QStringLiteral("预定房间清单"),
-                     frontdesk::ReservedRoomList(true), QStringLiteral("所有预定房"), false},
+                     sales::ReservedRoomList(true), false},
                     parent) {
     DB10416 = EntryField(QStringLiteral("DB10416"), false);
     DB10410 = EntryField(QStringLiteral("DB10410"), false);
@@ -53,7 +54,7 @@ void TFZRroom::FJGridDblClick() {
 }
 
 void TFZRroom::DB10405Exit() {
-    const std::optional<double> rate = frontdesk::LeaveRateField(DB10405);
+    const std::optional<double> rate = sales::LeaveRateField(DB10405);
     if (!rate) return;
     if (!m_prepared) return;
     const double actual = ActualPrice(m_standardPrice, *rate);

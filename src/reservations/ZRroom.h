@@ -5,11 +5,11 @@
 // registers: the check-in row, the closing of the reservation and the room's change from "预定房" to
 // "入住房" are written together, only while the reservation is still open and the room still reserved.
 #include "data/ReservationTakeUp.h"
-#include "frontdesk/CheckInForm.h"
+#include "sales/CheckInForm.h"
 
 namespace lumvard::reservations {
 
-class TFZRroom : public frontdesk::CheckInWindow {
+class TFZRroom : public sales::CheckInWindow {
     Q_OBJECT
 public:
     explicit TFZRroom(QWidget *parent = nullptr);

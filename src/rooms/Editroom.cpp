@@ -3,9 +3,9 @@
 #include "data/DM.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
-#include "frontdesk/FormParts.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/FieldBinding.h"
+#include "platform/gui/FormParts.h"
 #include "platform/gui/GridServices.h"
 #include "rooms/Delroom.h"
 
@@ -87,7 +87,7 @@ TFeditroom::TFeditroom(QWidget *parent)
 
     // The checks run before the field's binding writes what was typed (the filter sees the focus
     // leave first), so a refused text never reaches the row.
-    m_keys = new frontdesk::EntryKeys(this);
+    m_keys = new platform::EntryKeys(this);
     m_keys->onExit(DB10301, [this] { DB10301Exit(); });
     m_keys->onExit(DB10302, [this] { DB10302Exit(); });
     m_keys->onExit(DB10303, [this] { DB10303Exit(); });
@@ -104,9 +104,9 @@ TFeditroom::TFeditroom(QWidget *parent)
     FJExit = Toolbar->add(GridButton::Exit, QStringLiteral("FJExit"));
     Toolbar->beforeImport = [this] { setEditing(true); };
     connect(TeThemeButton1, &QToolButton::clicked, this,
-            frontdesk::Guarded(this, &TFeditroom::TeThemeButton1Click));
-    connect(BOk, &QToolButton::clicked, this, frontdesk::Guarded(this, &TFeditroom::BOkClick));
-    connect(BCan, &QToolButton::clicked, this, frontdesk::Guarded(this, &TFeditroom::BCanClick));
+            platform::Guarded(this, &TFeditroom::TeThemeButton1Click));
+    connect(BOk, &QToolButton::clicked, this, platform::Guarded(this, &TFeditroom::BOkClick));
+    connect(BCan, &QToolButton::clicked, this, platform::Guarded(this, &TFeditroom::BCanClick));
 
     auto *side = new QVBoxLayout;
     side->addWidget(box);
@@ -168,13 +168,13 @@ bool TFeditroom::refuse(QWidget *field, const QString &message) {
     // one message per leaving.
     if (m_atWrite) {
         ShowWarning(message);
-        frontdesk::Refocus(field);
+        platform::Refocus(field);
         return false;
     }
     if (m_refusing == field) return false;
     m_refusing = field;
     ShowWarning(message);
-    frontdesk::Refocus(field);
+    platform::Refocus(field);
     QTimer::singleShot(0, this, [this] { m_refusing = nullptr; });
     return false;
 }

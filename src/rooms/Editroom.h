@@ -11,11 +11,9 @@ class QComboBox;
 class QLineEdit;
 class QToolButton;
 
-namespace lumvard::frontdesk {
-class EntryKeys;
-}
 namespace lumvard::platform {
 class DataGrid;
+class EntryKeys;
 class GridToolbar;
 } // namespace lumvard::platform
 
@@ -67,7 +65,7 @@ private:
     bool m_atWrite = false;
     bool m_shown = false;
     QString m_editedRoom; // the room number the edited row had when "修改" began
-    frontdesk::EntryKeys *m_keys = nullptr;
+    platform::EntryKeys *m_keys = nullptr;
 };
 
 } // namespace lumvard::rooms

@@ -4,8 +4,8 @@
 #include "data/RoomStatus.h"
 #include "foundation/TextFormats.h"
 #include "frontdesk/DJroom.h"
-#include "frontdesk/Rzdjrep.h"
 #include "platform/gui/BandedReport.h"
+#include "sales/Rzdjrep.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -451,13 +451,13 @@ TEST_P(DJroomTest, ReceiptRendersToPdfWithItsTextsAndDepositBase) {
     {
         // A supplementary deposit prints only what was just paid.
         platform::ScopedPreviewCapture capture;
-        frontdesk::TYJRep report(w->Q1041, 150);
+        sales::TYJRep report(w->Q1041, 150);
         report.preview();
         EXPECT_EQ(capture.last().byName(QStringLiteral("YJ"))->text, QStringLiteral("￥50.00"));
     }
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
-    frontdesk::TYJRep report(w->Q1041);
+    sales::TYJRep report(w->Q1041);
     report.exportPdf(pdf);
     QProcess p;
     p.start(QStringLiteral("pdftotext"),

@@ -1,10 +1,10 @@
-#include "frontdesk/Rzdjrep.h"
+#include "sales/Rzdjrep.h"
 
 #include "foundation/TextFormats.h"
-#include "frontdesk/ReceiptParts.h"
 #include "platform/Query.h"
+#include "sales/ReceiptParts.h"
 
-namespace lumvard::frontdesk {
+namespace lumvard::sales {
 
 using platform::ReportBand;
 using platform::ReportFont;
@@ -62,4 +62,4 @@ TYJRep::TYJRep(platform::Query &row, double depositBase)
     AddReceiptSignatures(*this, frame);
 }
 
-} // namespace lumvard::frontdesk
+} // namespace lumvard::sales

@@ -1,18 +1,32 @@
-#include "frontdesk/RoomPicker.h"
+#include "sales/RoomPicker.h"
 
 #include "data/DM.h"
 #include "data/RoomStatus.h"
-#include "frontdesk/FormParts.h"
 #include "platform/Query.h"
+#include "platform/gui/FormParts.h"
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace lumvard::frontdesk {
+namespace lumvard::sales {
 
 namespace {
+
+using platform::Named;
+
+// The "类别:" row above a room list; returns its combo, named LBCombox.
+QComboBox *AddCategoryFilter(QVBoxLayout *layout) {
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("类别:")));
+    auto *combo = Named(new QComboBox, QStringLiteral("LBCombox"));
+    row->addWidget(combo, 1);
+    layout->addLayout(row);
+    return combo;
+}
 
 QList<platform::GridColumn> roomColumns() {
     return {{QStringLiteral("F103_01"), QStringLiteral("房间号"), 0},
@@ -40,6 +54,7 @@ RoomList VacantRoomList() {
 
 RoomList ReservedRoomList(bool ordered) {
     RoomList list = roomsOfStatus(RoomStatusWord::Reserved);
+    list.firstItem = QStringLiteral("所有预定房");
     if (ordered) list.orderBy = QStringLiteral("F103_01");
     return list;
 }
@@ -94,4 +109,4 @@ QGroupBox *AddRoomListBox(const QString &title, platform::Query &rows, const Roo
     return box;
 }
 
-} // namespace lumvard::frontdesk
+} // namespace lumvard::sales

@@ -16,7 +16,7 @@ namespace lumvard::platform {
 class Query;
 } // namespace lumvard::platform
 
-namespace lumvard::frontdesk {
+namespace lumvard::sales {
 
 inline const QString kAllCategories = QStringLiteral("所有可供");
 
@@ -54,4 +54,4 @@ void ShowRoomList(platform::DataGrid *grid, platform::Query &rows, const RoomLis
 QGroupBox *AddRoomListBox(const QString &title, platform::Query &rows, const RoomList &list,
                           QComboBox *&filter, platform::DataGrid *&grid);
 
-} // namespace lumvard::frontdesk
+} // namespace lumvard::sales

@@ -1,39 +1,28 @@
 #pragma once
 // The check-in entry window both check-in paths share ("入住登记" from a vacant room, "预定转入住"
-// from a reserved one): the toolbar, the room list with its category filter, the RZK entry form
-// (DB10401-DB10415), the rate and deposit rules, the deposit receipt and the registration's ending.
+// from a reserved one), on the sales windows' frame: the RZK entry form (DB10401-DB10415), the rate
+// and deposit rules, the deposit receipt and the registration's ending.
 // A window adds its guest-type and document-type widgets, picks its rows and registers its own way.
-#include "frontdesk/FormParts.h"
-#include "frontdesk/RoomPicker.h"
-#include "platform/Query.h"
-#include "platform/gui/DataGrid.h" // complete, so that the grid passes as the QTableView it is
+#include "sales/EntryFields.h"
+#include "sales/SalesWindow.h"
 
 #include <QDateTime>
-#include <QWidget>
 #include <optional>
 
-class QComboBox;
-class QFormLayout;
 class QLineEdit;
-class QToolButton;
 
-namespace lumvard::frontdesk {
+namespace lumvard::platform {
+class EntryKeys;
+}
 
-class CheckInWindow : public QWidget {
+namespace lumvard::sales {
+
+class CheckInWindow : public SalesWindow {
     Q_OBJECT
 public:
-    ~CheckInWindow() override;
+    platform::Query &Q103 = m_rows; // the rooms to pick from (DS103)
+    platform::Query Q1041;          // the registered check-in, source of the deposit receipt
 
-    platform::Query Q103;  // the rooms to pick from (DS103)
-    platform::Query Q102;  // "Select * from LBK"
-    platform::Query Q1041; // the registered check-in, source of the deposit receipt
-
-    QToolButton *BDJ = nullptr;                 // "登记"
-    QToolButton *BRZD = nullptr;                // "入住单"
-    QToolButton *BSX = nullptr;                 // "刷新"
-    QToolButton *TeThemeSpeedButton4 = nullptr; // "退出"
-    QComboBox *LBCombox = nullptr;
-    platform::DataGrid *FJGrid = nullptr;
     QLineEdit *DB10401 = nullptr; // 入住流水号
     QLineEdit *DB10402 = nullptr; // 房间号
     QLineEdit *DB10403 = nullptr; // 类别
@@ -52,16 +41,10 @@ public:
     bool registered() const { return m_registered; }
     bool prepared() const { return m_prepared; } // a picked room's check-in waits to be registered
 
-    // Handlers (exceptions reach the caller; the window's connections run them guarded).
-    virtual void FormShow();
-    void LBComboxChange();
-    virtual void FJGridDblClick() = 0;
+    void FormShow() override;
     virtual void DB10405Exit() = 0;
     virtual void DB10407Exit() = 0;
-    virtual void BDJClick() = 0;
-    void BRZDClick();
-    virtual void BSXClick() = 0;
-    void TeThemeSpeedButton4Click();
+    void BRZDClick() override;
 
 protected:
     struct Kind {
@@ -69,7 +52,6 @@ protected:
         QString title;
         QString roomsTitle;
         RoomList rooms;
-        QString firstFilterItem;
         bool guestEditable; // the guest's name and document number are typed here
     };
     CheckInWindow(const Kind &kind, QWidget *parent);
@@ -106,10 +88,7 @@ protected:
     bool m_registered = false;
 
 private:
-    RoomList m_rooms;
-    QString m_firstFilterItem;
-    QFormLayout *m_form = nullptr;
-    EntryKeys *m_keys = nullptr;
+    platform::EntryKeys *m_keys = nullptr;
 };
 
-} // namespace lumvard::frontdesk
+} // namespace lumvard::sales

@@ -1,47 +1,31 @@
-#include "frontdesk/CheckInForm.h"
+#include "sales/CheckInForm.h"
 
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
-#include "frontdesk/Rzdjrep.h"
-#include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
+#include "sales/Rzdjrep.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
-namespace lumvard::frontdesk {
+namespace lumvard::sales {
+
+using platform::EntryField;
 
 CheckInWindow::CheckInWindow(const Kind &kind, QWidget *parent)
-    : QWidget(parent)
-    , m_rooms(kind.rooms)
-    , m_firstFilterItem(kind.firstFilterItem) {
-    setObjectName(kind.objectName);
-    setWindowTitle(kind.title);
-
-    TFDM &dm = FDM();
-    for (platform::Query *q : {&Q103, &Q102, &Q1041})
-        q->setConnection(&dm.DBConn);
-    Q102.setSql(QStringLiteral("Select * from LBK"));
-
-    auto *toolbar = new QHBoxLayout;
-    BDJ = AddToolButton(this, toolbar, QStringLiteral("BDJ"), QStringLiteral("登记"));
-    BRZD = AddToolButton(this, toolbar, QStringLiteral("BRZD"), QStringLiteral("入住单"));
-    BSX = AddToolButton(this, toolbar, QStringLiteral("BSX"), QStringLiteral("刷新"));
-    TeThemeSpeedButton4 =
-        AddToolButton(this, toolbar, QStringLiteral("TeThemeSpeedButton4"), QStringLiteral("退出"));
-    toolbar->addStretch(1);
-
-    auto *roomsBox = AddRoomListBox(kind.roomsTitle, Q103, m_rooms, LBCombox, FJGrid);
-
-    auto *entryBox = Named(new QGroupBox(QStringLiteral("登记信息")), QStringLiteral("TeGroupBox2"));
-    m_form = new QFormLayout(entryBox);
+    : SalesWindow({.objectName = kind.objectName,
+                   .title = kind.title,
+                   .action = {QStringLiteral("登记"), {}},
+                   .receipt = {QStringLiteral("入住单"), {}},
+                   .refreshHint = {},
+                   .listTitle = kind.roomsTitle,
+                   .list = kind.rooms,
+                   .size = {760, 520}},
+                  parent) {
+    Q1041.setConnection(&FDM().DBConn);
     DB10401 = EntryField(QStringLiteral("DB10401"), false);
     DB10402 = EntryField(QStringLiteral("DB10402"), false);
     DB10403 = EntryField(QStringLiteral("DB10403"), false);
@@ -57,35 +41,9 @@ CheckInWindow::CheckInWindow(const Kind &kind, QWidget *parent)
     DB10415 = EntryField(QStringLiteral("DB10415"), false);
     DB10414 = EntryField(QStringLiteral("DB10414"), false);
 
-    auto *body = new QHBoxLayout;
-    body->addWidget(roomsBox, 1);
-    body->addWidget(entryBox, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(toolbar);
-    layout->addLayout(body, 1);
-
-    m_keys = new EntryKeys(this);
+    m_keys = new platform::EntryKeys(this);
     m_keys->onExit(DB10405, [this] { DB10405Exit(); });
     m_keys->onExit(DB10407, [this] { DB10407Exit(); });
-
-    connect(BDJ, &QToolButton::clicked, this, Guarded(this, &CheckInWindow::BDJClick));
-    connect(BRZD, &QToolButton::clicked, this, Guarded(this, &CheckInWindow::BRZDClick));
-    connect(BSX, &QToolButton::clicked, this, Guarded(this, &CheckInWindow::BSXClick));
-    connect(TeThemeSpeedButton4, &QToolButton::clicked, this,
-            Guarded(this, &CheckInWindow::TeThemeSpeedButton4Click));
-    connect(LBCombox, &QComboBox::currentIndexChanged, this, Guarded(this, &CheckInWindow::LBComboxChange));
-    FJGrid->setDoubleClickHandler([this] { FJGridDblClick(); });
-
-    // FormCreate
-    dm.OpenSql(Q102, Q102.sql());
-    resize(760, 520);
-    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
-}
-
-CheckInWindow::~CheckInWindow() {
-    FJGrid->setQuery(nullptr);
-    for (platform::Query *q : {&Q103, &Q102, &Q1041})
-        q->blockSignals(true);
 }
 
 void CheckInWindow::layOutForm(QWidget *guestType, int guestTypeRow, QWidget *documentType,
@@ -97,8 +55,8 @@ void CheckInWindow::layOutForm(QWidget *guestType, int guestTypeRow, QWidget *do
         {"随行人数:", DB10413},   {"入住时间:", DB10415},      {"操作员:", DB10414},
     };
     for (int i = 0; i < rows.size(); ++i) {
-        if (i == guestTypeRow) m_form->addRow(QStringLiteral("客人类别:"), guestType);
-        m_form->addRow(QString::fromUtf8(rows[i].first), rows[i].second);
+        if (i == guestTypeRow) addRow(QStringLiteral("客人类别:"), guestType);
+        addRow(QString::fromUtf8(rows[i].first), rows[i].second);
     }
     m_keys->setChain(chain);
 }
@@ -106,17 +64,12 @@ void CheckInWindow::layOutForm(QWidget *guestType, int guestTypeRow, QWidget *do
 void CheckInWindow::closeEvent(QCloseEvent *event) {
     // A prepared check-in lives only in the fields: closing drops it, nothing is written.
     m_prepared = false;
-    QWidget::closeEvent(event);
+    SalesWindow::closeEvent(event);
 }
 
 void CheckInWindow::FormShow() {
     m_registered = false;
-    ReloadCategoryFilter(LBCombox, Q102, m_firstFilterItem);
-    LBComboxChange();
-}
-
-void CheckInWindow::LBComboxChange() {
-    OpenRoomList(Q103, LBCombox, m_rooms);
+    SalesWindow::FormShow();
 }
 
 void CheckInWindow::startPick() {
@@ -129,7 +82,7 @@ void CheckInWindow::startPick() {
 
 void CheckInWindow::fillPicked(int row, const QString &number) {
     m_standardPrice = Q103.value(row, Q103.fieldIndex(QStringLiteral("F103_05"))).toDouble();
-    m_checkInTime = NowToTheSecond();
+    m_checkInTime = platform::NowToTheSecond();
     DB10401->setText(number);
     DB10402->setText(Q103.displayText(row, Q103.fieldIndex(QStringLiteral("F103_01"))).trimmed());
     DB10403->setText(Q103.displayText(row, Q103.fieldIndex(QStringLiteral("F103_02"))).trimmed());
@@ -209,8 +162,4 @@ void CheckInWindow::BRZDClick() {
     ShowInfo(QStringLiteral("操作无效,请先登记!"));
 }
 
-void CheckInWindow::TeThemeSpeedButton4Click() {
-    CloseWindow(this);
-}
-
-} // namespace lumvard::frontdesk
+} // namespace lumvard::sales

@@ -4,7 +4,7 @@
 // receipt keeps its own measurements (the reservation receipt is laid out on another grid).
 #include "platform/gui/BandedReport.h"
 
-namespace lumvard::frontdesk {
+namespace lumvard::sales {
 
 struct ReceiptFrame {
     // Title band
@@ -36,4 +36,4 @@ QString ReceiptMoney(const QVariant &value, const QString &design);
 // The signature row and the print date ("PrintDate") and time ("PrintTime"); returns the time.
 platform::ReportItem &AddReceiptSignatures(platform::BandedReport &r, const ReceiptFrame &f);
 
-} // namespace lumvard::frontdesk
+} // namespace lumvard::sales

@@ -1,9 +1,9 @@
-#include "frontdesk/ReceiptParts.h"
+#include "sales/ReceiptParts.h"
 
 #include "data/AppContext.h"
 #include "foundation/TextFormats.h"
 
-namespace lumvard::frontdesk {
+namespace lumvard::sales {
 
 using platform::ReportBand;
 using platform::ReportFont;
@@ -61,4 +61,4 @@ ReportItem &AddReceiptSignatures(platform::BandedReport &r, const ReceiptFrame &
     return r.addPrintTime(ReportBand::Summary, f.timeX, f.timeY).named(QStringLiteral("PrintTime"));
 }
 
-} // namespace lumvard::frontdesk
+} // namespace lumvard::sales

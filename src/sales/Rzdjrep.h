@@ -9,7 +9,7 @@ namespace lumvard::platform {
 class Query;
 }
 
-namespace lumvard::frontdesk {
+namespace lumvard::sales {
 
 class TYJRep : public platform::BandedReport {
 public:
@@ -22,4 +22,4 @@ private:
     double m_depositBase;
 };
 
-} // namespace lumvard::frontdesk
+} // namespace lumvard::sales

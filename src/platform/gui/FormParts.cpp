@@ -1,23 +1,19 @@
-#include "frontdesk/FormParts.h"
+#include "platform/gui/FormParts.h"
 
-#include "data/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
-namespace lumvard::frontdesk {
+namespace lumvard::platform {
 
 QLineEdit *EntryField(const QString &name, bool editable, bool right) {
     auto *e = Named(new QLineEdit, name);
@@ -36,15 +32,6 @@ QToolButton *AddToolButton(QWidget *owner, QHBoxLayout *toolbar, const QString &
     return b;
 }
 
-QComboBox *AddCategoryFilter(QVBoxLayout *layout) {
-    auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("类别:")));
-    auto *combo = Named(new QComboBox, QStringLiteral("LBCombox"));
-    row->addWidget(combo, 1);
-    layout->addLayout(row);
-    return combo;
-}
-
 double NumberOf(const QString &text) {
     bool ok = false;
     const double value = parseNumber(text, &ok);
@@ -58,49 +45,6 @@ void Refocus(QWidget *w) {
     QTimer::singleShot(0, w, [target] {
         if (target) target->setFocus();
     });
-}
-
-std::optional<double> LeaveRateField(QLineEdit *rateField) {
-    const QString text = rateField->text().trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double rate = parseNumber(text, &ok);
-    if (!ok) {
-        Refocus(rateField);
-        throw Error(QStringLiteral("\"%1\"不是有效的数字!").arg(text));
-    }
-    if (!IsValidRate(rate)) {
-        ShowInfo(QStringLiteral("折价率录入不规范!"));
-        Refocus(rateField);
-        return std::nullopt;
-    }
-    return rate;
-}
-
-CheckIn ReadCheckIn(const CheckInFields &f, double standardPrice, const QDateTime &checkedInAt) {
-    CheckIn c;
-    c.number = f.number->text().trimmed();
-    c.room = f.room->text();
-    c.category = f.category->text();
-    c.standardPrice = standardPrice;
-    c.rate = NumberOf(f.rate->text());
-    c.actualPrice = NumberOf(f.actualPrice->text());
-    c.deposit = NumberOf(f.deposit->text().trimmed().isEmpty() ? QStringLiteral("0") : f.deposit->text());
-    c.total = NumberOf(f.total->text());
-    c.guest = f.guest->text();
-    c.documentType = f.documentType;
-    c.documentNo = f.documentNo->text();
-    c.address = f.address->text();
-    const QString companions = f.companions->text().trimmed();
-    if (!companions.isEmpty()) {
-        bool ok = false;
-        c.companions = companions.toInt(&ok);
-        if (!ok || c.companions < 0)
-            throw Error(QStringLiteral("随行人数\"%1\"不是有效的整数!").arg(companions));
-    }
-    c.operatorCode = f.operatorCode->text();
-    c.checkedInAt = checkedInAt;
-    return c;
 }
 
 QDateTime NowToTheSecond() {
@@ -160,4 +104,4 @@ bool EntryKeys::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace lumvard::frontdesk
+} // namespace lumvard::platform

@@ -1,0 +1,47 @@
+#pragma once
+// The entry fields the sales windows share: the guest-type and document-type drop-downs, the discount
+// rate when its field is left, and the check-in the entry form shows.
+#include "data/FrontDesk.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+
+namespace lumvard::sales {
+
+// The guest type: "散客" or "团体" (a group is entered room by room).
+QComboBox *GuestTypeBox(const QString &name);
+// The document type: an editable drop-down of the usual documents, "身份证" first.
+QComboBox *DocumentTypeBox(const QString &name);
+
+// The discount rate field left: nullopt when it is empty or refused. A rate outside (0, 1] is told
+// with "折价率录入不规范!"; a text that is no number raises lumvard::Error. Either way the focus
+// goes back to the field.
+std::optional<double> LeaveRateField(QLineEdit *rate);
+
+// The check-in entry form's fields, as both check-in windows lay them out.
+struct CheckInFields {
+    QLineEdit *number;
+    QLineEdit *room;
+    QLineEdit *category;
+    QLineEdit *rate;
+    QLineEdit *actualPrice;
+    QLineEdit *deposit;
+    QLineEdit *total;
+    QLineEdit *guest;
+    QString documentType; // a drop-down in one window, a field in the other
+    QLineEdit *documentNo;
+    QLineEdit *address;
+    QLineEdit *companions;
+    QLineEdit *operatorCode;
+};
+
+// The check-in the form shows. An empty deposit is 0 and empty companions none; a price, rate,
+// deposit or total that is no number, or companions that are no whole number of at least 0, raise
+// lumvard::Error naming the text, before anything is asked or written.
+CheckIn ReadCheckIn(const CheckInFields &f, double standardPrice, const QDateTime &checkedInAt);
+
+} // namespace lumvard::sales

@@ -1,0 +1,100 @@
+#include "sales/SalesWindow.h"
+
+#include "data/DM.h"
+#include "foundation/XDias.h"
+#include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumvard::sales {
+
+using platform::AddToolButton;
+using platform::Guarded;
+using platform::Named;
+
+SalesWindow::SalesWindow(const Shape &shape, QWidget *parent)
+    : QWidget(parent)
+    , m_list(shape.list) {
+    setObjectName(shape.objectName);
+    setWindowTitle(shape.title);
+
+    TFDM &dm = FDM();
+    for (platform::Query *q : {&m_rows, &Q102})
+        q->setConnection(&dm.DBConn);
+    Q102.setSql(QStringLiteral("Select * from LBK"));
+
+    auto *toolbar = new QHBoxLayout;
+    BDJ = AddToolButton(this, toolbar, QStringLiteral("BDJ"), shape.action.text, shape.action.hint);
+    if (!shape.receipt.text.isEmpty())
+        BRZD = AddToolButton(this, toolbar, QStringLiteral("BRZD"), shape.receipt.text, shape.receipt.hint);
+    BSX = AddToolButton(this, toolbar, QStringLiteral("BSX"), QStringLiteral("刷新"), shape.refreshHint);
+    TeThemeSpeedButton4 =
+        AddToolButton(this, toolbar, QStringLiteral("TeThemeSpeedButton4"), QStringLiteral("退出"));
+    toolbar->addStretch(1);
+
+    auto *listBox = AddRoomListBox(shape.listTitle, m_rows, m_list, LBCombox, FJGrid);
+    auto *entryBox = Named(new QGroupBox(QStringLiteral("登记信息")), QStringLiteral("TeGroupBox2"));
+    m_form = new QFormLayout(entryBox);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(listBox, 1);
+    body->addWidget(entryBox, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(toolbar);
+    layout->addLayout(body, 1);
+
+    connect(BDJ, &QToolButton::clicked, this, Guarded(this, &SalesWindow::BDJClick));
+    if (BRZD) connect(BRZD, &QToolButton::clicked, this, Guarded(this, &SalesWindow::BRZDClick));
+    connect(BSX, &QToolButton::clicked, this, Guarded(this, &SalesWindow::BSXClick));
+    connect(TeThemeSpeedButton4, &QToolButton::clicked, this,
+            Guarded(this, &SalesWindow::TeThemeSpeedButton4Click));
+    connect(LBCombox, &QComboBox::currentIndexChanged, this, Guarded(this, &SalesWindow::LBComboxChange));
+    FJGrid->setDoubleClickHandler([this] { FJGridDblClick(); });
+
+    // FormCreate
+    dm.OpenSql(Q102, Q102.sql());
+    resize(shape.size);
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
+}
+
+QLineEdit *SalesWindow::addField(const QString &label, const QString &name, bool editable, bool right) {
+    QLineEdit *field = platform::EntryField(name, editable, right);
+    m_form->addRow(label, field);
+    return field;
+}
+
+void SalesWindow::addRow(const QString &label, QWidget *widget) {
+    m_form->addRow(label, widget);
+}
+
+void SalesWindow::addRow(const QString &label, QLayout *row) {
+    m_form->addRow(label, row);
+}
+
+SalesWindow::~SalesWindow() {
+    FJGrid->setQuery(nullptr);
+    for (platform::Query *q : {&m_rows, &Q102})
+        q->blockSignals(true);
+}
+
+void SalesWindow::FormShow() {
+    ReloadCategoryFilter(LBCombox, Q102, m_list.firstItem);
+    LBComboxChange();
+}
+
+void SalesWindow::LBComboxChange() {
+    OpenRoomList(m_rows, LBCombox, m_list);
+}
+
+void SalesWindow::TeThemeSpeedButton4Click() {
+    platform::CloseWindow(this);
+}
+
+} // namespace lumvard::sales

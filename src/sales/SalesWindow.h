@@ -1,0 +1,75 @@
+#pragma once
+// The frame the sales windows (check-in, reservation, take-up, cancellation, further deposit) share:
+// the toolbar with the window's action (BDJ), its receipt (BRZD), "刷新" (BSX) and "退出", the list to
+// pick from under its category filter (LBCombox above FJGrid, on the left) and the "登记信息" box on
+// the right, which the window fills with its own fields. The first show reads the categories again
+// and lists the rows of every category.
+#include "platform/Query.h"
+#include "platform/gui/DataGrid.h" // complete, so that the grid passes as the QTableView it is
+#include "sales/RoomPicker.h"
+
+#include <QSize>
+#include <QWidget>
+
+class QComboBox;
+class QFormLayout;
+class QLayout;
+class QLineEdit;
+class QToolButton;
+
+namespace lumvard::sales {
+
+class SalesWindow : public QWidget {
+    Q_OBJECT
+public:
+    ~SalesWindow() override;
+
+    platform::Query Q102; // "Select * from LBK": the filter's categories
+
+    QToolButton *BDJ = nullptr;                 // the window's action
+    QToolButton *BRZD = nullptr;                // its receipt; none in a window that prints none
+    QToolButton *BSX = nullptr;                 // "刷新"
+    QToolButton *TeThemeSpeedButton4 = nullptr; // "退出"
+    QComboBox *LBCombox = nullptr;
+    platform::DataGrid *FJGrid = nullptr;
+
+    // Handlers (exceptions reach the caller; the window's connections run them guarded).
+    virtual void FormShow();
+    void LBComboxChange();
+    virtual void FJGridDblClick() = 0;
+    virtual void BDJClick() = 0;
+    virtual void BRZDClick() {}
+    virtual void BSXClick() = 0;
+    void TeThemeSpeedButton4Click();
+
+protected:
+    struct Button {
+        QString text;
+        QString hint;
+    };
+    struct Shape {
+        QString objectName;
+        QString title;
+        Button action;       // BDJ
+        Button receipt;      // BRZD, when its text is given
+        QString refreshHint; // BSX's
+        QString listTitle;
+        RoomList list;
+        QSize size;
+    };
+    SalesWindow(const Shape &shape, QWidget *parent);
+
+    // A row of the "登记信息" box: an entry line (read-only unless `editable`, numbers right-aligned),
+    // or a widget or row of widgets the window made.
+    QLineEdit *addField(const QString &label, const QString &name, bool editable, bool right = false);
+    void addRow(const QString &label, QWidget *widget);
+    void addRow(const QString &label, QLayout *row);
+
+    platform::Query m_rows; // the list to pick from; each window names it as the design does
+
+private:
+    RoomList m_list;
+    QFormLayout *m_form = nullptr; // of the "登记信息" box
+};
+
+} // namespace lumvard::sales
