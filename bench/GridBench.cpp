@@ -1,24 +1,62 @@
 // Grouping and footer sums of the shared grid on 100 000 rows, against a plain table model's reset
-// on the same rows. Prints "grid_group_100k_ms" and "grid_group_100k_ratio".
+// on the same rows. Prints "grid_group_100k_ms", "grid_group_100k_ratio" and "grid_sort_100k_ms"
+// (sorting the grouped rows by a number column).
 #include "platform/Command.h"
 #include "platform/Query.h"
 #include "platform/gui/DataGrid.h"
 
 #include "Bench.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 using namespace lumvard::platform;
 
 namespace {
+
+// The rows of a dataset as their texts, with nothing grouped, filtered or summed.
+class PlainRows : public QAbstractTableModel {
+public:
+    PlainRows(Query *query, int columns)
+        : m_query(query)
+        , m_columns(columns) {}
+    void reload() {
+        beginResetModel();
+        m_rows.clear();
+        m_rows.reserve(size_t(m_query->recordCount()));
+        for (int r = 0; r < m_query->recordCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < m_columns; ++c)
+                row << m_query->displayText(r, c);
+            m_rows.push_back(std::move(row));
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : m_columns;
+    }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return m_rows[size_t(index.row())].value(index.column());
+    }
+
+private:
+    Query *m_query;
+    int m_columns;
+    std::vector<QStringList> m_rows;
+};
 
 void gridBench() {
     QTemporaryDir dir;
@@ -62,30 +100,38 @@ void gridBench() {
                      {QStringLiteral("F103_05"), QStringLiteral("单价"), 60}});
     grid.setGroupSummaries({{QStringLiteral("F103_01"), SummaryKind::Count, QStringLiteral("共0个房间")},
                             {QStringLiteral("F103_05"), SummaryKind::Sum, QStringLiteral("小计,0.00元")}});
+    // Wall time, and the process's own CPU time (which other work on a shared machine does not inflate).
     QElapsedTimer timer;
     timer.start();
+    std::clock_t cpu = std::clock();
     grid.setFooterSummaries({{QStringLiteral("F103_05"), SummaryKind::Sum, QStringLiteral("小计,0.00元")}});
     grid.groupBy({QStringLiteral("F103_02"), QStringLiteral("F103_04")});
     const double groupMs = double(timer.nsecsElapsed()) / 1e6;
+    const double groupCpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+    // A header click on the price column of the grouped rows (numbers compared as numbers).
+    timer.restart();
+    cpu = std::clock();
+    grid.setInitialSort(QStringLiteral("F103_05"), Qt::DescendingOrder);
+    const double sortMs = double(timer.nsecsElapsed()) / 1e6;
+    const double sortCpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
 
-    // A plain model reset with the same rows, as a yardstick.
-    QStandardItemModel plain(0, 5);
-    QList<QList<QStandardItem *>> rows;
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QList<QStandardItem *> row;
-        for (int c = 0; c < 5; ++c)
-            row << new QStandardItem(q.displayText(r, c));
-        rows << row;
-    }
+    // The yardstick: a plain table model over the same rows, reset in one step as a model is when its
+    // rows are replaced, with a view attached (as the grid's lines are).
+    PlainRows plain(&q, 5);
     QTableView view;
     view.setModel(&plain);
     timer.restart();
-    for (auto &row : rows)
-        plain.appendRow(row);
+    cpu = std::clock();
+    plain.reload();
     const double plainMs = double(timer.nsecsElapsed()) / 1e6;
+    const double plainCpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
 
     std::printf("grid_group_100k_ms %.1f\n", groupMs);
     std::printf("grid_group_100k_ratio %.2f\n", plainMs > 0 ? groupMs / plainMs : 0.0);
+    std::printf("grid_group_100k_cpu_ms %.1f\n", groupCpuMs);
+    std::printf("grid_plain_reset_100k_cpu_ms %.1f\n", plainCpuMs);
+    std::printf("grid_sort_100k_ms %.1f\n", sortMs);
+    std::printf("grid_sort_100k_cpu_ms %.1f\n", sortCpuMs);
     std::printf("grid_group_100k_footer %s\n",
                 grid.footerText(QStringLiteral("F103_05")).toUtf8().constData());
     std::fflush(stdout);

@@ -87,11 +87,7 @@ QueryWindow::QueryWindow(const QueryWindowDef &def, QWidget *parent)
                 return OperatorDisplayText(FDM().F107, text);
             };
         else if (c.money)
-            g.display = [](const QVariant &value, const QString &text) {
-                bool ok = false;
-                const double v = value.toDouble(&ok);
-                return ok && !value.isNull() ? QString::number(v, 'f', 2) : text;
-            };
+            g.decimals = 2;
         columns.append(g);
     }
     DBG->setColumns(columns);

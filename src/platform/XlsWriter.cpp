@@ -546,8 +546,13 @@ QByteArray XlsWorkbookBytes(const QList<XlsSheet> &sheets) {
 void WriteXlsWorkbook(const QString &path, const QList<XlsSheet> &sheets) {
     const QByteArray bytes = XlsWorkbookBytes(sheets);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("无法写入文件“%1”: %2").arg(path, file.errorString()));
+    // Not creatable (no such directory, no right to write there) or not written to the end.
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(FileError::Kind::Create,
+                        QStringLiteral("无法写入文件“%1”: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw FileError(FileError::Kind::Write,
+                        QStringLiteral("无法写入文件“%1”: %2").arg(path, file.errorString()));
 }
 
 } // namespace lumvard::platform

@@ -27,8 +27,9 @@ struct XlsSheet {
     std::vector<QVariantList> rows;
 };
 
-// Writes the sheets to path, replacing an existing file. Throws lumvard::Error when the workbook
-// cannot be written (the message names the file or the refused cell).
+// Writes the sheets to path, replacing an existing file. Throws lumvard::FileError when the file
+// cannot be created or written (the message names the file), lumvard::Error when the workbook cannot
+// hold the sheets (the message names the refused cell).
 void WriteXlsWorkbook(const QString &path, const QList<XlsSheet> &sheets);
 
 // The same workbook as bytes (for tests and for callers that store it elsewhere).

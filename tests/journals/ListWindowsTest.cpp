@@ -11,8 +11,10 @@
 #include "reservations/QueryYD.h"
 
 #include "support/MdiHost.h"
+#include "support/XlsReadBack.h"
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QTemporaryDir>
 
 using namespace lumvard;
@@ -280,6 +282,87 @@ TEST_P(ListWindowsTest, OperatorNamesMoneyAndFooters) {
     button(&checkout, "BQuery")->click();
     EXPECT_EQ(checkout.DBG->footerText(QStringLiteral("F105_07")), QStringLiteral("小计1,000.40元"));
     EXPECT_EQ(checkout.DBG->footerText(QStringLiteral("F105_03")), QStringLiteral("共4条记录"));
+}
+
+// The check-in query sorts by a header click: dates as dates, ascending then descending; the
+// operator column as the names read.
+TEST_P(ListWindowsTest, HeaderClicksSortTheQueryWindowsGrid) {
+    frontdesk::TFKFDJCX w;
+    ASSERT_TRUE(test::showAndActivate(&w));
+    button(&w, "BQuery")->click();
+    auto click = [&w](const QString &field) {
+        QHeaderView *h = w.DBG->horizontalHeader();
+        const int column = w.DBG->columnOfField(field);
+        w.DBG->scrollTo(w.DBG->model()->index(0, column));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + 8, h->height() / 2));
+    };
+    auto shown = [&w](const QString &field) {
+        QStringList out;
+        for (int r = 0; r < w.DBG->gridRowCount(); ++r)
+            out << w.DBG->cellText(r, field);
+        return out;
+    };
+    struct Case {
+        const char *name;
+        const char *field;
+        const char *shownField;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"check-in time, ascending", "F104_15", "F104_01", {"00000005", "00000001", "00000002", "00000003"}},
+        {"again: descending", "F104_15", "F104_01", {"00000003", "00000002", "00000001", "00000005"}},
+        {"operator names", "F104_14", "F104_14", {"12", "张经理", "张经理", "李"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        click(QString::fromLatin1(c.field));
+        EXPECT_EQ(shown(QString::fromLatin1(c.shownField)), c.expected);
+    }
+}
+
+// Money goes to the spreadsheet as number cells to the cent (0.1 × 3 is 0.30, not 0.30000000000000004
+// nor the text "0.30"); the operator column as the names shown.
+TEST_P(ListWindowsTest, ExcelWritesMoneyAsNumbersAndOperatorsAsText) {
+    QTemporaryDir excel;
+    AppContext().ExcelDir = excel.path() + u'/';
+    run(QStringLiteral("update RZK set F104_07 = :a, F104_08 = :b where F104_01 = '00000001'"),
+        {{"a", 0.1 * 3}, {"b", 19.99}});
+    frontdesk::TFKFDJCX w;
+    button(&w, "BQuery")->click();
+    const QString path = excel.path() + QStringLiteral("/客房入住信息表.xls");
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("导出成功!\r\n") + path);
+        button(&w, "BExcel")->click();
+    }
+    QString error;
+    const auto sheet = test::ReadXlsFirstSheet(path, &error);
+    ASSERT_TRUE(sheet) << error.toStdString();
+    int row = -1;
+    for (int r = 0; r + 1 < sheet->size(); ++r)
+        if (test::XlsCellUnder(*sheet, QStringLiteral("入住流水号"), r).value == QStringLiteral("00000001"))
+            row = r;
+    ASSERT_GE(row, 0);
+    struct Case {
+        const char *title;
+        test::XlsCell::Kind kind;
+        QVariant value;
+        const char *format;
+    };
+    const Case cases[] = {
+        {"押金", test::XlsCell::Number, 0.3, "#,##0.00"},
+        {"总额", test::XlsCell::Number, 19.99, "#,##0.00"},
+        {"实际价", test::XlsCell::Number, 180.0, "#,##0.00"},
+        {"操作员", test::XlsCell::Text, QStringLiteral("张经理"), "General"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const test::XlsCell cell = test::XlsCellUnder(*sheet, QString::fromUtf8(c.title), row);
+        EXPECT_EQ(cell.kind, c.kind);
+        EXPECT_EQ(cell.value, c.value);
+        EXPECT_EQ(cell.format, QString::fromLatin1(c.format));
+    }
 }
 
 } // namespace

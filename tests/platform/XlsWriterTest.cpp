@@ -236,6 +236,9 @@ TEST_F(XlsWriterTest, RefusesWhatAWorkbookCannotHoldAndLeavesTheOldFile) {
         old.close();
     }
     EXPECT_THROW(WriteXlsWorkbook(dir.filePath(QStringLiteral("missing/book.xls")), {tooLong}), Error);
+    // A workbook that fits but whose file cannot be created is a file error.
+    const XlsSheet small{QStringLiteral("小"), {{QStringLiteral("c"), 5, -1}}, {{1}}};
+    EXPECT_THROW(WriteXlsWorkbook(dir.filePath(QStringLiteral("missing/book.xls")), {small}), FileError);
     XlsSheet exactlyFull{QStringLiteral("满"),
                          QList<XlsColumn>(256, XlsColumn{QStringLiteral("c"), 5, -1}),
                          {{QString(32767, u'x')}}};

@@ -12,11 +12,14 @@
 #include "reports/ReportsFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
+#include "support/XlsReadBack.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -231,6 +234,58 @@ TEST_P(CashReportWindowTest, ExcelGoesToTheCaptionsFileInTheExcelDirectory) {
         win->BExcel->click();
     }
     EXPECT_GT(QFileInfo(path).size(), 0);
+}
+
+// The sums a report shows are the cells its spreadsheet holds: numbers to the cent, in the money
+// format; operators as their names.
+TEST_P(CashReportWindowTest, ExcelHoldsMoneyAsNumbersToTheCent) {
+    QTemporaryDir dir;
+    AppContext().ExcelDir = dir.path() + QLatin1Char('/');
+    CashReportWindow *win = open(CashJournal::Settlements, reports::ReportFilter::Today);
+    addRow(CashJournal::Settlements, serial(1), at(2026, 3, 10, 8), 0.1 * 3);
+    addRow(CashJournal::Settlements, serial(2), at(2026, 3, 10, 9), 19.99, QStringLiteral("1002"));
+    win->TeThemeButton1->click();
+    const QString path = dir.path() + QStringLiteral("/客房收入日报表.xls");
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("导出成功!\r\n") + path);
+        win->BExcel->click();
+    }
+    QString error;
+    const auto sheet = test::ReadXlsFirstSheet(path, &error);
+    ASSERT_TRUE(sheet) << error.toStdString();
+    QVariantList amounts, operators;
+    for (int r = 0; r + 1 < sheet->size(); ++r) {
+        const test::XlsCell amount = test::XlsCellUnder(*sheet, QStringLiteral("住宿金额"), r);
+        EXPECT_EQ(amount.kind, test::XlsCell::Number);
+        EXPECT_EQ(amount.format, QStringLiteral("#,##0.00"));
+        amounts << amount.value;
+        const test::XlsCell name = test::XlsCellUnder(*sheet, QStringLiteral("操作员"), r);
+        EXPECT_EQ(name.kind, test::XlsCell::Text);
+        operators << name.value;
+    }
+    EXPECT_EQ(amounts, (QVariantList{0.3, 19.99}));
+    EXPECT_EQ(operators, (QVariantList{QStringLiteral("张经理"), QStringLiteral("李前台")}));
+}
+
+// A spreadsheet that cannot be written (a folder stands where the file would go) is reported as a
+// file error, not as an error of the program's own ("自定义错误").
+TEST_P(CashReportWindowTest, AnExcelFileThatCannotBeWrittenIsAFileError) {
+    QTemporaryDir dir;
+    AppContext().ExcelDir = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("客房收入日报表.xls")));
+    CashReportWindow *win = open(CashJournal::Settlements, reports::ReportFilter::Today);
+    addRow(CashJournal::Settlements, serial(1), at(2026, 3, 10, 8), 10);
+    win->TeThemeButton1->click();
+    ASSERT_EQ(Start_XError(nullptr), 1); // the program's error report, which names the error's family
+    const auto reporter = qScopeGuard([] { Shut_XError(); });
+    test::ScriptedMessages m;
+    m.expect(
+        {MessageRequest::Channel::Dialog, KindError, -1, -1, QStringLiteral("&数据流操作错误!"), true, 1});
+    win->BExcel->click();
+    ASSERT_EQ(m.seen().size(), 1);
+    EXPECT_TRUE(m.seen()[0].text.contains(QStringLiteral("客房收入日报表.xls")))
+        << m.seen()[0].text.toStdString();
 }
 
 TEST_P(CashReportWindowTest, PrintCarriesTheOrganisationAndCaptionAndTheExactTotals) {

@@ -10,6 +10,7 @@
 #include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -38,6 +39,11 @@ DataGrid::DataGrid(QWidget *parent)
     verticalHeader()->setDefaultSectionSize(verticalHeader()->minimumSectionSize() + 6);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
+    // The header sorts through the grid (not QTableView's own sorting), so a sort set by code and
+    // one clicked by the operator are the same state, and the grid starts in the dataset's order.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &DataGrid::headerSorted);
+    setHeaderSorting(true);
     horizontalHeader()->viewport()->installEventFilter(this);
     viewport()->installEventFilter(this);
     m_panel = new GridGroupPanel(this);
@@ -83,10 +89,9 @@ void DataGrid::setQuery(Query *query) {
 
     m_model = new QueryModel(query, this);
     m_model->setEditable(m_editable);
-    m_proxy = new GridFilterProxy([this](int record, int column) { return textOf(record, column); }, this);
+    m_proxy = new GridFilterProxy([this](int record, int column) { return textOf(record, column); },
+                                  [this](int record, int column) { return sortKeyOf(record, column); }, this);
     m_proxy->setSourceModel(m_model);
-    // Sorting compares the values, so numbers and dates sort as such, not as their texts.
-    m_proxy->setSortRole(Qt::EditRole);
     m_proxy->setDynamicSortFilter(true);
     m_proxy->setActive(m_filterActive);
     GridModel::Hooks hooks;
@@ -145,7 +150,7 @@ void DataGrid::applyColumns() {
     m_lines->setGroupSummaries(m_groupSummaries);
     m_lines->setFooterSummaries(m_footerSummaries);
     m_lines->setGroupColumns(groups);
-    if (!m_sortField.isEmpty()) setInitialSort(m_sortField, m_sortOrder);
+    applySort();
     applyLayout();
     followDataset();
 }
@@ -170,13 +175,33 @@ QList<int> DataGrid::visibleColumns() const {
 void DataGrid::setInitialSort(const QString &field, Qt::SortOrder order) {
     m_sortField = field;
     m_sortOrder = order;
+    applySort();
+}
+
+void DataGrid::setHeaderSorting(bool on) {
+    m_headerSorting = on;
+    horizontalHeader()->setSectionsClickable(on);
+    horizontalHeader()->setSortIndicatorShown(on);
+}
+
+void DataGrid::applySort() {
+    const int column = m_sortField.isEmpty() ? -1 : columnOfField(m_sortField);
+    m_applyingSort = true;
+    horizontalHeader()->setSortIndicator(column, m_sortOrder);
+    m_applyingSort = false;
     if (!m_proxy) return;
-    const int column = columnOfField(field);
-    // The header shows the sort and lets the operator sort by any other column.
-    horizontalHeader()->setSortIndicator(column, order);
-    setSortingEnabled(true);
-    sortByColumn(column, order);
+    m_proxy->sort(column, m_sortOrder);
     followDataset();
+}
+
+void DataGrid::headerSorted(int section, Qt::SortOrder order) {
+    if (m_applyingSort) return;
+    if (m_headerSorting && m_model && m_model->fieldOfColumn(section) >= 0) {
+        m_sortField = section < m_columns.size() ? m_columns[section].field
+                                                 : m_query->fieldName(m_model->fieldOfColumn(section));
+        m_sortOrder = order;
+    }
+    applySort(); // also puts the indicator back when the click does not sort
 }
 
 void DataGrid::setEditable(bool editable) {
@@ -213,10 +238,39 @@ int DataGrid::recordOfGridRow(int gridRow) const {
 QString DataGrid::textOf(int record, int column) const {
     const int field = m_model->fieldOfColumn(column);
     if (field < 0) return {};
-    const QString text = m_query->displayText(record, field);
-    if (column < m_columns.size() && m_columns[column].display)
-        return m_columns[column].display(m_query->value(record, field), text);
-    return text;
+    if (column < m_columns.size()) {
+        const GridColumn &c = m_columns[column];
+        if (c.display) return c.display(m_query->value(record, field), m_query->displayText(record, field));
+        if (c.decimals >= 0) {
+            const QVariant v = m_query->value(record, field);
+            bool ok = false;
+            const double number = v.toDouble(&ok);
+            if (ok && !v.isNull())
+                return FormatSummary(c.decimals > 0 ? QStringLiteral("0.") + QString(c.decimals, u'0')
+                                                    : QStringLiteral("0"),
+                                     number);
+        }
+    }
+    return m_query->displayText(record, field);
+}
+
+QVariant DataGrid::sortKeyOf(int record, int column) const {
+    const int field = m_model->fieldOfColumn(column);
+    if (field < 0) return {};
+    // A text standing for the value (an operator's name for the code) sorts as the operator reads it.
+    if (column < m_columns.size() && m_columns[column].display) return textOf(record, column);
+    const QVariant v = m_query->value(record, field);
+    if (v.isNull() || !v.isValid()) return {};
+    switch (m_query->columnInfo(field).type) {
+    case ColumnType::Float:
+        return v.toDouble();
+    case ColumnType::Integer:
+        return v.toLongLong();
+    case ColumnType::DateTime:
+        return Connection::dateTimeFromStorage(v);
+    default:
+        return v.toString();
+    }
 }
 
 Qt::Alignment DataGrid::alignmentOf(int column) const {
@@ -427,25 +481,52 @@ QStringList DataGrid::distinctTexts(const QString &field) const {
     return out;
 }
 
-void DataGrid::showFilterMenu(int column, const QPoint &globalPos) {
-    if (!m_model || column < 0) return;
+QMenu *DataGrid::popupFilterMenu(int column, const QPoint &globalPos) {
+    if (!m_model || column < 0 || m_model->fieldOfColumn(column) < 0) return nullptr;
+    delete m_filterMenu;
     const QString field = m_query->fieldName(m_model->fieldOfColumn(column));
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("FilterMenu"));
-    const QStringList current = columnFilter(field);
-    QAction *all = menu.addAction(QStringLiteral("(全部)"));
+    auto *menu = new QMenu(this);
+    m_filterMenu = menu;
+    m_filterMenuPressed = false;
+    menu->setObjectName(QStringLiteral("FilterMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *all = menu->addAction(QStringLiteral("(全部)"));
     all->setCheckable(true);
-    all->setChecked(current.isEmpty());
-    connect(all, &QAction::triggered, this, [this, field] { setColumnFilter(field, {}); });
     const QStringList texts = distinctTexts(field);
+    QList<QAction *> values;
     for (int i = 0; i < texts.size() && i < kMaxFilterItems; ++i) {
-        const QString &t = texts[i];
-        QAction *a = menu.addAction(t.isEmpty() ? QStringLiteral("(空白)") : t);
+        QAction *a = menu->addAction(texts[i].isEmpty() ? QStringLiteral("(空白)") : texts[i]);
         a->setCheckable(true);
-        a->setChecked(current.contains(t));
-        connect(a, &QAction::triggered, this, [this, field, t] { setColumnFilter(field, {t}); });
+        a->setData(texts[i]);
+        values << a;
     }
-    menu.exec(globalPos);
+    auto showTicks = [this, field, all, values] {
+        const QStringList current = columnFilter(field);
+        all->setChecked(current.isEmpty());
+        for (QAction *a : values)
+            a->setChecked(current.contains(a->data().toString()));
+    };
+    showTicks();
+    // Each value ticks or unticks itself (several values of a column pass together); "(全部)" lifts
+    // the column's filter. The ticks always show the filter as it stands.
+    connect(all, &QAction::triggered, this, [this, field, showTicks] {
+        setColumnFilter(field, {});
+        showTicks();
+    });
+    for (QAction *a : values)
+        connect(a, &QAction::triggered, this, [this, field, a, showTicks] {
+            QStringList current = columnFilter(field);
+            const QString text = a->data().toString();
+            if (!current.removeAll(text)) current << text;
+            current.sort();
+            setColumnFilter(field, current);
+            showTicks();
+        });
+    // The list stays open while values are ticked, as a spreadsheet's value list does; a click
+    // outside or Escape closes it.
+    menu->installEventFilter(this);
+    menu->popup(globalPos);
+    return menu;
 }
 
 // Columns.
@@ -579,7 +660,7 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
             if (section >= 0 && m_filterActive &&
                 pos.x() >= header->sectionViewportPosition(section) + header->sectionSize(section) -
                                kFilterArrowWidth) {
-                showFilterMenu(section, me->globalPosition().toPoint());
+                popupFilterMenu(section, me->globalPosition().toPoint());
                 return true;
             }
             m_pressSection = section;
@@ -610,6 +691,23 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
             break;
         default:
             break;
+        }
+    } else if (watched == m_filterMenu) {
+        // Ticking a value triggers it without closing the list. The release of the click that opened
+        // the list (pressed on the header) is not a tick.
+        QAction *action = nullptr;
+        if (event->type() == QEvent::MouseButtonPress)
+            m_filterMenuPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease && m_filterMenuPressed)
+            action = m_filterMenu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+                action = m_filterMenu->activeAction();
+        }
+        if (action && action->isEnabled()) {
+            action->trigger();
+            return true;
         }
     } else if (watched == viewport() && event->type() == QEvent::MouseButtonPress) {
         // A click on a group row's arrow opens or closes the group.

@@ -19,12 +19,14 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QTableView>
 #include <functional>
 
 class QDialog;
+class QMenu;
 
 namespace lumvard::platform {
 
@@ -42,6 +44,10 @@ struct GridColumn {
     // Of the cells; empty: numbers right, everything else left.
     Qt::Alignment alignment = {};
     bool visible = true; // hidden columns can be brought back from the column chooser
+    // Numbers shown with this many decimals, rounded half away from zero (money: 2); -1: as the
+    // dataset shows them. Unlike a display function, the cell stays a number: it sorts by its value
+    // and goes to a spreadsheet as a number cell.
+    int decimals = -1;
 };
 
 class DataGrid : public QTableView {
@@ -65,8 +71,16 @@ public:
     QList<int> visibleColumns() const;
     Qt::Alignment alignmentOf(int column) const; // the horizontal alignment of a column's cells
 
-    // The sort the grid opens with (the dataset's own order is not changed).
+    // The sort the grid opens with (the dataset's own order is not changed). Sorting compares
+    // values (numbers as numbers, dates as dates); a column with a display function compares the
+    // texts it shows. Group rows keep their order; the rows inside each group follow the sort.
     void setInitialSort(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    QString sortField() const { return m_sortField; } // empty: the dataset's order
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // A click on a header sorts by its column, ascending first, a second click descending (on by
+    // default). Off, the headers do not sort; a sort set by code stays.
+    void setHeaderSorting(bool on);
+    bool isHeaderSorting() const { return m_headerSorting; }
 
     // The field that identifies a row (room number, journal number...).
     void setKeyField(const QString &field) { m_keyField = field; }
@@ -134,6 +148,10 @@ public:
     QStringList columnFilter(const QString &field) const;
     void clearFilters();
     QStringList distinctTexts(const QString &field) const; // the column's texts over all rows, sorted
+    // The value list of a column's filter, as the arrow at the header's right edge opens it: each
+    // value ticks or unticks itself (the rows of every ticked value pass), "(全部)" lifts the
+    // column's filter. It stays open while values are ticked; one at a time, owned by the grid.
+    QMenu *popupFilterMenu(int column, const QPoint &globalPos);
 
     // Hidden columns and the column chooser "不可显示字段" (tick a column to show it again).
     void setColumnVisible(const QString &field, bool visible);
@@ -157,7 +175,9 @@ private:
     void followDataset(); // dataset cursor → grid
     void followGrid(const QModelIndex &now); // grid current row → dataset cursor
     QString textOf(int record, int column) const;
-    void showFilterMenu(int column, const QPoint &globalPos);
+    QVariant sortKeyOf(int record, int column) const;
+    void applySort();
+    void headerSorted(int section, Qt::SortOrder order);
     int footerHeight() const;
     int panelHeight() const;
     Query *m_query = nullptr;
@@ -167,6 +187,8 @@ private:
     GridGroupPanel *m_panel = nullptr;
     GridFooter *m_footer = nullptr;
     QDialog *m_chooser = nullptr;
+    QPointer<QMenu> m_filterMenu;
+    bool m_filterMenuPressed = false;
     QList<GridColumn> m_columns;
     QStringList m_groupFields;
     QList<GridSummary> m_groupSummaries;
@@ -174,6 +196,8 @@ private:
     QString m_keyField;
     QString m_sortField;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_headerSorting = true;
+    bool m_applyingSort = false;
     bool m_editable = false;
     bool m_syncing = false;
     bool m_filterActive = false;

@@ -61,12 +61,16 @@ XlsSheet sheetOf(DataGrid *grid, const QString &name) {
         const int field = grid->queryModel()->fieldOfColumn(column);
         if (field < 0) continue;
         Col c{column, field, q->fieldName(field), false, -1, q->columnInfo(field).type};
-        c.shownAsText = column < grid->columns().size() && bool(grid->columns()[column].display);
+        const GridColumn *own = column < grid->columns().size() ? &grid->columns()[column] : nullptr;
+        // A display function puts a text in the value's place (an operator's name): the sheet gets
+        // that text. Decimals only shape a number, which stays a number cell.
+        c.shownAsText = own && bool(own->display);
         XlsColumn x;
-        x.title = column < grid->columns().size() ? grid->columns()[column].title : c.fieldName;
+        x.title = own ? own->title : c.fieldName;
         x.widthChars = qMax(4, grid->columnWidth(column) / 7);
         if (c.type == ColumnType::Float) {
-            c.decimals = decimalsOf(grid->footerSummaries(), c.fieldName);
+            c.decimals = own ? own->decimals : -1;
+            if (c.decimals < 0) c.decimals = decimalsOf(grid->footerSummaries(), c.fieldName);
             if (c.decimals < 0) c.decimals = decimalsOf(grid->groupSummaries(), c.fieldName);
             x.decimals = c.decimals;
         }
@@ -135,7 +139,7 @@ bool ExportTable(Query *dataset, const QString &tableTitle, const QString &, QWi
     QFile::remove(path);
     if (!QFile::rename(temporary, path)) {
         QFile::remove(temporary);
-        throw Error(QStringLiteral("无法写入文件 %1").arg(path));
+        throw FileError(FileError::Kind::Create, QStringLiteral("无法写入文件 %1").arg(path));
     }
     ShowInfo(QStringLiteral("成功完成导出..."));
     return true;

@@ -7,9 +7,10 @@
 
 namespace lumvard::platform {
 
-GridFilterProxy::GridFilterProxy(CellText text, QObject *parent)
+GridFilterProxy::GridFilterProxy(CellText text, SortKey sortKey, QObject *parent)
     : QSortFilterProxyModel(parent)
-    , m_text(std::move(text)) {}
+    , m_text(std::move(text))
+    , m_sortKey(std::move(sortKey)) {}
 
 void GridFilterProxy::setActive(bool active) {
     if (m_active == active) return;
@@ -44,6 +45,50 @@ bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it)
         if (!it.value().contains(m_text(sourceRow, it.key()))) return false;
     return true;
+}
+
+void GridFilterProxy::setSourceModel(QAbstractItemModel *source) {
+    // Connected before the base class connects its own handlers, so the keys are forgotten before a
+    // change of the rows is sorted in.
+    if (source) {
+        const auto forget = [this] { forgetKeys(); };
+        connect(source, &QAbstractItemModel::dataChanged, this, forget);
+        connect(source, &QAbstractItemModel::rowsInserted, this, forget);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(source, &QAbstractItemModel::rowsMoved, this, forget);
+        connect(source, &QAbstractItemModel::modelReset, this, forget);
+        connect(source, &QAbstractItemModel::layoutChanged, this, forget);
+    }
+    QSortFilterProxyModel::setSourceModel(source);
+}
+
+void GridFilterProxy::sort(int column, Qt::SortOrder order) {
+    forgetKeys(); // the columns or what they show may have changed
+    QSortFilterProxyModel::sort(column, order);
+}
+
+void GridFilterProxy::forgetKeys() const {
+    m_keys.clear();
+    m_keysColumn = -1;
+}
+
+const QVariant &GridFilterProxy::keyOf(int sourceRow, int column) const {
+    const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
+    if (column != m_keysColumn || int(m_keys.size()) != rows) {
+        m_keys.assign(size_t(rows), QVariant());
+        for (int r = 0; r < rows; ++r)
+            m_keys[size_t(r)] = m_sortKey(r, column);
+        m_keysColumn = column;
+    }
+    static const QVariant none;
+    return sourceRow >= 0 && sourceRow < rows ? m_keys[size_t(sourceRow)] : none;
+}
+
+bool GridFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const {
+    const QVariant &a = keyOf(left.row(), left.column());
+    const QVariant &b = keyOf(right.row(), right.column());
+    if (a.isNull() || b.isNull()) return a.isNull() && !b.isNull();
+    return QVariant::compare(a, b) == QPartialOrdering::Less;
 }
 
 GridModel::GridModel(QueryModel *source, GridFilterProxy *rows, Hooks hooks, QObject *parent)
@@ -396,6 +441,8 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    // A first click on a header sorts ascending, whatever the column sorted before.
+    if (role == Qt::InitialSortOrderRole) return int(Qt::AscendingOrder);
     const QVariant title = m_source->headerData(section, orientation, role);
     if (role != Qt::DisplayRole || !m_hooks.headerSuffix) return title;
     return title.toString() + m_hooks.headerSuffix(section);

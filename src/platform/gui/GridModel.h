@@ -23,7 +23,9 @@ class GridFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using CellText = std::function<QString(int record, int column)>;
-    explicit GridFilterProxy(CellText text, QObject *parent = nullptr);
+    // What a cell sorts by: a number, a date, a text; null sorts first.
+    using SortKey = std::function<QVariant(int record, int column)>;
+    GridFilterProxy(CellText text, SortKey sortKey, QObject *parent = nullptr);
 
     void setActive(bool active);
     bool isActive() const { return m_active; }
@@ -32,12 +34,22 @@ public:
     QStringList columnFilter(int column) const;
     void clearFilters();
     bool hasFilter(int column) const { return m_filters.contains(column); }
+    void setSourceModel(QAbstractItemModel *source) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    const QVariant &keyOf(int sourceRow, int column) const;
+    void forgetKeys() const;
     CellText m_text;
+    SortKey m_sortKey;
+    // The sort column's keys by source row, worked out once per change of the rows rather than twice
+    // per comparison.
+    mutable std::vector<QVariant> m_keys;
+    mutable int m_keysColumn = -1;
     bool m_active = false;
     QHash<int, QSet<QString>> m_filters;
 };
