@@ -94,6 +94,9 @@ public:
     Field field(int index);
     Field fieldByName(const QString &name);    // throws DbError when absent
     QVariant value(int row, int column) const; // a cell of the cached rows (for views)
+    // The cell as the database holds it, as far as the cache knows: as read or last sent, before any
+    // pending change of the row (the row a batch update looks for); null for a row not yet sent.
+    QVariant originalValue(int row, int column) const;
     // The cell as the operator reads it: numbers in the general form, date-times as
     // 'yyyy-MM-dd hh:mm:ss' (the date alone at midnight), null as the empty text.
     QString displayText(int row, int column) const;

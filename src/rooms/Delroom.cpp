@@ -106,8 +106,16 @@ void TFdelroom::LCDelClick() {
         Q103.cancelUpdates();
         throw Error(QStringLiteral("删除房间失败!"));
     }
-    Q103.applyUpdates();
-    transaction.commit();
+    try {
+        Q103.applyUpdates();
+        transaction.commit();
+    } catch (...) {
+        // Nothing was written: the rooms go back into the grid, and a later "删除" starts over with
+        // its question and its checks instead of sending these unseen.
+        transaction.rollback();
+        Q103.cancelUpdates();
+        throw;
+    }
 }
 
 void TFdelroom::FJExitClick() {

@@ -5,6 +5,7 @@
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/FieldBinding.h"
+#include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
 #include "platform/gui/GridServices.h"
 #include "rooms/Delroom.h"
@@ -127,6 +128,7 @@ TFeditroom::TFeditroom(QWidget *parent)
         Q101.open();
         Q102.open();
     });
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
     resize(640, 420);
 }
 
@@ -134,14 +136,6 @@ TFeditroom::~TFeditroom() {
     DBG->setQuery(nullptr);
     for (FieldBinding *b : FieldBinding::bindingsUnder(this))
         delete b;
-}
-
-void TFeditroom::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    // Restoring, maximising and activating an MDI child show it again: the lists are filled once.
-    if (m_shown) return;
-    m_shown = true;
-    runGuarded([this] { FormShow(); });
 }
 
 void TFeditroom::FormShow() {
@@ -157,10 +151,7 @@ void TFeditroom::setEditing(bool on) {
 void TFeditroom::TeThemeButton1Click() {
     if (!Q103.isActive() || Q103.isEmpty()) return;
     setEditing(true);
-    if (Q103.state() == DatasetState::Browse) {
-        m_editedRoom = Q103.fieldByName(QStringLiteral("F103_01")).asString();
-        Q103.edit();
-    }
+    if (Q103.state() == DatasetState::Browse) Q103.edit();
 }
 
 bool TFeditroom::refuse(QWidget *field, const QString &message) {
@@ -224,20 +215,22 @@ bool TFeditroom::checkEntry() {
 }
 
 void TFeditroom::BOkClick() {
-    platform::Connection &connection = FDM().DBConn;
-    bool renumbered = false;
     if (Q103.state() == DatasetState::Edit || Q103.state() == DatasetState::Insert) {
         // What the fields hold is checked at the write, not only when a field is left.
         if (!checkEntry()) return;
         FieldBinding::commitAll(this, &Q103);
-        renumbered =
-            !m_editedRoom.isEmpty() && Q103.fieldByName(QStringLiteral("F103_01")).asString() != m_editedRoom;
         Q103.post();
     }
+    platform::Connection &connection = FDM().DBConn;
     platform::Transaction transaction(connection);
-    // A renumbered room must not leave an open check-in or reservation behind: checked with the write.
-    if (renumbered) {
-        const QString reason = RoomInUseReason(connection, m_editedRoom, QStringLiteral("修改房间号"));
+    // A renumbered room must not leave an open check-in or reservation behind. Checked with the
+    // write, for every row whose number differs from the one the database holds, however the
+    // change got into the batch (a refused save leaves it pending, and may be pressed again).
+    const int column = Q103.fieldIndex(QStringLiteral("F103_01"));
+    for (int row = 0; row < Q103.recordCount(); ++row) {
+        const QVariant was = Q103.originalValue(row, column);
+        if (was.isNull() || Q103.displayText(row, column) == was.toString()) continue;
+        const QString reason = RoomInUseReason(connection, was.toString(), QStringLiteral("修改房间号"));
         if (!reason.isEmpty()) {
             transaction.rollback();
             ShowWarning(reason);
@@ -246,7 +239,6 @@ void TFeditroom::BOkClick() {
     }
     Q103.applyUpdates();
     transaction.commit();
-    m_editedRoom.clear();
     setEditing(false);
 }
 
@@ -255,7 +247,6 @@ void TFeditroom::BCanClick() {
     // Imported rows wait in the batch as well: cancelling drops them too, instead of leaving them
     // to go out unseen with the next "保存".
     Q103.cancelUpdates();
-    m_editedRoom.clear();
     setEditing(false);
 }
 

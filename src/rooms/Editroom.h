@@ -54,17 +54,12 @@ public:
     bool DB10304Exit();
     bool DB10305Exit();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void setEditing(bool on);
     bool checkEntry(); // every field's check, as at the write
     bool refuse(QWidget *field, const QString &message);
     QWidget *m_refusing = nullptr; // a field refused on leaving, until its focus is back
     bool m_atWrite = false;
-    bool m_shown = false;
-    QString m_editedRoom; // the room number the edited row had when "修改" began
     platform::EntryKeys *m_keys = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/SetDCon.h"
 
 #include "foundation/XDias.h"
+#include "platform/gui/FirstShow.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -30,12 +31,10 @@ TFSetCon::TFSetCon(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form);
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
+    platform::OnFirstShow(this, [this] { centre(); });
 }
 
-void TFSetCon::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (m_centred) return;
-    m_centred = true;
+void TFSetCon::centre() {
     // Centred in the main window's client area.
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (!sub || !sub->mdiArea()) return;

@@ -18,12 +18,9 @@ public:
     // The settings of the last successful test; kept to the window itself.
     const platform::ConnectionSettings &testedSettings() const { return m_settings; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
+    void centre();         // in the main window's client area, when first shown
     bool m_tested = false; // cleared on creation
-    bool m_centred = false;
     platform::ConnectionSettings m_settings;
 };
 

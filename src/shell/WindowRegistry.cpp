@@ -14,6 +14,12 @@ void WindowRegistry::add(const QString &itemName, WindowPattern pattern, Factory
     e.factory = std::move(factory);
 }
 
+QStringList WindowRegistry::items() const {
+    QStringList names = m_entries.keys();
+    names.sort();
+    return names;
+}
+
 WindowPattern WindowRegistry::pattern(const QString &itemName) const {
     return m_entries.value(itemName).pattern;
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -35,6 +36,7 @@ public:
     }
 
     bool contains(const QString &itemName) const { return m_entries.contains(itemName); }
+    QStringList items() const; // the menu items with a window, sorted
     void remove(const QString &itemName) { m_entries.remove(itemName); }
     WindowPattern pattern(const QString &itemName) const;
 

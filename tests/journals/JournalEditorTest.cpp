@@ -118,6 +118,25 @@ struct RefusedCase {
     QVariant value;
 };
 
+TEST_P(JournalEditorTest, AConfirmWhoseCommitFailedIsWrittenAndLoggedOnceByTheNextConfirm) {
+    button(w.get(), "BEdit")->click();
+    EXPECT_TRUE(setCell(QStringLiteral("00000001"), "F104_07", 150.25));
+    dm->DBConn.failNextCommits(1);
+    {
+        test::ScriptedMessages m;
+        m.expectErrorBox(QStringLiteral("提交事务失败"));
+        button(w.get(), "BOk")->click();
+    }
+    EXPECT_TRUE(pairEnabled());
+    EXPECT_TRUE(w->query().hasPendingUpdates());
+    EXPECT_DOUBLE_EQ(depositOf("00000001"), 100);
+    EXPECT_TRUE(log().isEmpty());
+    button(w.get(), "BOk")->click();
+    EXPECT_FALSE(pairEnabled());
+    EXPECT_DOUBLE_EQ(depositOf("00000001"), 150.25);
+    EXPECT_EQ(log(), QStringList{"1001|RZK|00000001|修改|F104_07|100|150.25"});
+}
+
 TEST_P(JournalEditorTest, ARefusedChangeIsShownAndStaysUnsent) {
     const RefusedCase cases[] = {
         {"a key taken by another row", "00000001", "F104_01", QStringLiteral("00000002")},

@@ -178,6 +178,29 @@ TEST_P(KlszTest, AnEmptyPasswordIsSetAgainByConfirmingAtOnce) {
     EXPECT_TRUE(loginWorks(QStringLiteral("1002|李四"), QString()));
 }
 
+TEST_P(KlszTest, AChangeWhoseCommitFailedIsWrittenByTheNextConfirm) {
+    openWindow();
+    fill(QStringLiteral("Old pw"), QStringLiteral("New pw"), QStringLiteral("New pw"));
+    dm->DBConn.failNextCommits(1);
+    {
+        ScriptedMessages m;
+        m.expectErrorBox(QStringLiteral("提交事务失败"));
+        w->BB1->click();
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(storedPassword().toString(), QStringLiteral("Old pw"));
+    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("Old pw"));
+    EXPECT_FALSE(dm->F107.hasPendingUpdates());
+    EXPECT_TRUE(w->BB1->isEnabled());
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令已经成功修改!"));
+        w->BB1->click();
+    }
+    EXPECT_EQ(storedPassword().toString(), QStringLiteral("New pw"));
+    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("New pw"));
+}
+
 TEST_P(KlszTest, APasswordTooLongIsRefusedWithTheWindowLeftOpen) {
     openWindow();
     const QString tooLong = QStringLiteral("1234567890123");

@@ -187,6 +187,26 @@ TEST_P(SetCZYTest, ARefusedSendDropsEveryChangeAndSaysSo) {
     EXPECT_TRUE(w->DBT->rightsString().isEmpty());
 }
 
+TEST_P(SetCZYTest, ACommitThatFailsWritesNothingAndTheEntryCanBeMadeAgain) {
+    addOperator(1002, QStringLiteral("李四"), QString(), QString());
+    openWindow();
+    goTo(1002);
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "commit fails" : "made again");
+        w->BEdit->click();
+        click(QStringLiteral("报表"));
+        if (fails) dm->DBConn.failNextCommits(1);
+        {
+            ScriptedMessages m;
+            if (fails) m.expectWarning(QStringLiteral("更新数据失败"));
+            w->BOk->click();
+        }
+        EXPECT_FALSE(editing());
+        EXPECT_FALSE(w->QP.hasPendingUpdates());
+        EXPECT_EQ(stored(1002, QStringLiteral("F107_04")).toString().isEmpty(), fails);
+    }
+}
+
 TEST_P(SetCZYTest, MovingToAnotherRowWhileEditingReloadsAndLocksTheTree) {
     addOperator(1001, QStringLiteral("张三"), QString(), QStringLiteral("报表;"));
     addOperator(1002, QStringLiteral("李四"), QString(), QStringLiteral("经理查询;"));

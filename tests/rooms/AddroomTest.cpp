@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <functional>
 
 using namespace lumvard;
 using namespace lumvard::test;
@@ -397,6 +398,51 @@ TEST_P(AddroomRoomTest, ExistingRoomNumberIsRefusedByTheDatabaseAndCanBeCorrecte
     EXPECT_FALSE(w->roomPending());
     EXPECT_FALSE(w->DB10301->isEnabled());
     EXPECT_EQ(count(QStringLiteral("FJK")), 2);
+}
+
+TEST_P(AddroomRoomTest, ASaveWhoseCommitFailedIsWrittenByTheNextPress) {
+    open();
+    struct Case {
+        const char *name;
+        QString table;
+        std::function<void()> enter;
+        QPushButton *button;
+        bool asks; // the room's save asks first
+    };
+    const Case cases[] = {
+        {"room", QStringLiteral("FJK"),
+         [&] {
+             w->BAdd->click();
+             fillRoom(QStringLiteral("0102"), QStringLiteral("200"));
+         },
+         w->BOk, true},
+        {"floor", QStringLiteral("LCK"), [&] { w->LCEdit->setText(QStringLiteral("二楼")); }, w->LCSave,
+         false},
+        {"category", QStringLiteral("LBK"), [&] { w->LBEdit->setText(QStringLiteral("套房")); }, w->LBSave,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = count(c.table);
+        c.enter();
+        dm->DBConn.failNextCommits(1);
+        {
+            ScriptedMessages m;
+            if (c.asks) m.expectConfirm(QStringLiteral("确定保存此房间信息吗?"), true);
+            m.expectErrorBox(QStringLiteral("提交事务失败"));
+            c.button->click();
+        }
+        EXPECT_EQ(count(c.table), before);
+        {
+            ScriptedMessages m;
+            if (c.asks) m.expectConfirm(QStringLiteral("确定保存此房间信息吗?"), true);
+            c.button->click();
+        }
+        EXPECT_EQ(count(c.table), before + 1);
+    }
+    EXPECT_EQ(itemsOf(w->LCList), (QStringList{"一楼", "二楼"}));
+    EXPECT_EQ(itemsOf(w->LBList), (QStringList{"标准间", "套房"}));
+    EXPECT_FALSE(w->roomPending());
 }
 
 TEST_P(AddroomRoomTest, EnterMovesThroughTheFieldsUpToThePrice) {

@@ -144,6 +144,32 @@ TEST_P(RoomMaintenanceTest, DeletesTheSelectedRoomsUnlessOneIsInUse) {
     }
 }
 
+TEST_P(RoomMaintenanceTest, ADeletionWhoseCommitFailedPutsTheRoomsBackUnsent) {
+    rooms::TFdelroom w;
+    ASSERT_TRUE(showAndActivate(&w));
+    const QStringList all{"0101", "0102", "0103", "0201", "0202"};
+    selectRooms(w.DBG, {"0101", "0103"});
+    dm->DBConn.failNextCommits(1);
+    {
+        ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("删除所选数据吗?"), true);
+        m.expectErrorBox(QStringLiteral("提交事务失败"));
+        w.LCDel->click();
+    }
+    EXPECT_EQ(rooms(), all);
+    EXPECT_EQ(w.Q103.recordCount(), all.size()); // back in the grid
+    EXPECT_FALSE(w.Q103.hasPendingUpdates());
+    // Meanwhile 0101 is taken: the next deletion (of 0103 alone) must not carry it along unchecked.
+    openCheckIn(QStringLiteral("0101"));
+    selectRooms(w.DBG, {"0103"});
+    {
+        ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("删除所选数据吗?"), true);
+        w.LCDel->click();
+    }
+    EXPECT_EQ(rooms(), (QStringList{"0101", "0102", "0201", "0202"}));
+}
+
 // ---- Editroom ----
 
 class EditroomTest : public RoomMaintenanceTest {
@@ -222,20 +248,58 @@ TEST_P(EditroomTest, FieldChecksOnLeavingAndAtTheWrite) {
     EXPECT_FALSE(w->BOk->isEnabled());
 }
 
-TEST_P(EditroomTest, ARoomInUseKeepsItsNumber) {
+TEST_P(EditroomTest, ARoomInUseKeepsItsNumberWhateverTheOrderOfClicks) {
     openCheckIn(QStringLiteral("0102"));
-    for (const QString &room : {QStringLiteral("0102"), QStringLiteral("0103")}) {
-        pick(room);
+    const QStringList before = rooms();
+    const QString refusal = QStringLiteral("房间0102有未结帐的入住登记,不能修改房间号!");
+    // After the first refusal the renumbered row waits in the dataset: "保存" pressed again, or
+    // "修改" and "保存", must be refused as well.
+    struct Case {
+        const char *name;
+        bool editAgain;
+    };
+    for (const Case &c : {Case{"保存 again", false}, Case{"修改, then 保存", true}}) {
+        SCOPED_TRACE(c.name);
+        pick(QStringLiteral("0102"));
         w->TeThemeButton1->click();
         type(w->DB10301, QStringLiteral("0999"));
         leave(w->DB10301);
-        ScriptedMessages m;
-        if (room == QStringLiteral("0102"))
-            m.expectWarning(QStringLiteral("房间0102有未结帐的入住登记,不能修改房间号!"));
-        w->BOk->click();
-        if (room == QStringLiteral("0102")) w->BCan->click();
+        for (int press = 0; press < 2; ++press) {
+            if (press == 1 && c.editAgain) w->TeThemeButton1->click();
+            ScriptedMessages m;
+            m.expectWarning(refusal);
+            w->BOk->click();
+        }
+        EXPECT_EQ(rooms(), before);
+        w->BCan->click();
+        EXPECT_FALSE(w->Q103.hasPendingUpdates());
     }
+    // A room not in use is renumbered.
+    pick(QStringLiteral("0103"));
+    w->TeThemeButton1->click();
+    type(w->DB10301, QStringLiteral("0999"));
+    leave(w->DB10301);
+    w->BOk->click();
     EXPECT_EQ(rooms(), (QStringList{"0101", "0102", "0201", "0202", "0999"}));
+}
+
+TEST_P(EditroomTest, ASaveWhoseCommitFailedIsWrittenByTheNextSave) {
+    pick(QStringLiteral("0101"));
+    w->TeThemeButton1->click();
+    type(w->DB10305, QStringLiteral("25.5"));
+    leave(w->DB10305);
+    dm->DBConn.failNextCommits(1);
+    {
+        ScriptedMessages m;
+        m.expectErrorBox(QStringLiteral("提交事务失败"));
+        w->BOk->click();
+    }
+    EXPECT_EQ(roomField(QStringLiteral("0101"), QStringLiteral("F103_05")), QStringLiteral("19.99"));
+    EXPECT_TRUE(w->Q103.hasPendingUpdates());
+    EXPECT_TRUE(w->BOk->isEnabled());
+    w->BOk->click();
+    EXPECT_EQ(roomField(QStringLiteral("0101"), QStringLiteral("F103_05")), QStringLiteral("25.5"));
+    EXPECT_FALSE(w->Q103.hasPendingUpdates());
 }
 
 TEST_P(EditroomTest, ExportAndImportMergeByRoomNumber) {

@@ -1,6 +1,7 @@
 #include "platform/gui/FirstShow.h"
 
 #include <QEvent>
+#include <QVariant>
 #include <QWidget>
 
 namespace lumvard::platform {
@@ -16,6 +17,8 @@ bool FirstShow::eventFilter(QObject *watched, QEvent *event) {
     if (!m_done && watched == parent() && event->type() == QEvent::Show && !event->spontaneous()) {
         m_done = true;
         watched->removeEventFilter(this);
+        // Counted on the window, so that a test can see the work ran once whatever moved it since.
+        watched->setProperty(kFirstShowRuns, watched->property(kFirstShowRuns).toInt() + 1);
         m_work();
     }
     return QObject::eventFilter(watched, event);

@@ -25,6 +25,9 @@ private:
     bool m_done = false;
 };
 
+// The window's dynamic property counting how often first-show work ran on it.
+inline constexpr char kFirstShowRuns[] = "firstShowRuns";
+
 // Runs `work` once, when `window` is first shown.
 void OnFirstShow(QWidget *window, std::function<void()> work);
 

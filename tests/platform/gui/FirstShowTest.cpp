@@ -36,6 +36,7 @@ TEST(FirstShow, RunsOnceWhileTheFrameShowsTheWindowAgain) {
     host.cycle(w.get());
     EXPECT_GE(w->shows - before, 6); // restore, maximise and the switch back, twice
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(w->property(platform::kFirstShowRuns).toInt(), 1); // what the window tests read
     w->hide();
     w->show();
     EXPECT_EQ(runs, 1);
