@@ -1,6 +1,7 @@
 #include "data/Backup.h"
 
 #include "data/DM.h"
+#include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
 
 #include <QCollator>
@@ -113,8 +114,9 @@ QStringList missingTables(const QStringList &present) {
     for (const QString &t : present)
         lower << t.toLower();
     QStringList missing;
+    // A backup made before the change log lacks its table: the restore adds it (see reconnect).
     for (const TableEntry &e : TableCatalogue())
-        if (!lower.contains(e.table.toLower())) missing << e.table;
+        if (e.table != kChangeLogTable && !lower.contains(e.table.toLower())) missing << e.table;
     return missing;
 }
 
@@ -155,7 +157,18 @@ struct ProcessResult {
     QString error;
 };
 
-ProcessResult runClient(const QString &name, const QStringList &args, const ConnectionSettings &s) {
+// Waits for a client program to end, letting `progress` keep the screen painted meanwhile.
+void waitFor(QProcess &p, const Progress &progress) {
+    if (!progress) {
+        p.waitForFinished(-1);
+        return;
+    }
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(100))
+        progress(0, 0);
+}
+
+ProcessResult runClient(const QString &name, const QStringList &args, const ConnectionSettings &s,
+                        const Progress &progress) {
     const QString program = clientProgram(name);
     if (program.isEmpty())
         return {false,
@@ -172,7 +185,7 @@ ProcessResult runClient(const QString &name, const QStringList &args, const Conn
     all << args;
     p.start(program, all);
     if (!p.waitForStarted(30000)) return {false, QStringLiteral("无法启动 ") + program};
-    p.waitForFinished(-1);
+    waitFor(p, progress);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         return {false,
@@ -182,7 +195,7 @@ ProcessResult runClient(const QString &name, const QStringList &args, const Conn
 }
 
 // Reads the archive's table of contents: a truncated or foreign file fails here.
-ProcessResult listArchive(const QString &file) {
+ProcessResult listArchive(const QString &file, const Progress &progress) {
     const QString program = clientProgram(QStringLiteral("pg_restore"));
     if (program.isEmpty())
         return {false,
@@ -190,7 +203,7 @@ ProcessResult listArchive(const QString &file) {
     QProcess p;
     p.start(program, {QStringLiteral("--list"), file});
     if (!p.waitForStarted(30000)) return {false, QStringLiteral("无法启动 ") + program};
-    p.waitForFinished(-1);
+    waitFor(p, progress);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {false, QStringLiteral("备份文件无法读取: ") +
                            QString::fromLocal8Bit(p.readAllStandardError()).trimmed().left(400)};
@@ -231,7 +244,10 @@ void closeDataModule(TFDM &dm) {
 
 // Reconnects the data module with the settings it had and reopens its operator table.
 Outcome reconnect(TFDM &dm, const ConnectionSettings &settings) {
-    if (!dm.OpenConnection(dm.DBConn, settings) || !dm.OpenOperatorTable())
+    if (!dm.OpenConnection(dm.DBConn, settings))
+        return Outcome::failure(QStringLiteral("无法重新连接数据库: ") + dm.lastError());
+    CompleteDatabase(dm.DBConn); // the backup may come from an earlier version
+    if (!dm.OpenOperatorTable())
         return Outcome::failure(QStringLiteral("无法重新连接数据库: ") + dm.lastError());
     dm.DBConn.forgetSchemas();
     return Outcome::success();
@@ -333,7 +349,7 @@ Outcome restoreLocal(TFDM &dm, const QString &backupFile, const Progress &progre
     return again;
 }
 
-Outcome backupServer(const ConnectionSettings &database, const QString &target) {
+Outcome backupServer(const ConnectionSettings &database, const QString &target, const Progress &progress) {
     if (database.database.isEmpty()) return Outcome::failure(QStringLiteral("没有数据库名"));
     QString temp;
     if (Outcome o = prepareTarget(target, temp); !o.ok) return o;
@@ -341,12 +357,12 @@ Outcome backupServer(const ConnectionSettings &database, const QString &target) 
         runClient(QStringLiteral("pg_dump"),
                   {QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp,
                    QStringLiteral("--dbname=") + database.database},
-                  database);
+                  database, progress);
     if (!dumped.ok) {
         QFile::remove(temp);
         return Outcome::failure(dumped.error);
     }
-    if (const ProcessResult listed = listArchive(temp); !listed.ok) {
+    if (const ProcessResult listed = listArchive(temp, progress); !listed.ok) {
         QFile::remove(temp);
         return Outcome::failure(listed.error);
     }
@@ -361,14 +377,15 @@ QString safetyDatabaseName(const QString &database) {
     return database + QStringLiteral("_old");
 }
 
-Outcome restoreServer(TFDM &dm, const QString &dumpFile) {
+Outcome restoreServer(TFDM &dm, const QString &dumpFile, const Progress &progress) {
     if (dm.DBConn.engine() != Engine::PostgreSQL || !dm.DBConn.isConnected())
         return Outcome::failure(QStringLiteral("数据库没有连接"));
     const ConnectionSettings settings = dm.DBConn.settings();
     const QString name = settings.database;
     if (!isPlainName(name)) return Outcome::failure(QStringLiteral("数据库名不能用于恢复: ") + name);
     if (!QFileInfo(dumpFile).isFile()) return Outcome::failure(QStringLiteral("文件不存在: ") + dumpFile);
-    if (const ProcessResult listed = listArchive(dumpFile); !listed.ok) return Outcome::failure(listed.error);
+    if (const ProcessResult listed = listArchive(dumpFile, progress); !listed.ok)
+        return Outcome::failure(listed.error);
 
     const QString fresh = restoringDatabaseName(name);
     const QString safety = safetyDatabaseName(name);
@@ -391,7 +408,7 @@ Outcome restoreServer(TFDM &dm, const QString &dumpFile) {
         QStringLiteral("pg_restore"),
         {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
          QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + fresh, dumpFile},
-        target);
+        target, progress);
     if (!restored.ok) {
         dropFresh();
         return Outcome::failure(restored.error);

@@ -9,7 +9,8 @@
 //  - server database: pg_dump in its custom format, then pg_restore must be able to list it.
 // A restore changes nothing until everything is ready, and keeps the current database as a safety
 // copy:
-//  - local: the backup is checked (integrity, the seven tables), the current database is copied to
+//  - local: the backup is checked (integrity, the seven tables; the change log's table is made
+//    afterwards when the backup predates it), the current database is copied to
 //    <name>.before-restore.mdb beside it, then the backup is copied into the database file in one
 //    SQLite transaction;
 //  - server: pg_restore fills a fresh database <name>_rst; only when that succeeded is the current
@@ -35,7 +36,8 @@ struct Outcome {
     static Outcome failure(const QString &why) { return {false, why}; }
 };
 
-// Called now and then during a long copy with the pages (or steps) done and the total.
+// Called now and then during a long copy with the pages done and the total, or (0, 0) while a
+// client program of the server runs: the window keeps itself painted through it.
 using Progress = std::function<void(int done, int total)>;
 
 // A file counts as write-protected when none of its write permission bits is set (root would
@@ -57,11 +59,12 @@ QString safetyCopyPath(const QString &databaseFile);
 Outcome restoreLocal(TFDM &dm, const QString &backupFile, const Progress &progress = {});
 
 // Server database: pg_dump of the database the settings name into `target`.
-Outcome backupServer(const platform::ConnectionSettings &database, const QString &target);
+Outcome backupServer(const platform::ConnectionSettings &database, const QString &target,
+                     const Progress &progress = {});
 // The names of the fresh and the safety database of a server restore.
 QString restoringDatabaseName(const QString &database);
 QString safetyDatabaseName(const QString &database);
 // Restores the dump into the data module's server database (see above).
-Outcome restoreServer(TFDM &dm, const QString &dumpFile);
+Outcome restoreServer(TFDM &dm, const QString &dumpFile, const Progress &progress = {});
 
 } // namespace lumvard::backup

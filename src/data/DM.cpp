@@ -1,5 +1,6 @@
 #include "data/DM.h"
 
+#include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/ProgramEnd.h"
 #include "foundation/XDias.h"
@@ -82,26 +83,6 @@ bool isPlainIdentifier(const QString &name) {
 ConnectionSettings withDatabase(ConnectionSettings server, const QString &dbName) {
     server.database = dbName;
     return server;
-}
-
-// The change log came after the first installations: a database made before it gets its table at
-// start-up, or every correction in the journal editors would be refused. Not fatal when it fails:
-// the editors then show the database's error.
-void ensureChangeLogTable(TFDM &dm) {
-    try {
-        const QStringList tables = dm.DBConn.userTables();
-        // Only a database of this program that lacks it; anything else is left as it is.
-        if (!tables.contains(QStringLiteral("CZYK"), Qt::CaseInsensitive) ||
-            tables.contains(QStringLiteral("JLXGK"), Qt::CaseInsensitive))
-            return;
-        QStringList statements;
-        if (!BuildCreateStatements(QStringLiteral("JLXGK"), dm.DBConn.engine(), statements)) return;
-        platform::Transaction tx(dm.DBConn);
-        for (const QString &sql : statements)
-            platform::Command::run(dm.DBConn, sql);
-        tx.commit();
-    } catch (const std::exception &) {
-    }
 }
 
 [[noreturn]] void failStartup(const QString &warning) {
@@ -326,7 +307,8 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
             failStartup(QStringLiteral("Access数据库不存在!"));
     }
 
-    if (dm->DBConn.isConnected()) ensureChangeLogTable(*dm);
+    // A database made by an earlier version gets what newer ones are created with.
+    if (dm->DBConn.isConnected()) CompleteDatabase(dm->DBConn);
     if (!dm->DBConn.isConnected() || !dm->OpenOperatorTable())
         failStartup(QStringLiteral("数据表打开有误,退出程序!"));
 

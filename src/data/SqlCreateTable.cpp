@@ -194,6 +194,35 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
     return indexes;
 }
 
+QString indexStatement(const QString &unique, const char *name, const QString &table, const char *columns,
+                       const QString &where) {
+    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
+        .arg(unique, QString::fromUtf8(name), table, QString::fromUtf8(columns), where);
+}
+
+// The indexes a table is created with: {name, statement}.
+QList<QPair<QString, QString>> indexesOf(const TableDef &def) {
+    const QString table = QString::fromUtf8(def.table);
+    QList<QPair<QString, QString>> out;
+    for (const auto &ix : def.uniqueWhere)
+        out.append(
+            {QString::fromUtf8(ix[0]), indexStatement(QStringLiteral("UNIQUE "), ix[0], table, ix[1],
+                                                      QStringLiteral(" WHERE ") + QString::fromUtf8(ix[2]))});
+    for (const auto &ix : plainIndexes())
+        if (table == QLatin1String(ix[0]))
+            out.append({QString::fromUtf8(ix[1]), indexStatement(QString(), ix[1], table, ix[2], QString())});
+    return out;
+}
+
+// varchar(n) counts characters on the server; the width is GBK bytes, as every workstation reads it
+// back. A text with no GBK form fails the conversion and is refused too. {name, constraint}.
+QPair<QString, QString> widthCheck(const QString &table, const ColumnDef &c) {
+    const QString name = QStringLiteral("CK_%1_%2").arg(table, QString::fromUtf8(c.name));
+    return {name, QStringLiteral("CONSTRAINT %1 CHECK (octet_length(convert_to(%2, 'GBK')) <= %3)")
+                      .arg(name, QString::fromUtf8(c.name))
+                      .arg(c.width)};
+}
+
 bool isIdentifier(const QString &name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
@@ -220,24 +249,33 @@ bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out
         QString col = QString::fromUtf8(c.name) + QLatin1Char(' ') + typeName(c, engine);
         col += c.notNull ? QStringLiteral(" NOT NULL") : QStringLiteral(" NULL");
         if (c.deflt) col += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.deflt);
-        // varchar(n) counts characters on the server; the width is GBK bytes, as every
-        // workstation reads it back. A text with no GBK form fails the conversion and is refused too.
         if (c.kind == Kind::Text && engine == Engine::PostgreSQL)
-            col += QStringLiteral(" CONSTRAINT CK_%1_%2 CHECK (octet_length(convert_to(%2, 'GBK')) <= %3)")
-                       .arg(name, QString::fromUtf8(c.name))
-                       .arg(c.width);
+            col += QLatin1Char(' ') + widthCheck(name, c).second;
         parts << col;
     }
     parts << QStringLiteral("CONSTRAINT PK_%1 PRIMARY KEY (%2)").arg(name, QString::fromUtf8(def->key));
     out << QStringLiteral("CREATE TABLE %1 (%2)").arg(name, parts.join(QStringLiteral(", ")));
-    for (const auto &ix : def->uniqueWhere)
-        out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %4")
-                   .arg(QString::fromUtf8(ix[0]), name, QString::fromUtf8(ix[1]), QString::fromUtf8(ix[2]));
-    for (const auto &ix : plainIndexes())
-        if (name == QLatin1String(ix[0]))
-            out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                       .arg(QString::fromUtf8(ix[1]), name, QString::fromUtf8(ix[2]));
+    for (const auto &ix : indexesOf(*def))
+        out << ix.second;
     return true;
+}
+
+QList<SchemaPart> SchemaAdditions(Engine engine) {
+    QList<SchemaPart> out;
+    for (const TableDef &def : tableDefs()) {
+        const QString table = QString::fromUtf8(def.table);
+        for (const auto &ix : indexesOf(def))
+            out.append({table, ix.first, ix.second});
+        if (engine != Engine::PostgreSQL) continue;
+        for (const ColumnDef &c : def.columns) {
+            if (c.kind != Kind::Text) continue;
+            const auto check = widthCheck(table, c);
+            // NOT VALID: the rows already stored are not read (nor refused); every later write is checked.
+            out.append({table, check.first,
+                        QStringLiteral("ALTER TABLE %1 ADD %2 NOT VALID").arg(table, check.second)});
+        }
+    }
+    return out;
 }
 
 bool CreateMissingTables(TFDM &dm) {

@@ -27,10 +27,25 @@ struct TableEntry {
 // In the order in which tables are checked and created.
 const QList<TableEntry> &TableCatalogue();
 
+// The change log's table, the last of the catalogue. It came after the system's seven tables: a
+// database made before it gets it at start-up.
+inline const QString kChangeLogTable = QStringLiteral("JLXGK");
+
 // The statements that create one table on the engine: the CREATE TABLE, followed by the indexes
 // created with it. False (and nothing appended) for a name outside the catalogue (letter case
 // ignored).
 bool BuildCreateStatements(const QString &table, platform::Engine engine, QStringList &out);
+
+// What a table holds besides its columns and key, as a statement that adds it to the existing table:
+// the indexes (CREATE INDEX IF NOT EXISTS) and, on PostgreSQL, the checks that hold texts to their
+// GBK widths (ALTER TABLE ... ADD CONSTRAINT ... NOT VALID). The same names as the tables are
+// created with, so that a database can be asked which it lacks.
+struct SchemaPart {
+    QString table;     // "RZK"
+    QString name;      // "IX_RZK_F104_15", "CK_FJK_F103_04"
+    QString statement; // adds it
+};
+QList<SchemaPart> SchemaAdditions(platform::Engine engine);
 
 // Creates, in catalogue order, every table the connected database lacks (names compared ignoring
 // letter case). A failed table shows "创建…失败!" and stops: later tables are not attempted; tables

@@ -23,16 +23,30 @@ private:
     qint32 m_code;
 };
 
-// A failure reported by the database: its message is the database's own.
-class DatabaseError : public Error {
+// The families below derive virtually from Error, so that one error can belong to two of them (a
+// dataset's value that does not convert is caught where database errors are, and reported as a
+// conversion error) and still be one Error, one std::exception. A class derived from a family
+// constructs Error itself.
+
+// A failure reported by the database: its message is the database's own, its engine code the
+// engine's own (SQLite's numeric result code, PostgreSQL's five-character SQLSTATE); code() holds
+// that code when it is a number.
+class DatabaseError : public virtual Error {
 public:
-    using Error::Error;
+    explicit DatabaseError(const QString &message, const QString &engineCode = {})
+        : Error(message, engineCode.toInt())
+        , m_engineCode(engineCode) {}
+    const QString &engineCode() const noexcept { return m_engineCode; }
+
+private:
+    QString m_engineCode;
 };
 
 // A value that does not convert to the type it is assigned to.
-class ConversionError : public Error {
+class ConversionError : public virtual Error {
 public:
-    using Error::Error;
+    explicit ConversionError(const QString &message, qint32 code = 0)
+        : Error(message, code) {}
 };
 
 // A file that cannot be created, opened, read (or whose content is damaged) or written.

@@ -185,8 +185,14 @@ std::optional<QString> TXExceptionP::reportText(const std::exception *e, bool de
     // First match wins; more derived classes are tested before their families.
     if (!e) {
         known = false;
-    } else if (dynamic_cast<const DatabaseError *>(e)) {
-        family = QStringLiteral("lumvard::DatabaseError"); // the database's own message, unchanged
+    } else if (dynamic_cast<const ConversionError *>(e)) {
+        // Before the database family: a dataset's value that does not convert belongs to both.
+        family = QStringLiteral("lumvard::ConversionError");
+        message = prefixed("&程序设计错误!\r\n类型转换或赋值时出错...");
+    } else if (const auto *db = dynamic_cast<const DatabaseError *>(e)) {
+        // The database's own message, with the engine's own code (a SQLSTATE is no number).
+        family = QStringLiteral("lumvard::DatabaseError");
+        if (!db->engineCode().isEmpty()) message += QStringLiteral("\r\n错误代码:") + db->engineCode();
     } else if (const auto *file = dynamic_cast<const FileError *>(e)) {
         family = QStringLiteral("lumvard::FileError");
         switch (file->kind()) {
@@ -203,9 +209,6 @@ std::optional<QString> TXExceptionP::reportText(const std::exception *e, bool de
             message = prefixed("&内存堆错误!\r\n装订过程失败...\r\n保存数据时出错...");
             break;
         }
-    } else if (dynamic_cast<const ConversionError *>(e)) {
-        family = QStringLiteral("lumvard::ConversionError");
-        message = prefixed("&程序设计错误!\r\n类型转换或赋值时出错...");
     } else if (const auto *own = dynamic_cast<const Error *>(e)) {
         family = QStringLiteral("lumvard::Error");
         const QString code = QStringLiteral("\r\n错误代码:") + QString::number(own->code());

@@ -140,7 +140,7 @@ void TFBakRes::TeThemeButton1Click() {
         WaitNotice notice(QStringLiteral("正在备份数据库,请稍候..."));
         keepPainting(0, 0);
         TFDM &dm = FDM();
-        outcome = ctx.isServerDb() ? backup::backupServer(dm.DBConn.settings(), target)
+        outcome = ctx.isServerDb() ? backup::backupServer(dm.DBConn.settings(), target, keepPainting)
                                    : backup::backupLocal(dm.DBConn, target, keepPainting);
     }
     if (!outcome.ok) {
@@ -183,8 +183,8 @@ void TFBakRes::TeThemeButton2Click() {
         WaitNotice notice(QStringLiteral("正在恢复数据库,请稍候..."));
         keepPainting(0, 0);
         TFDM &dm = FDM();
-        outcome =
-            ctx.isServerDb() ? backup::restoreServer(dm, file) : backup::restoreLocal(dm, file, keepPainting);
+        outcome = ctx.isServerDb() ? backup::restoreServer(dm, file, keepPainting)
+                                   : backup::restoreLocal(dm, file, keepPainting);
     }
     if (!outcome.ok) {
         QString text = QStringLiteral("数据恢复失败...\r\n") + outcome.error;

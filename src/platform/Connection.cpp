@@ -118,18 +118,18 @@ void ConnectionSettings::setDataSource(const QString &dataSource) {
 }
 
 bool DbError::isUniqueViolation() const {
-    return m_sqlState == QLatin1String("23505") || m_sqlState == QLatin1String("2067") ||
-           m_sqlState == QLatin1String("1555") ||
+    return sqlState() == QLatin1String("23505") || sqlState() == QLatin1String("2067") ||
+           sqlState() == QLatin1String("1555") ||
            message().contains(QLatin1String("UNIQUE constraint failed"));
 }
 
 bool DbError::isTimeout() const {
     // PostgreSQL: query_canceled (statement_timeout) and lock_not_available; SQLite: SQLITE_BUSY and
     // SQLITE_LOCKED with their extended codes.
-    if (m_sqlState == QLatin1String("57014") || m_sqlState == QLatin1String("55P03")) return true;
+    if (sqlState() == QLatin1String("57014") || sqlState() == QLatin1String("55P03")) return true;
     bool ok = false;
-    const int code = m_sqlState.toInt(&ok);
-    return ok && m_sqlState.size() <= 4 && ((code & 0xff) == 5 || (code & 0xff) == 6);
+    const int code = sqlState().toInt(&ok);
+    return ok && sqlState().size() <= 4 && ((code & 0xff) == 5 || (code & 0xff) == 6);
 }
 
 int TableSchema::indexOf(const QString &column) const {

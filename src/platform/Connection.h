@@ -39,17 +39,23 @@ struct ConnectionSettings {
 
 class DbError : public DatabaseError {
 public:
-    // The engine's error code (SQLite's result code, PostgreSQL's SQLSTATE) doubles as the error's
-    // number when it is one.
+    // sqlState: the engine's error code (SQLite's result code, PostgreSQL's SQLSTATE).
     explicit DbError(const QString &message, const QString &sqlState = {})
-        : DatabaseError(message, sqlState.toInt())
-        , m_sqlState(sqlState) {}
-    const QString &sqlState() const noexcept { return m_sqlState; }
+        : Error(message, sqlState.toInt())
+        , DatabaseError(message, sqlState) {}
+    const QString &sqlState() const noexcept { return engineCode(); }
     bool isUniqueViolation() const; // a primary key or unique index refused the row
     bool isTimeout() const;         // the statement gave up waiting (command time-out, busy database)
+};
 
-private:
-    QString m_sqlState;
+// A value a dataset's field cannot take or give in the type asked for. Caught wherever the
+// dataset's errors are; reported as the conversion error it is.
+class FieldConversionError : public DbError, public ConversionError {
+public:
+    explicit FieldConversionError(const QString &message)
+        : Error(message)
+        , DbError(message)
+        , ConversionError(message) {}
 };
 
 enum class ColumnType { Text, Float, Integer, DateTime, Memo };

@@ -52,11 +52,11 @@ double Field::asFloat() const {
         bool ok = false;
         double d = QLocale().toDouble(t, &ok);
         if (!ok) d = t.toDouble(&ok);
-        if (!ok) throw DbError(QStringLiteral("'%1' 不是有效的数值").arg(t));
+        if (!ok) throw FieldConversionError(QStringLiteral("'%1' 不是有效的数值").arg(t));
         return d;
     }
     if (v.metaType().id() == QMetaType::QDateTime)
-        throw DbError(QStringLiteral("字段 %1 不能作为数值读取").arg(name()));
+        throw FieldConversionError(QStringLiteral("字段 %1 不能作为数值读取").arg(name()));
     return v.toDouble();
 }
 
@@ -71,11 +71,11 @@ int Field::asInteger() const {
         if (t.isEmpty()) return 0;
         bool ok = false;
         const int i = t.toInt(&ok);
-        if (!ok) throw DbError(QStringLiteral("'%1' 不是有效的整数").arg(t));
+        if (!ok) throw FieldConversionError(QStringLiteral("'%1' 不是有效的整数").arg(t));
         return i;
     }
     case QMetaType::QDateTime:
-        throw DbError(QStringLiteral("字段 %1 不能作为整数读取").arg(name()));
+        throw FieldConversionError(QStringLiteral("字段 %1 不能作为整数读取").arg(name()));
     default:
         return v.toInt();
     }
@@ -88,7 +88,7 @@ QDateTime Field::asDateTime() const {
     if (!dt.isValid()) {
         const QString t = v.toString().trimmed();
         if (t.isEmpty()) return {};
-        throw DbError(QStringLiteral("'%1' 不是有效的日期时间").arg(t));
+        throw FieldConversionError(QStringLiteral("'%1' 不是有效的日期时间").arg(t));
     }
     return dt;
 }
@@ -212,15 +212,16 @@ QVariant Query::coerce(int column, const QVariant &value) const {
             bool ok = false;
             double v = QLocale().toDouble(t, &ok);
             if (!ok) v = QLocale::c().toDouble(t, &ok);
-            if (!ok || !std::isfinite(v)) throw DbError(QStringLiteral("'%1' 不是有效的数值").arg(t));
+            if (!ok || !std::isfinite(v))
+                throw FieldConversionError(QStringLiteral("'%1' 不是有效的数值").arg(t));
             return v;
         }
         if (id == QMetaType::QDateTime || id == QMetaType::QDate)
-            throw DbError(QStringLiteral("'%1' 不是有效的数值").arg(value.toString()));
+            throw FieldConversionError(QStringLiteral("'%1' 不是有效的数值").arg(value.toString()));
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (!ok || !std::isfinite(v))
-            throw DbError(QStringLiteral("'%1' 不是有效的数值").arg(value.toString()));
+            throw FieldConversionError(QStringLiteral("'%1' 不是有效的数值").arg(value.toString()));
         return v;
     }
     case ColumnType::Integer: {
@@ -231,20 +232,21 @@ QVariant Query::coerce(int column, const QVariant &value) const {
             bool ok = false;
             int v = QLocale().toInt(t, &ok);
             if (!ok) v = t.toInt(&ok);
-            if (!ok) throw DbError(QStringLiteral("'%1' 不是有效的整数").arg(t));
+            if (!ok) throw FieldConversionError(QStringLiteral("'%1' 不是有效的整数").arg(t));
             return v;
         }
         if (id == QMetaType::Double || id == QMetaType::Float) {
             const double v = std::round(value.toDouble());
             if (!std::isfinite(v) || v < std::numeric_limits<int>::min() ||
                 v > std::numeric_limits<int>::max())
-                throw DbError(QStringLiteral("'%1' 不是有效的整数").arg(numberText(value.toDouble())));
+                throw FieldConversionError(
+                    QStringLiteral("'%1' 不是有效的整数").arg(numberText(value.toDouble())));
             return int(v);
         }
         bool ok = false;
         const qlonglong v = value.toLongLong(&ok);
         if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            throw DbError(QStringLiteral("'%1' 不是有效的整数").arg(value.toString()));
+            throw FieldConversionError(QStringLiteral("'%1' 不是有效的整数").arg(value.toString()));
         return int(v);
     }
     case ColumnType::DateTime: {
@@ -261,7 +263,8 @@ QVariant Query::coerce(int column, const QVariant &value) const {
             if (!dt.isValid()) dt = QDateTime(loc.toDate(t, QLocale::ShortFormat), QTime(0, 0));
             if (dt.isValid()) dt = Connection::dateTimeFromStorage(dt);
         }
-        if (!dt.isValid()) throw DbError(QStringLiteral("'%1' 不是有效的日期时间").arg(value.toString()));
+        if (!dt.isValid())
+            throw FieldConversionError(QStringLiteral("'%1' 不是有效的日期时间").arg(value.toString()));
         return dt;
     }
     }

@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
@@ -148,7 +149,8 @@ void FxWindow::BSaveClick() {
                                        : QFileDialog::getSaveFileName(this, windowTitle(), suggested,
                                                                       QStringLiteral("PNG (*.png)"));
     if (path.isEmpty()) return;
-    if (!ChartView->grab().save(path, "PNG")) throw Error(QStringLiteral("无法写入文件 ") + path);
+    if (!ChartView->grab().save(path, "PNG"))
+        throw FileError(FileError::Kind::Create, QStringLiteral("无法写入文件 ") + path);
     ShowInfo(QStringLiteral("保存成功!\r\n") + path);
 }
 

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -218,6 +220,20 @@ TEST_P(BackupTest, ABackupLackingTablesIsRefused) {
     EXPECT_EQ(operatorNames(), QStringList{QStringLiteral("张三")});
 }
 
+// A backup made before the change log holds the seven tables only: it is restored, and the restored
+// database gets the change log's table at once, so the journal editors keep working.
+TEST_P(BackupTest, ABackupMadeBeforeTheChangeLogIsRestored) {
+    addOperator(1001, QStringLiteral("张三"));
+    run(QStringLiteral("drop table ") + kChangeLogTable);
+    const backup::Outcome made = backupNow();
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    addOperator(1002, QStringLiteral("李四"));
+    const backup::Outcome restored = restoreNow(target());
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    EXPECT_EQ(operatorNames(), QStringList{QStringLiteral("张三")});
+    EXPECT_TRUE(db.userTables().contains(kChangeLogTable, Qt::CaseInsensitive));
+}
+
 LUMVARD_ON_BOTH_ENGINES(BackupTest);
 
 class ServerRestoreTest : public BackupTest {};
@@ -240,6 +256,83 @@ TEST_P(ServerRestoreTest, WaitsForEveryWorkstationToLeave) {
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
     q.finish();
+}
+
+// The operator rows of a dump, as pg_restore writes them out: code and name per row.
+QList<QPair<int, QString>> dumpedOperators(const QString &dump) {
+    QProcess p;
+    p.start(
+        backup::clientProgram(QStringLiteral("pg_restore")),
+        {QStringLiteral("--data-only"), QStringLiteral("--table=czyk"), QStringLiteral("--file=-"), dump});
+    p.waitForFinished(60000);
+    QList<QPair<int, QString>> rows;
+    bool inCopy = false;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("COPY "))) {
+            inCopy = true;
+        } else if (line == QLatin1String("\\.")) {
+            inCopy = false;
+        } else if (inCopy) {
+            const QStringList cells = line.split(QLatin1Char('\t'));
+            if (cells.size() >= 2) rows.append({cells[0].toInt(), cells[1]});
+        }
+    }
+    return rows;
+}
+
+// pg_dump reads one snapshot: a transaction another workstation commits while the dump runs is in
+// it whole or not at all. Here the dump has taken its snapshot and waits for a table the third
+// workstation holds; meanwhile the other workstation deletes and renames rows. The window stays
+// painted all along.
+TEST_P(ServerRestoreTest, TheDumpIsConsistentWhileAnotherWorkstationWrites) {
+    {
+        platform::Transaction t(db);
+        for (int i = 0; i < 3000; ++i)
+            run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (:c, 'n')"),
+                {{QStringLiteral("c"), 10000 + i}});
+        t.commit();
+    }
+    platform::Connection holder;
+    ASSERT_TRUE(holder.open(scratch->settings()));
+    auto locked = std::make_unique<platform::Transaction>(holder);
+    platform::Command::run(holder, QStringLiteral("LOCK TABLE KRYDK IN ACCESS EXCLUSIVE MODE"));
+
+    platform::Connection watcher;
+    ASSERT_TRUE(watcher.open(scratch->settings()));
+    int calls = 0;
+    int writes = 0;
+    const backup::Outcome o = backup::backupServer(dm->DBConn.settings(), target(), [&](int, int) {
+        ++calls;
+        if (writes > 0) return;
+        QSqlQuery waiting = watcher.run(
+            QStringLiteral("select count(*) from pg_stat_activity where application_name = 'pg_dump' "
+                           "and wait_event_type = 'Lock'"));
+        const bool dumpWaits = waiting.next() && waiting.value(0).toInt() > 0;
+        waiting.finish();
+        if (!dumpWaits && calls < 300) return;
+        ++writes;
+        platform::Transaction t(db);
+        run(QStringLiteral("delete from CZYK where F107_01 < 11000"));
+        run(QStringLiteral("update CZYK set F107_02 = 'm'"));
+        t.commit();
+        locked->rollback(); // the dump goes on
+    });
+    locked.reset();
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    ASSERT_EQ(writes, 1);
+    EXPECT_GT(calls, 1) << "the window was not kept painted while the dump ran";
+
+    const QList<QPair<int, QString>> rows = dumpedOperators(target());
+    ASSERT_EQ(rows.size(), 3000) << "the dump holds part of the other workstation's transaction";
+    int lowest = rows.first().first;
+    QSet<QString> names;
+    for (const auto &[code, name] : rows) {
+        lowest = qMin(lowest, code);
+        names.insert(name);
+    }
+    EXPECT_EQ(lowest, 10000);
+    EXPECT_EQ(names, QSet<QString>{QStringLiteral("n")});
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from CZYK")).toInt(), 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerRestoreTest, ::testing::Values(Engine::PostgreSQL), engineName);

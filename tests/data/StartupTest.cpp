@@ -1,4 +1,5 @@
 #include "data/DM.h"
+#include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/ProgramEnd.h"
 #include "foundation/XFuncs.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -16,6 +18,39 @@ using namespace lumvard;
 using platform::ConnectionSettings;
 
 namespace {
+
+// ---- what a database made by an earlier version lacks
+
+// Takes away the indexes and width checks, as a database made before them lacks them.
+void dropSchemaParts(platform::Connection &db) {
+    for (const SchemaPart &p : SchemaAdditions(db.engine()))
+        platform::Command::run(
+            db, p.statement.startsWith(QLatin1String("ALTER"))
+                    ? QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT IF EXISTS %2").arg(p.table, p.name)
+                    : QStringLiteral("DROP INDEX IF EXISTS %1").arg(p.name));
+}
+
+QStringList missingSchemaParts(platform::Connection &db) {
+    const QStringList present = PresentSchemaParts(db);
+    QStringList missing;
+    for (const SchemaPart &p : SchemaAdditions(db.engine()))
+        if (!present.contains(p.name.toLower())) missing << p.name;
+    return missing;
+}
+
+// Changes whenever the schema changes, a part dropped and made again included.
+QString schemaStamp(platform::Connection &db) {
+    QSqlQuery q = db.run(
+        db.engine() == platform::Engine::SQLite
+            ? QStringLiteral("PRAGMA schema_version")
+            : QStringLiteral("SELECT (SELECT string_agg(oid::text || ':' || xmin::text, ',' ORDER BY oid) "
+                             "FROM pg_class WHERE relnamespace = (SELECT oid FROM pg_namespace WHERE nspname "
+                             "= current_schema())) || '/' || "
+                             "(SELECT string_agg(oid::text || ':' || xmin::text, ',' ORDER BY oid) FROM "
+                             "pg_constraint WHERE connamespace = (SELECT oid FROM pg_namespace WHERE nspname "
+                             "= current_schema()))"));
+    return q.next() ? q.value(0).toString() : QString();
+}
 
 // A program directory and a settings file of its own per test.
 class StartupTest : public ::testing::Test {
@@ -157,6 +192,25 @@ TEST_F(StartupTest, ADatabaseMadeBeforeTheChangeLogGetsItsTable) {
     EXPECT_TRUE(dm->DBConn.userTables().contains(QStringLiteral("JLXGK"), Qt::CaseInsensitive));
 }
 
+TEST_F(StartupTest, ADatabaseMadeBeforeTheIndexesGetsThemOnce) {
+    makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
+    ConnectionSettings s;
+    s.filePath = path(QStringLiteral("hotel.mdb"));
+    platform::Connection other; // another workstation's view of the file
+    ASSERT_TRUE(other.open(s));
+    dropSchemaParts(other);
+    ASSERT_FALSE(missingSchemaParts(other).isEmpty());
+    writeConfig({{"XDBName", "hotel"}, {"DBType", "Access"}});
+    ASSERT_EQ(start(), std::nullopt);
+    EXPECT_EQ(missingSchemaParts(other), QStringList());
+
+    const QString stamp = schemaStamp(other);
+    dm.reset();
+    resetAppContext();
+    ASSERT_EQ(start(), std::nullopt);
+    EXPECT_EQ(schemaStamp(other), stamp) << "the second start changed the schema";
+}
+
 TEST_F(StartupTest, LocalDatabaseStartsAndFillsTheContext) {
     makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
     writeConfig({{"xdbname", "hotel"},
@@ -210,10 +264,17 @@ protected:
         StartupTest::TearDown();
         if (!server) return;
         platform::Connection admin;
-        if (admin.open(*server)) {
+        if (admin.open(*test::testServerSettings())) {
             QSqlQuery q(admin.database());
             q.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(dbName));
+            if (!role.isEmpty()) q.exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
         }
+    }
+
+    ConnectionSettings withDatabase(const QString &name) const {
+        ConnectionSettings s = *test::testServerSettings();
+        s.database = name;
+        return s;
     }
 
     QString dataSource() const { return server->host + QLatin1Char(',') + QString::number(server->port); }
@@ -254,6 +315,7 @@ protected:
 
     std::optional<ConnectionSettings> server;
     QString dbName;
+    QString role; // a login role the test made
     int dialogShown = 0;
 };
 
@@ -321,6 +383,79 @@ TEST_P(ServerStartupTest, AnOddDatabaseNameIsNotCreated) {
                        "字母、数字和下划线组成,以字母或下划线开头,最多63个字符。"));
     EXPECT_EQ(start(), 0);
     EXPECT_FALSE(databaseExists());
+}
+
+// A server database made before the indexes and width checks gets them at the next start, whatever
+// rows other tools stored meanwhile; from then on the server refuses a text wider than its column.
+TEST_P(ServerStartupTest, ADatabaseMadeBeforeTheWidthChecksGetsThemOnce) {
+    writeConfig({{"XDBName", dbName}, {"DBType", GetParam()}});
+    {
+        test::ScriptedMessages messages;
+        messages.expectConfirm(QStringLiteral("主数据库不存在,是否创建?"), true);
+        ASSERT_EQ(start(dialogAnswering(server)), std::nullopt);
+    }
+    dm.reset();
+    platform::Connection other;
+    ASSERT_TRUE(other.open(withDatabase(dbName)));
+    dropSchemaParts(other);
+    ASSERT_FALSE(missingSchemaParts(other).isEmpty());
+    // Stored by a tool that knew nothing of the widths: 10 GBK bytes in a column of 8.
+    QSqlQuery tool(other.database());
+    ASSERT_TRUE(tool.exec(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', '新楼层新楼')")))
+        << tool.lastError().text().toStdString();
+    tool.finish();
+
+    resetAppContext();
+    ASSERT_EQ(start(), std::nullopt);
+    EXPECT_EQ(missingSchemaParts(other), QStringList());
+    EXPECT_TRUE(dm->F107.isActive());
+    QSqlQuery over(other.database());
+    over.prepare(QStringLiteral("insert into LCK (F101_01, F101_02) values ('002', ?)"));
+    over.addBindValue(QStringLiteral("新楼层新楼"));
+    EXPECT_FALSE(over.exec()) << "a text wider than its column was stored";
+    EXPECT_TRUE(over.lastError().nativeErrorCode() == QLatin1String("23514"))
+        << over.lastError().text().toStdString();
+    over.finish();
+
+    const QString stamp = schemaStamp(other);
+    dm.reset();
+    resetAppContext();
+    ASSERT_EQ(start(), std::nullopt);
+    EXPECT_EQ(schemaStamp(other), stamp) << "the second start changed the schema";
+}
+
+// An operator account that may write rows but not alter the tables starts as before; what it cannot
+// add waits for a start by the tables' owner.
+TEST_P(ServerStartupTest, AUserWhoMayNotAlterTheTablesStillStarts) {
+    writeConfig({{"XDBName", dbName}, {"DBType", GetParam()}});
+    {
+        test::ScriptedMessages messages;
+        messages.expectConfirm(QStringLiteral("主数据库不存在,是否创建?"), true);
+        ASSERT_EQ(start(dialogAnswering(server)), std::nullopt);
+    }
+    dm.reset();
+    platform::Connection owner;
+    ASSERT_TRUE(owner.open(withDatabase(dbName)));
+    dropSchemaParts(owner);
+    const QStringList missing = missingSchemaParts(owner);
+    role = QStringLiteral("lv_clerk_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    for (const QString &sql :
+         {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'clerk'"),
+          QStringLiteral("GRANT CONNECT ON DATABASE \"%2\" TO %1"),
+          QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
+          QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")})
+        platform::Command::run(owner, sql.arg(role, dbName));
+
+    resetAppContext();
+    ConnectionSettings clerk = *server;
+    clerk.user = role;
+    clerk.password = QStringLiteral("clerk");
+    server = clerk;
+    storeSettings(clerk.password);
+    ASSERT_EQ(start(), std::nullopt);
+    EXPECT_EQ(dm->DBConn.settings().user, role);
+    EXPECT_TRUE(dm->F107.isActive());
+    EXPECT_EQ(missingSchemaParts(owner), missing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ServerStartupTest, ::testing::Values("SQL2000", "SQL7"),

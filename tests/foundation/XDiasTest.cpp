@@ -225,9 +225,18 @@ TEST(XExceptionP, ReportTextByClass) {
              throw platform::DbError(QStringLiteral("UNIQUE constraint failed: FJK.F103_01"),
                                      QStringLiteral("2067"));
          },
-         s("UNIQUE constraint failed: FJK.F103_01")},
+         s("UNIQUE constraint failed: FJK.F103_01\r\n错误代码:2067")},
+        {"database error with a SQLSTATE",
+         [] {
+             throw platform::DbError(QStringLiteral("relation \"fjk\" does not exist"),
+                                     QStringLiteral("42P01"));
+         },
+         s("relation \"fjk\" does not exist\r\n错误代码:42P01")},
         {"database error without a code", [] { throw platform::DbError(QStringLiteral("数据库未连接")); },
          s("数据库未连接")},
+        {"dataset value that does not convert",
+         [] { throw platform::FieldConversionError(QStringLiteral("'x' 不是有效的整数")); },
+         s("&程序设计错误!\r\n类型转换或赋值时出错...\r\n'x' 不是有效的整数")},
         {"own conversion error", [] { throw ConversionError(QStringLiteral("'abc' 不是数值")); },
          s("&程序设计错误!\r\n类型转换或赋值时出错...\r\n'abc' 不是数值")},
         {"file not created", [] { throw FileError(FileError::Kind::Create, QStringLiteral("c")); },
@@ -273,8 +282,12 @@ TEST(XExceptionP, DetailNamesTheProjectsFamilies) {
     const platform::DbError db(QStringLiteral("x"), QStringLiteral("23505"));
     EXPECT_EQ(db.code(), 23505);
     EXPECT_TRUE(TXExceptionP::reportText(&db, true)->endsWith(
-        QStringLiteral("x\r\nClassName:lumvard::platform::DbError; "
+        QStringLiteral("x\r\n错误代码:23505\r\nClassName:lumvard::platform::DbError; "
                        "ClassParent:lumvard::DatabaseError")));
+    const platform::FieldConversionError value(QStringLiteral("v"));
+    EXPECT_TRUE(TXExceptionP::reportText(&value, true)
+                    ->endsWith(QStringLiteral("v\r\nClassName:lumvard::platform::FieldConversionError; "
+                                              "ClassParent:lumvard::ConversionError")));
     const FileError file(FileError::Kind::Open, QStringLiteral("f"));
     EXPECT_TRUE(TXExceptionP::reportText(&file, true)
                     ->endsWith(QStringLiteral("ClassName:lumvard::FileError; ClassParent:lumvard::Error")));

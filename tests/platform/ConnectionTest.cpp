@@ -1,4 +1,5 @@
 #include "platform/Connection.h"
+#include "foundation/XDias.h"
 #include "platform/Command.h"
 #include "support/Engines.h"
 
@@ -131,6 +132,21 @@ TEST_P(ConnectionEngine, ErrorsCarryTheEngineCodeAndKnowDuplicateKeys) {
         if (isPostgres()) {
             EXPECT_EQ(e.sqlState(), QStringLiteral("42601"));
         }
+    }
+    try {
+        Command::run(db, QStringLiteral("SELECT * FROM NOPE"));
+        FAIL() << "a missing table was read";
+    } catch (const DbError &e) {
+        // The code as the engine has it, and the error report shows it: a SQLSTATE is no number.
+        if (isPostgres()) {
+            EXPECT_EQ(e.engineCode(), QStringLiteral("42P01"));
+        } else {
+            bool numeric = false;
+            EXPECT_EQ(e.code(), e.engineCode().toInt(&numeric));
+            EXPECT_TRUE(numeric) << e.engineCode().toStdString();
+        }
+        EXPECT_TRUE(
+            TXExceptionP::reportText(&e, false)->endsWith(QStringLiteral("\r\n错误代码:") + e.engineCode()));
     }
 }
 

@@ -353,6 +353,9 @@ TEST_P(QueryBatch, RequiredColumnsAndTypesAreChecked) {
     ops.append();
     EXPECT_THROW(ops.fieldByName(QStringLiteral("F107_01")).setAsString(QStringLiteral("1.5")), DbError);
     EXPECT_THROW(ops.fieldByName(QStringLiteral("F107_01")).setAsString(QStringLiteral("x")), DbError);
+    // The same failures belong to the conversion family, as the error reporter words them.
+    EXPECT_THROW(ops.fieldByName(QStringLiteral("F107_01")).setAsString(QStringLiteral("x")),
+                 ConversionError);
     ops.fieldByName(QStringLiteral("F107_01")).setAsFloat(1001.0);
     EXPECT_EQ(ops.fieldByName(QStringLiteral("F107_01")).value(), QVariant(1001));
 
@@ -362,6 +365,8 @@ TEST_P(QueryBatch, RequiredColumnsAndTypesAreChecked) {
     ev.append();
     ev.fieldByName(QStringLiteral("K")).setAsInteger(1);
     EXPECT_THROW(ev.fieldByName(QStringLiteral("T")).setAsString(QStringLiteral("2024-13-45")), DbError);
+    EXPECT_THROW(ev.fieldByName(QStringLiteral("T")).setAsString(QStringLiteral("2024-13-45")),
+                 ConversionError);
     EXPECT_THROW(ev.post(), DbError); // T is required and has no default
     ev.fieldByName(QStringLiteral("T")).setAsString(QStringLiteral("2024-05-01 23:59:59"));
     ev.post();

@@ -3,6 +3,8 @@
 #include "reports/Roomfx.h"
 
 #include "foundation/Clock.h"
+#include "foundation/Errors.h"
+#include "foundation/XDias.h"
 #include "reports/ReportsFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
@@ -285,6 +287,18 @@ TEST_P(ChartsTest, AChartIsSavedAsAPictureAndPrinted) {
     EXPECT_EQ(saved.size(), w->ChartView->grab().size());
     reports::FxWindow::setSaveFileChooser([](QWidget *, const QString &) { return QString(); });
     w->BSave->click(); // cancelled: nothing written, nothing said
+
+    // A picture that cannot be written reaches the error reporter as a file that could not be created.
+    reports::FxWindow::setSaveFileChooser(
+        [&](QWidget *, const QString &) { return dir.filePath(QStringLiteral("no/such/dir/chart.png")); });
+    const ExceptionHandler handler = exceptionHandler();
+    std::optional<FileError::Kind> reported;
+    setExceptionHandler([&](const std::exception *e) {
+        if (const auto *file = dynamic_cast<const FileError *>(e)) reported = file->kind();
+    });
+    w->BSave->click();
+    setExceptionHandler(handler);
+    EXPECT_EQ(reported, FileError::Kind::Create);
 
     const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
     reports::FxWindow::setPrintPreview([&](QWidget *, const std::function<void(QPrinter *)> &paint) {

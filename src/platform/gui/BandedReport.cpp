@@ -405,7 +405,8 @@ void writePdf(const QString &path, const QString &title, const LaidOutReport &re
     {
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("无法写入文件 %1:\r\n%2").arg(path, probe.errorString()));
+            throw FileError(FileError::Kind::Create,
+                            QStringLiteral("无法写入文件 %1:\r\n%2").arg(path, probe.errorString()));
     }
     QPdfWriter writer(path);
     writer.setTitle(title);

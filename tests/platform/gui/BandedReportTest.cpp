@@ -1,5 +1,6 @@
 #include "platform/gui/BandedReport.h"
 #include "foundation/Clock.h"
+#include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
 #include "platform/Query.h"
@@ -256,7 +257,12 @@ TEST_F(BandedReportTest, PdfFilesHoldTheTextsAndAnUnwritablePathIsReported) {
                              QStringLiteral("￥201.00"), QStringLiteral("日期:")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
 
-    EXPECT_THROW(r.exportPdf(dir.filePath(QStringLiteral("no/such/dir/r.pdf"))), Error);
+    try {
+        r.exportPdf(dir.filePath(QStringLiteral("no/such/dir/r.pdf")));
+        ADD_FAILURE() << "a file that cannot be created was reported written";
+    } catch (const FileError &e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::Create); // reported as a file that could not be created
+    }
 }
 
 TEST_F(BandedReportTest, PreviewGoesToTheInstalledHandler) {

@@ -1,0 +1,74 @@
+#include "data/SchemaCompletion.h"
+
+#include "data/SqlCreateTable.h"
+
+#include <QSqlQuery>
+
+namespace lumvard {
+
+using platform::Engine;
+
+namespace {
+
+// How long an addition waits for a table another workstation is using; start-up does not hang on it.
+constexpr int kLockWaitSeconds = 5;
+
+} // namespace
+
+QStringList PresentSchemaParts(platform::Connection &conn) {
+    const QString sql =
+        conn.engine() == Engine::SQLite
+            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'")
+            : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema() "
+                             "UNION ALL SELECT c.conname FROM pg_constraint c JOIN pg_namespace n ON "
+                             "n.oid=c.connamespace WHERE n.nspname=current_schema()");
+    QSqlQuery q = conn.run(sql);
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString().toLower();
+    return names;
+}
+
+QStringList CompleteSchema(platform::Connection &conn) {
+    QStringList added;
+    QStringList tables, present;
+    try {
+        tables = conn.userTables();
+        present = PresentSchemaParts(conn);
+    } catch (const std::exception &) {
+        return added;
+    }
+    const bool postgres = conn.engine() == Engine::PostgreSQL;
+    for (const SchemaPart &part : SchemaAdditions(conn.engine())) {
+        if (!tables.contains(part.table, Qt::CaseInsensitive) || present.contains(part.name.toLower()))
+            continue;
+        try {
+            platform::Transaction tx(conn);
+            if (postgres) conn.run(QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(kLockWaitSeconds));
+            conn.run(part.statement, {}, true, postgres ? 0 : kLockWaitSeconds);
+            tx.commit();
+            added << part.name;
+        } catch (const std::exception &) {
+        }
+    }
+    return added;
+}
+
+void CompleteDatabase(platform::Connection &conn) {
+    try {
+        const QStringList tables = conn.userTables();
+        if (!tables.contains(QStringLiteral("CZYK"), Qt::CaseInsensitive)) return;
+        if (!tables.contains(kChangeLogTable, Qt::CaseInsensitive)) {
+            QStringList statements;
+            BuildCreateStatements(kChangeLogTable, conn.engine(), statements);
+            platform::Transaction tx(conn);
+            for (const QString &sql : statements)
+                conn.run(sql);
+            tx.commit();
+        }
+    } catch (const std::exception &) {
+    }
+    CompleteSchema(conn);
+}
+
+} // namespace lumvard
