@@ -155,6 +155,21 @@ QVariant Query::value(int row, int column) const {
     return readCell(cellAt(d->rows[size_t(row)].data, column), d->cols[size_t(column)].type);
 }
 
+QVariant Query::originalValue(int row, int column) const {
+    if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount()) return {};
+    const Row &r = d->rows[size_t(row)];
+    if (r.status == Row::Inserted) return {};
+    return readCell(cellAt(r.orig ? *r.orig : r.data, column), d->cols[size_t(column)].type);
+}
+
+QVariantList Query::deletedValues(int column) const {
+    QVariantList values;
+    if (column < 0 || column >= fieldCount()) return values;
+    for (const Row &r : d->deleted)
+        values << readCell(cellAt(*r.orig, column), d->cols[size_t(column)].type);
+    return values;
+}
+
 QString Query::displayText(int row, int column) const {
     if (column < 0 || column >= fieldCount()) return {};
     return textOf(value(row, column), d->cols[size_t(column)].type);

@@ -94,6 +94,11 @@ public:
     Field field(int index);
     Field fieldByName(const QString &name);    // throws DbError when absent
     QVariant value(int row, int column) const; // a cell of the cached rows (for views)
+    // The cell as last read from or sent to the database, whatever the batch changed since; null for
+    // a row appended since.
+    QVariant originalValue(int row, int column) const;
+    // The column's original cell in each row deleted from the cache and not yet sent.
+    QVariantList deletedValues(int column) const;
     // The cell as the operator reads it: numbers in the general form, date-times as
     // 'yyyy-MM-dd hh:mm:ss' (the date alone at midnight), null as the empty text.
     QString displayText(int row, int column) const;
