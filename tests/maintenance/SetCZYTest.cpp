@@ -267,7 +267,7 @@ TEST_P(SetCZYTest, TheOperatorCannotTakeTheMaintenanceRightFromThemselves) {
 // an import keeps the stored ones, even from a file that carries the column; a new operator comes in
 // with none, to be set by typing it.
 TEST_P(SetCZYTest, ExportedOperatorsComeBackByImportWithoutTheirPasswords) {
-    const QByteArray secrets[] = {"pw-zhang-7731", "pw-li-4412"};
+    const QByteArray secrets[] = {"zhang-7731", "li-4412"};
     addOperator(1001, QStringLiteral("张三"), QString::fromLatin1(secrets[0]), QStringLiteral("报表;"));
     addOperator(1002, QStringLiteral("李四"), QString::fromLatin1(secrets[1]), QString());
     openWindow();
@@ -351,7 +351,7 @@ TEST_P(SetCZYTest, TheOperatorsOwnRowSurvivesEveryRouteIntoTheBatch) {
          [&] {
              ASSERT_TRUE(w->QP.locate(QStringLiteral("F107_01"), 1001));
              w->QP.deleteRecord();
-             goTo(1002);
+             ASSERT_TRUE(w->QP.locate(QStringLiteral("F107_01"), 1002));
              w->BEdit->click();
          }},
     };
