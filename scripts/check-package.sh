@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Debian package without installing it: unpacks it into a temporary folder, checks the
 # files, their permissions and the control data, validates the desktop entry and the AppStream
-# metainfo, then starts the unpacked program offscreen on a fresh program directory (made with the
-# unpacked lumvard-config init) and waits until it reaches the login window.
+# metainfo, then starts the unpacked program through its /usr/bin/lumvard wrapper (which finds the
+# program beside itself) offscreen on a fresh program directory (made with the unpacked lumvard-config
+# init) and waits until it reaches the login window.
 #
 #   bash scripts/check-package.sh PACKAGE.deb
 set -euo pipefail
@@ -70,10 +71,12 @@ if command -v appstreamcli >/dev/null; then
   fi
 fi
 
-# The unpacked program: version, help, and a start on a fresh program directory up to the login.
-version=$("$root/usr/lib/lumvard/lumvard" --version)
+# The unpacked program, started as a user starts it, through the wrapper: version, help, and a start
+# on a fresh program directory up to the login.
+wrapper="$root/usr/bin/lumvard"
+version=$("$wrapper" --version)
 [ "$version" = "lumvard $(dpkg-deb -f "$deb" Version)" ] && pass "--version says $version" || fail "--version says '$version'"
-"$root/usr/lib/lumvard/lumvard" --help | grep -q 'lumvard-config init' && pass "--help names the set-up" || fail "--help"
+"$wrapper" --help | grep -q 'lumvard-config init' && pass "--help names the set-up" || fail "--help"
 "$root/usr/bin/lumvard-config" --help | grep -q '例子' && pass "lumvard-config --help has examples" || fail "lumvard-config --help"
 
 program_dir="$tmp/program"
@@ -81,15 +84,23 @@ printf '东湖宾馆\nsecret\nsecret\nHotel\n' | "$root/usr/bin/lumvard-config" 
   || { cat "$tmp/init.log"; fail "lumvard-config init"; }
 [ -f "$program_dir/Quarn.XIX" ] && [ -f "$program_dir/Hotel.mdb" ] && pass "init wrote a configuration and a database" \
   || fail "init left no configuration or no database"
+for f in Quarn.XIX Hotel.mdb; do
+  m=$(stat -c %a "$program_dir/$f" 2>/dev/null || echo none)
+  [ "$m" = 664 ] && pass "init made $f for the group ($m)" || fail "init made $f with mode $m, expected 664"
+done
 shots="$tmp/shots"
-if out=$(cd "$tmp" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$tmp" LUMVARD_PROGRAM_DIR="$program_dir" \
+# Under the administrator's usual umask: what the program creates must still be the group's.
+if out=$(cd "$tmp" && umask 022 && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$tmp" LUMVARD_PROGRAM_DIR="$program_dir" \
            LUMVARD_SETTINGS_FILE="$tmp/settings.ini" LUMVARD_SNAPSHOT_DIR="$shots" LUMVARD_SNAPSHOT_UNTIL=TFPass \
-           timeout 60 "$root/usr/lib/lumvard/lumvard" 2>"$tmp/run.log") && [ "$out" = "reached TFPass" ]; then
-  pass "the unpacked program reaches the login window"
+           timeout 60 "$wrapper" 2>"$tmp/run.log") && [ "$out" = "reached TFPass" ]; then
+  pass "the unpacked program reaches the login window through the wrapper"
 else
   cat "$tmp/run.log" >&2
-  fail "the unpacked program did not reach the login window (said: '$out')"
+  fail "the unpacked program did not reach the login window through the wrapper (said: '$out')"
 fi
+m=$(stat -c %a "$shots" 2>/dev/null || echo none)
+[ "$m" = 775 ] && pass "the wrapper's umask leaves new folders to the group ($m)" \
+  || fail "a folder the program made has mode $m, expected 775 (wrapper's umask 002)"
 
 echo "package: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

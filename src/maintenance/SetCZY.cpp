@@ -24,6 +24,7 @@ using platform::GridButton;
 namespace {
 
 const QString KeyField = QStringLiteral("F107_01");
+const QString PasswordField = QStringLiteral("F107_03");
 const QString RightsField = QStringLiteral("F107_04");
 const QString Title = QStringLiteral("操作员信息表");
 
@@ -73,14 +74,15 @@ TFczy::TFczy(QWidget *parent)
     };
     DBG->setColumns({{KeyField, QStringLiteral("操作员编号"), 90},
                      {QStringLiteral("F107_02"), QStringLiteral("操作员姓名"), 110},
-                     {QStringLiteral("F107_03"), QStringLiteral("口令"), 90, stars},
+                     {PasswordField, QStringLiteral("口令"), 90, stars},
                      {RightsField, QString(), 0, {}, {}, false}});
     DBG->setKeyField(KeyField);
     DBG->setMultiSelect(true);
     DBG->setFooterSummaries({{KeyField, platform::SummaryKind::Count, QStringLiteral("小计0个")}});
-    DBG->setItemDelegateForColumn(DBG->columnOfField(QStringLiteral("F107_03")), new PasswordDelegate(DBG));
+    DBG->setItemDelegateForColumn(DBG->columnOfField(PasswordField), new PasswordDelegate(DBG));
 
-    Toolbar = new platform::GridToolbar(this, DBG, {Title, Title, Title, KeyField, &QP});
+    // Table files never carry passwords: an administrator sets them by typing, never reads them.
+    Toolbar = new platform::GridToolbar(this, DBG, {Title, Title, Title, KeyField, &QP, {PasswordField}});
     BAdd = Toolbar->add(GridButton::Add);
     BEdit = Toolbar->add(GridButton::Edit);
     BOk = Toolbar->add(GridButton::Ok);
@@ -163,11 +165,22 @@ void TFczy::BEditClick() {
     setEditing(true);
 }
 
-bool TFczy::isOwnRow() const {
+bool TFczy::keepsOwnRow(const QString &treeRights) const {
     const AppContextRecord &ctx = AppContext();
-    if (ctx.OperatorName == QLatin1String("SuperOper") || ctx.OperatorCode.isEmpty()) return false;
-    auto &q = const_cast<platform::Query &>(QP);
-    return q.isActive() && q.currentRow() >= 0 && q.fieldByName(KeyField).asString() == ctx.OperatorCode;
+    if (ctx.OperatorName == QLatin1String("SuperOper") || ctx.OperatorCode.isEmpty() || !QP.isActive())
+        return true;
+    // Every route counts (the tree, an import, a typed code, a deletion): the row is found by the
+    // code it was read with, and judged as the batch would write it.
+    const int key = QP.fieldIndex(KeyField);
+    const int rightsColumn = QP.fieldIndex(RightsField);
+    for (int r = 0; r < QP.recordCount(); ++r) {
+        if (QP.originalValue(r, key).toString() != ctx.OperatorCode) continue;
+        const QString rights = r == QP.currentRow() ? treeRights : QP.value(r, rightsColumn).toString();
+        return QP.value(r, key).toString() == ctx.OperatorCode && rights.contains(maintenanceRight());
+    }
+    for (const QVariant &deleted : QP.deletedValues(key))
+        if (deleted.toString() == ctx.OperatorCode) return false;
+    return true; // not in the table: nothing to keep
 }
 
 bool TFczy::ownRowSelected() const {
@@ -180,7 +193,8 @@ bool TFczy::ownRowSelected() const {
 
 void TFczy::BOKClick() {
     const QString rights = DBT->rightsString();
-    if (isOwnRow() && !rights.contains(maintenanceRight())) {
+    if (!keepsOwnRow(rights)) {
+        // Nothing is sent: the entry stays pending to be put right or cancelled.
         ShowWarning(QStringLiteral("不能取消自己的“操作员设置”权限!"));
         return;
     }

@@ -5,8 +5,10 @@
 // at the operator's next login.
 //
 // Passwords are never shown: the password column shows one "*" per character, and an administrator
-// sets a new password by typing it into an empty masked editor. The logged-in operator cannot delete
-// their own row nor take the right "操作员设置" from it, which would lock everybody out of this window.
+// sets a new password by typing it into an empty masked editor. The exported table file leaves them
+// out and an import keeps the stored ones. The logged-in operator cannot delete their own row, change
+// its code nor take the right "操作员设置" from it (by the tree or an import), which would lock
+// everybody out of this window: "确认" checks the whole batch before sending it.
 #include "platform/Query.h"
 
 #include <QWidget>
@@ -64,7 +66,9 @@ public:
 
 private:
     void setEditing(bool on);
-    bool isOwnRow() const;       // the row under the cursor is the logged-in operator's
+    // Whether the batch, with the tree's rights on the row under the cursor, still holds the
+    // logged-in operator's row under its code and with the right "操作员设置".
+    bool keepsOwnRow(const QString &treeRights) const;
     bool ownRowSelected() const; // among the rows selected in the grid
 };
 

@@ -162,6 +162,14 @@ QVariant Query::originalValue(int row, int column) const {
     return readCell(cellAt(r.orig ? *r.orig : r.data, column), d->cols[size_t(column)].type);
 }
 
+QVariantList Query::deletedValues(int column) const {
+    QVariantList values;
+    if (column < 0 || column >= fieldCount()) return values;
+    for (const Row &r : d->deleted)
+        values << readCell(cellAt(*r.orig, column), d->cols[size_t(column)].type);
+    return values;
+}
+
 QString Query::displayText(int row, int column) const {
     if (column < 0 || column >= fieldCount()) return {};
     return textOf(value(row, column), d->cols[size_t(column)].type);

@@ -97,6 +97,8 @@ public:
     // The cell as the database holds it, as far as the cache knows: as read or last sent, before any
     // pending change of the row (the row a batch update looks for); null for a row not yet sent.
     QVariant originalValue(int row, int column) const;
+    // The column's original cell in each row deleted from the cache and not yet sent.
+    QVariantList deletedValues(int column) const;
     // The cell as the operator reads it: numbers in the general form, date-times as
     // 'yyyy-MM-dd hh:mm:ss' (the date alone at midnight), null as the empty text.
     QString displayText(int row, int column) const;

@@ -449,21 +449,24 @@ TableFileData xmlData(const QByteArray &bytes) {
 
 } // namespace
 
-TableFileData TableFileFromQuery(const Query &query) {
+TableFileData TableFileFromQuery(const Query &query, const QStringList &leftOut) {
     if (!query.isActive()) throw Error(QStringLiteral("数据集没有打开"));
     TableFileData data;
-    const int columns = query.fieldCount();
-    for (int c = 0; c < columns; ++c) {
-        const ColumnInfo info = query.columnInfo(c);
-        data.columns.append({query.fieldName(c), info.type, info.type == ColumnType::Text ? info.width : 0});
+    QList<int> fields; // of the query, in the order of the file's columns
+    for (int f = 0; f < query.fieldCount(); ++f) {
+        if (leftOut.contains(query.fieldName(f), Qt::CaseInsensitive)) continue;
+        const ColumnInfo info = query.columnInfo(f);
+        data.columns.append({query.fieldName(f), info.type, info.type == ColumnType::Text ? info.width : 0});
+        fields << f;
     }
+    const int columns = int(fields.size());
     const int rows = query.recordCount();
     data.rows.reserve(size_t(rows));
     for (int r = 0; r < rows; ++r) {
         QVariantList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            row.append(normalised(query.value(r, c), data.columns[c], size_t(r)));
+            row.append(normalised(query.value(r, fields[c]), data.columns[c], size_t(r)));
         data.rows.push_back(std::move(row));
     }
     return data;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <vector>
 
@@ -28,9 +29,9 @@ struct TableFileData {
     std::vector<QVariantList> rows;
 };
 
-// Every column and every cached row of an open query (pending changes included). Throws
-// lumvard::Error when the query is not open.
-TableFileData TableFileFromQuery(const Query &query);
+// Every column and every cached row of an open query (pending changes included), but the columns
+// named in leftOut (letter case ignored). Throws lumvard::Error when the query is not open.
+TableFileData TableFileFromQuery(const Query &query, const QStringList &leftOut = {});
 
 // Writes the data to path, replacing an existing file; a name ending in ".xml" (any letter case) gets
 // the XML form. Throws lumvard::Error when a value does not fit its column's type or the file cannot

@@ -5,6 +5,7 @@
 #include "maintenance/SetCZY.h"
 
 #include "maintenance/RightsTree.h"
+#include "platform/TableFile.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridServices.h"
 #include "shell/Main.h"
@@ -15,16 +16,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <functional>
 
 namespace lumvard::test {
 namespace {
 
 using maintenance::TFczy;
+using platform::ColumnType;
 using platform::DatasetState;
 
 class SetCZYTest : public DataModuleTest {
@@ -279,23 +283,43 @@ TEST_P(SetCZYTest, TheOperatorCannotTakeTheMaintenanceRightFromThemselves) {
               QStringLiteral("系统维护;操作员设置;口令设置;"));
 }
 
-TEST_P(SetCZYTest, ExportedOperatorsComeBackByImportOnConfirm) {
-#if !(__has_include("platform/XlsWriter.h") && __has_include("platform/TableFile.h"))
-    GTEST_SKIP() << "the table files come with their writer and reader";
-#endif
-    addOperator(1001, QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("报表;"));
-    addOperator(1002, QStringLiteral("李四"), QStringLiteral("b"), QString());
+// Passwords never travel in a table file: the export leaves them out (in both forms of the file), and
+// an import keeps the stored ones, even from a file that carries the column; a new operator comes in
+// with none, to be set by typing it.
+TEST_P(SetCZYTest, ExportedOperatorsComeBackByImportWithoutTheirPasswords) {
+    const QByteArray secrets[] = {"zhang-7731", "li-4412"};
+    addOperator(1001, QStringLiteral("张三"), QString::fromLatin1(secrets[0]), QStringLiteral("报表;"));
+    addOperator(1002, QStringLiteral("李四"), QString::fromLatin1(secrets[1]), QString());
     openWindow();
     const QString file = transDir.filePath(QStringLiteral("操作员信息表_宾馆.XA1"));
-    {
-        platform::ScopedFileDialogs dialogs;
-        dialogs.answer(file);
-        ScriptedMessages m;
-        m.expectInfo(QStringLiteral("成功完成导出..."));
-        w->BExport->click();
+    for (const QString &path : {transDir.filePath(QStringLiteral("操作员信息表_宾馆.xml")), file}) {
+        SCOPED_TRACE(path.toStdString());
+        {
+            platform::ScopedFileDialogs dialogs;
+            dialogs.answer(path);
+            ScriptedMessages m;
+            m.expectInfo(QStringLiteral("成功完成导出..."));
+            w->BExport->click();
+        }
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        for (const QByteArray &secret : secrets)
+            EXPECT_FALSE(bytes.contains(secret)) << secret.constData();
+        const platform::TableFileData data = platform::ReadTableFile(path);
+        EXPECT_EQ(data.rows.size(), 2u);
+        for (const platform::TableFileColumn &c : data.columns)
+            EXPECT_NE(c.name.toUpper(), QStringLiteral("F107_03"));
     }
+    // A file that carries passwords anyway (edited by hand, or written by an older export).
+    platform::TableFileData planted = platform::ReadTableFile(file);
+    planted.columns.append({QStringLiteral("F107_03"), ColumnType::Text, 12});
+    for (QVariantList &row : planted.rows)
+        row.append(QStringLiteral("planted"));
+    platform::WriteTableFile(file, planted);
+
     run(QStringLiteral("delete from CZYK where F107_01 = 1002"));
-    run(QStringLiteral("update CZYK set F107_04 = '' where F107_01 = 1001"));
+    run(QStringLiteral("update CZYK set F107_03 = 'changed' where F107_01 = 1001"));
     w.reset();
     openWindow();
     {
@@ -312,7 +336,64 @@ TEST_P(SetCZYTest, ExportedOperatorsComeBackByImportOnConfirm) {
         w->BOk->click();
     }
     EXPECT_EQ(operators(), 2);
-    EXPECT_EQ(stored(1002, QStringLiteral("F107_03")).toString(), QStringLiteral("b"));
+    EXPECT_EQ(stored(1002, QStringLiteral("F107_02")).toString(), QStringLiteral("李四"));
+    EXPECT_EQ(stored(1001, QStringLiteral("F107_03")).toString(), QStringLiteral("changed"));
+    EXPECT_TRUE(stored(1002, QStringLiteral("F107_03")).toString().isEmpty());
+}
+
+// "确认" looks at the whole batch, not only at the tree of the row under the cursor: an import, a typed
+// code or a deletion that would take the logged-in operator's row, its code or its right "操作员设置"
+// is refused with the batch left pending, and nothing is written.
+TEST_P(SetCZYTest, TheOperatorsOwnRowSurvivesEveryRouteIntoTheBatch) {
+    const QString file = transDir.filePath(QStringLiteral("操作员信息表_宾馆.XA1"));
+    const QString ownRights = QStringLiteral("系统维护;操作员设置;");
+    const std::pair<const char *, std::function<void()>> routes[] = {
+        {"an import without the right",
+         [&] {
+             platform::WriteTableFile(file, {{{QStringLiteral("F107_01"), ColumnType::Integer, 0},
+                                              {QStringLiteral("F107_04"), ColumnType::Memo, 0}},
+                                             {{qint64(1001), QStringLiteral("系统维护;口令设置;")},
+                                              {qint64(1002), QStringLiteral("报表;")}}});
+             platform::ScopedFileDialogs dialogs;
+             dialogs.answer(file);
+             ScriptedMessages m;
+             m.expectInfo(QStringLiteral("成功完成导入..."));
+             w->BImport->click();
+             goTo(1002); // the tree shows somebody else
+         }},
+        {"its code typed over",
+         [&] {
+             goTo(1001);
+             w->BEdit->click();
+             w->QP.fieldByName(QStringLiteral("F107_01")).setAsInteger(1005);
+         }},
+        {"its row deleted from the dataset",
+         [&] {
+             ASSERT_TRUE(w->QP.locate(QStringLiteral("F107_01"), 1001));
+             w->QP.deleteRecord();
+             ASSERT_TRUE(w->QP.locate(QStringLiteral("F107_01"), 1002));
+             w->BEdit->click();
+         }},
+    };
+    for (const auto &[route, act] : routes) {
+        SCOPED_TRACE(route);
+        run(QStringLiteral("delete from CZYK"));
+        addOperator(1001, QStringLiteral("张三"), QString(), ownRights);
+        addOperator(1002, QStringLiteral("李四"), QString(), QString());
+        logInAs(1001, QStringLiteral("张三"));
+        openWindow();
+        act();
+        {
+            ScriptedMessages m;
+            m.expectWarning(QStringLiteral("不能取消自己的“操作员设置”权限!"));
+            w->BOk->click();
+        }
+        EXPECT_TRUE(editing());
+        EXPECT_TRUE(w->QP.hasPendingUpdates() || w->QP.state() != DatasetState::Browse);
+        EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(), ownRights);
+        EXPECT_EQ(operators(), 2);
+        w.reset();
+    }
 }
 
 // An administrator adds an operator with two rights; that operator's menu then offers only those.

@@ -232,6 +232,31 @@ TEST_P(QueryBatch, ARowChangedAfterItsBatchWasSentStaysPending) {
     EXPECT_EQ(floors(), list({"001=前厅", "002=二楼", "003=三楼"}));
 }
 
+// What a pending batch started from: each cached row as read (or last sent), and the rows it deletes.
+TEST_P(QueryBatch, OriginalValuesAreTheRowsAsReadUntilSent) {
+    Query q(&db);
+    openFloors(q);
+    q.edit();
+    q.fieldByName(QStringLiteral("F101_01")).setAsString(QStringLiteral("011"));
+    EXPECT_EQ(q.originalValue(0, 0).toString(), QStringLiteral("001")); // while editing
+    q.post();
+    q.next();
+    q.deleteRecord();
+    q.append();
+    q.fieldByName(QStringLiteral("F101_01")).setAsString(QStringLiteral("009"));
+    q.post();
+    ASSERT_EQ(q.recordCount(), 3);
+    EXPECT_EQ(q.value(0, 0).toString(), QStringLiteral("011"));
+    EXPECT_EQ(q.originalValue(0, 0).toString(), QStringLiteral("001"));
+    EXPECT_EQ(q.originalValue(1, 0).toString(), QStringLiteral("003")); // unchanged
+    EXPECT_TRUE(q.originalValue(2, 0).isNull());                        // appended
+    EXPECT_EQ(q.deletedValues(1), QVariantList{QStringLiteral("二楼")});
+    q.applyUpdates();
+    EXPECT_EQ(q.originalValue(0, 0).toString(), QStringLiteral("011"));
+    EXPECT_EQ(q.originalValue(2, 0).toString(), QStringLiteral("009"));
+    EXPECT_TRUE(q.deletedValues(0).isEmpty());
+}
+
 TEST_P(QueryBatch, CancelUpdatesRestoresTheRowsAsRead) {
     Query q(&db);
     openFloors(q);

@@ -3,9 +3,12 @@
 #include "platform/Connection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ToolPaths.h"
 
@@ -96,6 +99,40 @@ TEST(ConfigInit, KeepsAnExistingConfigurationUnlessForcedAndAnExistingDatabaseAl
     EXPECT_EQ(q.value(0).toInt(), 1);
     q.finish();
     db.close();
+}
+
+// The front-desk users share the program directory through its group: what init creates is theirs to
+// write too, whatever the administrator's umask, and carries the directory's group.
+TEST(ConfigInit, WhatItCreatesTheDirectorysGroupCanWrite) {
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QDir(dir).mkdir(QStringLiteral("Backup")); // an administrator's folder stays as it is
+    ASSERT_EQ(::chmod(QFile::encodeName(QDir(dir).filePath(QStringLiteral("Backup"))).constData(), 0750), 0);
+    // Root can give the directory a group of its own, not the administrator's.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), uid_t(-1), ::getegid() + 4242), 0);
+    }
+    struct stat programDir {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &programDir), 0);
+
+    const mode_t umaskBefore = ::umask(022);
+    const InitRun r = init({dir}, "甲\npw\npw\nHotel\n");
+    ::umask(umaskBefore);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+
+    const std::pair<const char *, mode_t> expected[] = {
+        {"Quarn.XIX", 0664}, {"Hotel.mdb", 0664}, {"Trans", 02775}, {"Excel", 02775}, {"Backup", 0750}};
+    for (const auto &[name, mode] : expected) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(QDir(dir).filePath(QString::fromLatin1(name))).constData(), &st),
+                  0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << (st.st_mode & 07777);
+        if (mode != 0750) {
+            EXPECT_EQ(st.st_gid, programDir.st_gid);
+        }
+    }
 }
 
 TEST(ConfigInit, InputEndingEarlyWritesNothing) {

@@ -4,11 +4,15 @@
 #include "foundation/XDias.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,6 +54,19 @@ int failed(const QString &message) {
     return 1;
 }
 
+// The front-desk users of the program directory's group write there too: what init creates gets the
+// directory's group and a mode the group can write (SQLite creates its file 0644 whatever the umask,
+// so the mode is set, not left to the umask). An empty text, or why it failed.
+QString shareWithGroup(const QString &path, mode_t mode) {
+    const QByteArray file = QFile::encodeName(path);
+    struct stat dir {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &dir) != 0 ||
+        ::chown(file.constData(), uid_t(-1), dir.st_gid) != 0 || ::chmod(file.constData(), mode) != 0)
+        return QStringLiteral("无法让目录的组写入 %1: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
 } // namespace
 
 int RunInit(const QStringList &args, const SaveConfig &save) {
@@ -66,6 +83,8 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
         }
     }
     if (dir.isEmpty()) dir = qEnvironmentVariable("LUMVARD_PROGRAM_DIR", QStringLiteral("/var/lib/lumvard"));
+    // As the lumvard wrapper starts the program: what is created here stays writable for the group.
+    ::umask(002);
     if (!QDir().mkpath(dir)) return failed(QStringLiteral("无法建立程序目录: %1").arg(dir));
     const QDir programDir(dir);
     const QString configPath = programDir.filePath(QStringLiteral("Quarn.XIX"));
@@ -101,14 +120,21 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
         say(QStringLiteral("数据库名称只能由字母、数字和下划线组成,以字母开头。\n"));
     }
 
-    for (const char *sub : {"Trans", "Backup", "MainImg", "Excel", "Temp"})
-        programDir.mkpath(QString::fromLatin1(sub));
+    // A folder that exists keeps what an administrator gave it; a new one is the group's, as the
+    // package makes them (files made in it later keep its group).
+    for (const char *sub : {"Trans", "Backup", "MainImg", "Excel", "Temp"}) {
+        const QString folder = programDir.filePath(QString::fromLatin1(sub));
+        if (QFileInfo(folder).isDir()) continue;
+        if (!programDir.mkpath(folder)) return failed(QStringLiteral("无法建立目录: %1").arg(folder));
+        if (const QString shared = shareWithGroup(folder, 02775); !shared.isEmpty()) return failed(shared);
+    }
     const QString dbPath = programDir.filePath(dbName + QStringLiteral(".mdb"));
     if (QFileInfo::exists(dbPath)) {
         say(QStringLiteral("保留已有的数据库: %1\n").arg(dbPath));
     } else {
         const QString error = CreateLocalDatabase(dbPath);
         if (!error.isEmpty()) return failed(QStringLiteral("无法建立数据库: %1").arg(error));
+        if (const QString shared = shareWithGroup(dbPath, 0664); !shared.isEmpty()) return failed(shared);
         say(QStringLiteral("已建立数据库: %1\n").arg(dbPath));
     }
 
@@ -119,6 +145,7 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
     ini.WriteValue(QStringLiteral("DanWeiMingCheng"), org->trimmed());
     ini.WriteValue(QStringLiteral("SuperOperPassword"), *password);
     save(ini, configPath);
+    if (const QString shared = shareWithGroup(configPath, 0664); !shared.isEmpty()) return failed(shared);
     say(QStringLiteral("已写出配置文件: %1\n现在可以启动 lumvard,用超级操作员口令登录,"
                        "在“系统维护 → 操作员设置”中添加操作员。\n")
             .arg(configPath));

@@ -112,7 +112,8 @@ bool ExportGridToExcel(DataGrid *grid, const QString &fileTitle) {
     return true;
 }
 
-bool ExportTable(Query *dataset, const QString &tableTitle, const QString &, QWidget *parent) {
+bool ExportTable(Query *dataset, const QString &tableTitle, const QString &, QWidget *parent,
+                 const QStringList &privateFields) {
     FileDialogRequest request;
     request.save = true;
     request.path = TableFileDefaultPath(tableTitle);
@@ -131,7 +132,7 @@ bool ExportTable(Query *dataset, const QString &tableTitle, const QString &, QWi
         (path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) ? QStringLiteral(".xml") : QString());
     QFile::remove(temporary);
     try {
-        WriteTableFile(temporary, TableFileFromQuery(*dataset));
+        WriteTableFile(temporary, TableFileFromQuery(*dataset, privateFields));
     } catch (...) {
         QFile::remove(temporary);
         throw;
@@ -145,7 +146,8 @@ bool ExportTable(Query *dataset, const QString &tableTitle, const QString &, QWi
     return true;
 }
 
-bool ImportTable(Query *dataset, const QString &tableTitle, const QString &keyField, QWidget *parent) {
+bool ImportTable(Query *dataset, const QString &tableTitle, const QString &keyField, QWidget *parent,
+                 const QStringList &privateFields) {
     FileDialogRequest request;
     request.save = false;
     request.path = TableFileDefaultPath(tableTitle);
@@ -171,6 +173,7 @@ bool ImportTable(Query *dataset, const QString &tableTitle, const QString &keyFi
         QHash<int, int> fileColumnOf; // dataset field → file column
         for (int f = 0; f < dataset->fieldCount(); ++f) {
             if (dataset->fieldName(f).compare(keyField, Qt::CaseInsensitive) == 0) continue;
+            if (privateFields.contains(dataset->fieldName(f), Qt::CaseInsensitive)) continue;
             for (int c = 0; c < file.columns.size(); ++c)
                 if (file.columns[c].name.compare(dataset->fieldName(f), Qt::CaseInsensitive) == 0)
                     fileColumnOf.insert(f, c);

@@ -304,13 +304,13 @@ void GridToolbar::exportClick() {
     // The windows test the grid first: nothing to export, no dialog.
     if (m_grid->gridRowCount() == 0) return;
     ExportTable(m_params.dataset ? m_params.dataset : m_grid->query(), m_params.tableTitle, m_params.keyField,
-                m_window);
+                m_window, m_params.privateFields);
 }
 
 void GridToolbar::importClick() {
     if (beforeImport) beforeImport();
     ImportTable(m_params.dataset ? m_params.dataset : m_grid->query(), m_params.tableTitle, m_params.keyField,
-                m_window);
+                m_window, m_params.privateFields);
 }
 
 void GridToolbar::exitClick() {

@@ -90,13 +90,14 @@ int SetFieldValue(Query *dataset, const QString &field, const QVariant &value);
 QString TableFileDefaultPath(const QString &tableTitle);
 QString TableFileFilter();
 // Writes every column and row of the dataset to a chosen file. False when cancelled or failed
-// ("导出失败!"); "成功完成导出..." on success.
+// ("导出失败!"); "成功完成导出..." on success. The private fields are left out of the file.
 bool ExportTable(Query *dataset, const QString &tableTitle, const QString &keyField,
-                 QWidget *parent = nullptr);
+                 QWidget *parent = nullptr, const QStringList &privateFields = {});
 // Merges a chosen file into the dataset by the key (rows stay in the batch until the window sends
-// it). A file whose path lacks the table title is refused; any failed row gives "导入失败!".
+// it). A file whose path lacks the table title is refused; any failed row gives "导入失败!". The
+// private fields are never taken from the file: a merged row keeps its own, a new row gets none.
 bool ImportTable(Query *dataset, const QString &tableTitle, const QString &keyField,
-                 QWidget *parent = nullptr);
+                 QWidget *parent = nullptr, const QStringList &privateFields = {});
 
 // ---- The toolbar --------------------------------------------------------------------------------
 
@@ -122,6 +123,8 @@ struct GridToolbarParams {
     QString tableTitle;       // table export/import title
     QString keyField;         // table export/import key
     Query *dataset = nullptr; // of the table services; the grid's dataset when null
+    // Columns never written to nor read from table files (passwords).
+    QStringList privateFields = {};
 };
 
 // Creates the standard buttons by name and caption in a row and wires those whose service is the
