@@ -301,9 +301,15 @@ TEST_P(ServerRestoreTest, TheDumpIsConsistentWhileAnotherWorkstationWrites) {
     ASSERT_TRUE(watcher.open(scratch->settings()));
     int calls = 0;
     int writes = 0;
+    int releaseAt = 0;
     const backup::Outcome o = backup::backupServer(dm->DBConn.settings(), target(), [&](int, int) {
         ++calls;
-        if (writes > 0) return;
+        if (writes > 0) {
+            // The dump still waits for the table: it goes on only after a few more turns of the
+            // window, which shows the window kept being painted while it waited.
+            if (locked && calls >= releaseAt) locked.reset();
+            return;
+        }
         QSqlQuery waiting = watcher.run(
             QStringLiteral("select count(*) from pg_stat_activity where application_name = 'pg_dump' "
                            "and wait_event_type = 'Lock'"));
@@ -315,7 +321,7 @@ TEST_P(ServerRestoreTest, TheDumpIsConsistentWhileAnotherWorkstationWrites) {
         run(QStringLiteral("delete from CZYK where F107_01 < 11000"));
         run(QStringLiteral("update CZYK set F107_02 = 'm'"));
         t.commit();
-        locked->rollback(); // the dump goes on
+        releaseAt = calls + 2;
     });
     locked.reset();
     ASSERT_TRUE(o.ok) << o.error.toStdString();
