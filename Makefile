@@ -1,6 +1,8 @@
 # The two commands of the README: `make demo` and `make test`.
 BUILD ?= build
 JOBS ?= 2
+# Most tests are short processes that wait on their database: more of them than cores keeps both busy.
+CTEST_JOBS ?= 4
 CMAKE_FLAGS ?=
 
 .PHONY: demo test deps build bench soak format clean package package-check test-asan test-asan-core fuzz
@@ -16,7 +18,7 @@ build: deps $(BUILD)/build.ninja
 
 test: build
 	XDG_RUNTIME_DIR=$$(mktemp -d) bash scripts/with-postgres.sh \
-	  ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+	  ctest --test-dir $(BUILD) -j $(CTEST_JOBS) --output-on-failure --timeout 300
 
 # The Debian package (stripped binaries of the build folder), then unpacked and checked, never installed.
 package: build
