@@ -81,7 +81,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = record_file config_store table_file text_width
 
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps.sh fuzz
 	CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	for t in $(FUZZ_TARGETS); do \

@@ -8,6 +8,10 @@ packages=(
   postgresql postgresql-client xvfb xauth poppler-utils python3-xlrd
   dpkg-dev file desktop-file-utils appstream
 )
+# `install-deps.sh fuzz`: also the compiler of the libFuzzer targets and its runtimes (make fuzz).
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
