@@ -151,7 +151,8 @@ TEST_F(StartupTest, NoUsableDatabaseTypeEndsAtTheOperatorTable) {
         if (c.corrupt) {
             QFile f(path(QStringLiteral("Quarn.XIX")));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("\x05\x00\x00\x00garbage that is no record file", 36);
+            const char garbage[] = "\x05\x00\x00\x00garbage that is no record file";
+            f.write(garbage, sizeof garbage - 1);
         } else {
             writeConfig(c.config);
         }
