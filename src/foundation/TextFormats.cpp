@@ -7,10 +7,28 @@
 
 namespace lumvard {
 
+namespace {
+
+// A surrogate without its partner is no character at all. The encoder does not always say so: one at
+// the very end is kept back as the start of a pair still to come, and silently left out.
+bool hasUnpairedSurrogate(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QByteArray toGbk(const QString &text, bool *encodable) {
     QStringEncoder enc("GBK");
     QByteArray out = enc.encode(text);
-    if (encodable) *encodable = !enc.hasError();
+    if (encodable) *encodable = !enc.hasError() && !hasUnpairedSurrogate(text);
     return out;
 }
 

@@ -8,6 +8,11 @@ TEST(TextFormats, GbkLengthCountsBytesAndRefusesNonGbk) {
     EXPECT_EQ(toGbk(QStringLiteral("新楼层")).toHex(), QByteArray("d0c2c2a5b2e3"));
     EXPECT_EQ(gbkLength(QStringLiteral("A新")), 3);
     EXPECT_EQ(gbkLength(QStringLiteral("房😀")), -1);
+    // A lone surrogate is no character: refused wherever it stands, also at the very end.
+    const QChar high(0xd87a), low(0xdc00);
+    for (const QString &lone :
+         {QStringLiteral("-") + high, high + QStringLiteral("-"), QStringLiteral("-") + low})
+        EXPECT_EQ(gbkLength(lone), -1) << lone.size();
     EXPECT_EQ(fromGbk(QByteArray::fromHex("d0c2c2a5b2e3")), QStringLiteral("新楼层"));
 }
 
