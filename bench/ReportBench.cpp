@@ -3,7 +3,8 @@
 //    with the same 200 rows on the reported day; the ratio shows whether the report reads the day or
 //    the whole journal;
 //  - chart_month_*: a year's month trend over 1 M settlements of that year, against the engine's own
-//    aggregate of the same rows (the plain GROUP BY through its C interface).
+//    aggregate of the same rows (the same year's months, a plain sum by GROUP BY, through its C
+//    interface); what the ratio shows is the price of exact cents and of the dataset layer.
 // Prints one "name value" line per figure; the PostgreSQL figures carry "_postgres" and are measured
 // when LUMVARD_TEST_PG is set.
 #include "data/CashReports.h"
@@ -125,7 +126,9 @@ double monthChart(Connection &conn) {
     });
 }
 
-const char *kEngineAggregate = "select F105_11, sum(F105_07) from KRXFK group by F105_11";
+const char *kEngineAggregate = "select F105_11, sum(F105_07) from KRXFK where F105_11>='2025-' and "
+                               "F105_11<'2025.' group by F105_11";
+static_assert(kYear == 2025, "the engine's aggregate reads the chart's year");
 
 // ---- SQLite -------------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "data/OperatorColumn.h"
 #include "foundation/Clock.h"
 #include "platform/Query.h"
+#include "platform/gui/FormParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,15 +15,12 @@
 
 namespace lumvard::lists {
 
+using platform::Named;
+
 namespace {
 
-template <class W> W *named(W *w, const QString &name) {
-    w->setObjectName(name);
-    return w;
-}
-
 QDateEdit *datePicker(const QString &name, const QDate &date) {
-    auto *d = named(new QDateEdit(date), name);
+    auto *d = Named(new QDateEdit(date), name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'")); // the long date form
     return d;
@@ -41,11 +39,11 @@ CriteriaBox::CriteriaBox(const QList<CriterionDef> &criteria, const platform::Qu
     for (const CriterionDef &def : criteria) {
         Row row;
         row.def = def;
-        row.check = named(new QCheckBox(def.caption, this), def.check);
+        row.check = Named(new QCheckBox(def.caption, this), def.check);
         QWidget *input = nullptr;
         switch (def.control) {
         case CriterionControl::Edit:
-            input = row.edit = named(new QLineEdit(this), def.input);
+            input = row.edit = Named(new QLineEdit(this), def.input);
             break;
         case CriterionControl::DateRange: {
             const QDate today = Today();
@@ -61,12 +59,12 @@ CriteriaBox::CriteriaBox(const QList<CriterionDef> &criteria, const platform::Qu
             break;
         }
         case CriterionControl::Operator:
-            input = row.combo = named(new QComboBox(this), def.input);
+            input = row.combo = Named(new QComboBox(this), def.input);
             row.combo->addItems(OperatorChoices(operators));
             row.combo->setCurrentIndex(-1);
             break;
         case CriterionControl::Words:
-            input = row.combo = named(new QComboBox(this), def.input);
+            input = row.combo = Named(new QComboBox(this), def.input);
             row.combo->addItems(def.words);
             row.combo->setCurrentIndex(-1);
             break;

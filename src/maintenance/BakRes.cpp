@@ -5,6 +5,7 @@
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 
 namespace lumvard::maintenance {
+
+using platform::PushButton;
 
 namespace {
 
@@ -32,13 +35,6 @@ public:
 // Keeps the screen painted during a long copy without taking the operator's input.
 void keepPainting(int, int) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -91,9 +87,9 @@ TFBakRes::TFBakRes(QWidget *parent)
                                         QStringLiteral("工作站点已退出Lumvard...")},
                                        this);
     ReminderPanel->setObjectName(QStringLiteral("ReminderPanel"));
-    TeThemeButton1 = button(QStringLiteral("TeThemeButton1"), QStringLiteral("备份"), this);
-    TeThemeButton2 = button(QStringLiteral("TeThemeButton2"), QStringLiteral("恢复"), this);
-    TeThemeButton3 = button(QStringLiteral("TeThemeButton3"), QStringLiteral("退出"), this);
+    TeThemeButton1 = PushButton(QStringLiteral("TeThemeButton1"), QStringLiteral("备份"), this);
+    TeThemeButton2 = PushButton(QStringLiteral("TeThemeButton2"), QStringLiteral("恢复"), this);
+    TeThemeButton3 = PushButton(QStringLiteral("TeThemeButton3"), QStringLiteral("退出"), this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

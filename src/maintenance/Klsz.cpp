@@ -4,6 +4,7 @@
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 
 namespace lumvard::maintenance {
 
+using platform::PushButton;
+
 namespace {
 
 QLineEdit *passwordEdit(const QString &name, QWidget *parent) {
@@ -22,13 +25,6 @@ QLineEdit *passwordEdit(const QString &name, QWidget *parent) {
     e->setObjectName(name);
     e->setEchoMode(QLineEdit::Password);
     return e;
-}
-
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -41,8 +37,8 @@ TFKlsz::TFKlsz(QWidget *parent)
     Edit1 = passwordEdit(QStringLiteral("Edit1"), this);
     Edit2 = passwordEdit(QStringLiteral("Edit2"), this);
     Edit3 = passwordEdit(QStringLiteral("Edit3"), this);
-    BB1 = button(QStringLiteral("BB1"), QStringLiteral("确认"), this);
-    BB2 = button(QStringLiteral("BB2"), QStringLiteral("取消"), this);
+    BB1 = PushButton(QStringLiteral("BB1"), QStringLiteral("确认"), this);
+    BB2 = PushButton(QStringLiteral("BB2"), QStringLiteral("取消"), this);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("请输入旧口令:"), Edit1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace lumvard::platform {
 
@@ -146,20 +147,18 @@ struct PgResult {
     PgResult &operator=(const PgResult &) = delete;
 };
 
-// Rows fetched per round trip: the result of one fetch is held once more while it is converted.
-constexpr int kFetchRows = 4096;
-
-bool isSelect(const QString &sql) {
-    const QString head = sql.trimmed().left(6);
-    return head.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 ||
-           head.left(4).compare(QLatin1String("with"), Qt::CaseInsensitive) == 0;
+// Takes and drops what results of the connection are still to come.
+void discardResults(PGconn *pg) {
+    while (PGresult *r = PQgetResult(pg))
+        PQclear(r);
 }
 
 } // namespace
 
-// Rows straight from libpq's text results. A SELECT is read through a cursor a few thousand rows at
-// a time, so that the process holds the rows once (in the cache) and not a second time as libpq's
-// whole result while they are converted.
+// Rows straight from libpq's text results, streamed a row at a time (single-row mode): the process
+// holds the rows once, in the cache, and not a second time as libpq's whole result while they are
+// converted. Unlike a cursor this needs no transaction and no round trip per chunk, and the server
+// may still plan the statement in parallel.
 void Query::Impl::readPostgres(Connection &conn, PGconn *pg, const QString &sql, const QVariantMap &params) {
     QStringList order;
     const QByteArray text = params.isEmpty() ? sql.toUtf8() : pgPositional(sql, params, &order);
@@ -170,43 +169,45 @@ void Query::Impl::readPostgres(Connection &conn, PGconn *pg, const QString &sql,
         values[size_t(i)] = pgText(params.value(order[i]), &isNull);
         ptrs[size_t(i)] = isNull ? nullptr : values[size_t(i)].constData();
     }
-    auto exec = [&](const QByteArray &statement) {
-        return PQexecParams(pg, statement.constData(), int(order.size()), nullptr, ptrs.data(), nullptr,
-                            nullptr, 0);
-    };
-    if (!isSelect(sql)) {
-        PgResult res(params.isEmpty() ? PQexec(pg, text.constData()) : exec(text));
-        const ExecStatusType status = PQresultStatus(res.r);
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throw pgFailure(conn, pg, res.r);
-        readPostgresRows(res.r, true);
-        return;
-    }
+    // A forward-only query of the database's own interface may still be streaming rows nobody reads
+    // any more (a caller took the first row and kept the query): take them now, as PQexec would, for
+    // PQsend* refuses to start while they come.
+    discardResults(pg);
+    const int sent = params.isEmpty() ? PQsendQuery(pg, text.constData())
+                                      : PQsendQueryParams(pg, text.constData(), int(order.size()), nullptr,
+                                                          ptrs.data(), nullptr, nullptr, 0);
+    if (!sent) throw pgFailure(conn, pg, nullptr);
+    PQsetSingleRowMode(pg); // if refused, the rows simply come as one result
 
-    // A cursor lives in a transaction: the operation's own, or one of its own around the reading.
-    const bool ownTransaction = conn.transactionDepth() == 0;
-    auto control = [&](const char *statement) {
-        PgResult res(PQexec(pg, statement));
-        if (PQresultStatus(res.r) != PGRES_COMMAND_OK) throw pgFailure(conn, pg, res.r);
-    };
-    if (ownTransaction) control("BEGIN");
-    try {
-        {
-            PgResult res(exec("DECLARE lv_read NO SCROLL CURSOR FOR " + text));
-            if (PQresultStatus(res.r) != PGRES_COMMAND_OK) throw pgFailure(conn, pg, res.r);
+    // Every result is taken, also after a failure, so that the connection is free for the next statement.
+    struct Drain {
+        PGconn *pg;
+        ~Drain() { discardResults(pg); }
+    } drain{pg};
+    std::unique_ptr<DbError> failure; // the first, kept while the rest is taken
+    bool inSet = false; // rows of a result set are coming; a later set replaces it, as PQexec would
+    while (PGresult *raw = PQgetResult(pg)) {
+        PgResult res(raw);
+        switch (PQresultStatus(raw)) {
+        case PGRES_SINGLE_TUPLE:
+        case PGRES_TUPLES_OK:
+            if (failure) break;
+            if (!inSet && !rows.empty()) {
+                rows.clear();
+                nextSeq = 0;
+            }
+            readPostgresRows(raw, !inSet);
+            inSet = PQresultStatus(raw) == PGRES_SINGLE_TUPLE;
+            break;
+        case PGRES_COMMAND_OK:
+        case PGRES_EMPTY_QUERY:
+            break;
+        default:
+            if (!failure) failure = std::make_unique<DbError>(pgFailure(conn, pg, raw));
+            break;
         }
-        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kFetchRows) + " FROM lv_read";
-        for (bool first = true;; first = false) {
-            PgResult res(PQexec(pg, fetch.constData()));
-            if (PQresultStatus(res.r) != PGRES_TUPLES_OK) throw pgFailure(conn, pg, res.r);
-            readPostgresRows(res.r, first);
-            if (PQntuples(res.r) < kFetchRows) break;
-        }
-        control("CLOSE lv_read");
-        if (ownTransaction) control("COMMIT");
-    } catch (...) {
-        if (ownTransaction) PQclear(PQexec(pg, "ROLLBACK"));
-        throw;
     }
+    if (failure) throw *failure;
 }
 
 void Query::Impl::readPostgresRows(const PGresult *res, bool first) {
@@ -223,7 +224,7 @@ void Query::Impl::readPostgresRows(const PGresult *res, bool first) {
     const int count = PQntuples(res);
     if (rows.capacity() < rows.size() + size_t(count))
         rows.reserve(std::max(rows.size() + size_t(count), rows.capacity() * 2));
-    std::string buf;
+    std::string &buf = scratch;
     for (int r = 0; r < count; ++r) {
         buf.clear();
         for (int c = 0; c < n; ++c) {

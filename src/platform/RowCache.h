@@ -59,6 +59,7 @@ struct Query::Impl {
     void readSqlite(Connection &conn, sqlite3 *db, const QString &sql, const QVariantMap &params);
     void readPostgres(Connection &conn, PGconn *pg, const QString &sql, const QVariantMap &params);
     void readPostgresRows(const PGresult *res, bool first);
+    std::string scratch; // the row being packed while reading
 
     // The cells as they are bound for writing: date-times as 'yyyy-MM-dd hh:mm:ss' text, built without
     // QDateTime (whose local-time conversions cost more than the statement).

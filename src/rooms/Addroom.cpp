@@ -8,6 +8,7 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/FieldBinding.h"
 #include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -26,6 +27,8 @@ namespace lumvard::rooms {
 
 using platform::DatasetState;
 using platform::FieldBinding;
+using platform::Named;
+using platform::PushButton;
 
 // A lookup page (floors or categories) and everything its save and delete need.
 struct TFaddroom::Lookup {
@@ -41,22 +44,6 @@ struct TFaddroom::Lookup {
     QString deleteQuestion;
 };
 
-namespace {
-
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-template <class W> W *named(W *w, const QString &name) {
-    w->setObjectName(name);
-    return w;
-}
-
-} // namespace
-
 TFaddroom::TFaddroom(QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("TFaddroom"));
@@ -69,7 +56,7 @@ TFaddroom::TFaddroom(QWidget *parent)
     Q101.setSql(QStringLiteral("Select * from LCK"));
     Q102.setSql(QStringLiteral("Select * from LBK"));
 
-    PageControl = named(new QTabWidget(this), QStringLiteral("PageControl"));
+    PageControl = Named(new QTabWidget(this), QStringLiteral("PageControl"));
     buildRoomPage();
     TeCustomTabSheet2 = buildLookupPage(QStringLiteral("已有以下类别："), QStringLiteral("添加新类别："),
                                         QStringLiteral("类别名："), LBList, LBEdit, LBSave, LBDel, LBExit,
@@ -124,10 +111,10 @@ TFaddroom::~TFaddroom() {
 }
 
 void TFaddroom::buildRoomPage() {
-    TeCustomTabSheet1 = named(new QWidget, QStringLiteral("TeCustomTabSheet1"));
+    TeCustomTabSheet1 = Named(new QWidget, QStringLiteral("TeCustomTabSheet1"));
     auto *page = new QHBoxLayout(TeCustomTabSheet1);
 
-    FJGrid = named(new platform::DataGrid(TeCustomTabSheet1), QStringLiteral("FJGrid"));
+    FJGrid = Named(new platform::DataGrid(TeCustomTabSheet1), QStringLiteral("FJGrid"));
     FJGrid->setQuery(&Q103);
     FJGrid->setColumns({{QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
                         {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
@@ -144,11 +131,11 @@ void TFaddroom::buildRoomPage() {
     auto *side = new QVBoxLayout;
     auto *box = new QGroupBox(QStringLiteral("客房信息"), TeCustomTabSheet1);
     auto *form = new QFormLayout(box);
-    DB10301 = named(new QLineEdit(box), QStringLiteral("DB10301"));
-    DB10302 = named(new QComboBox(box), QStringLiteral("DB10302"));
-    DB10303 = named(new QComboBox(box), QStringLiteral("DB10303"));
-    DB10304 = named(new QComboBox(box), QStringLiteral("DB10304"));
-    DB10305 = named(new QLineEdit(box), QStringLiteral("DB10305"));
+    DB10301 = Named(new QLineEdit(box), QStringLiteral("DB10301"));
+    DB10302 = Named(new QComboBox(box), QStringLiteral("DB10302"));
+    DB10303 = Named(new QComboBox(box), QStringLiteral("DB10303"));
+    DB10304 = Named(new QComboBox(box), QStringLiteral("DB10304"));
+    DB10305 = Named(new QLineEdit(box), QStringLiteral("DB10305"));
     DB10304->addItems({QStringLiteral("空房间"), QStringLiteral("入住房"), QStringLiteral("预定房"),
                        QStringLiteral("打扫中"), QStringLiteral("修理中")});
     form->addRow(QStringLiteral("房间号："), DB10301);
@@ -166,10 +153,10 @@ void TFaddroom::buildRoomPage() {
         w->installEventFilter(this);
     side->addWidget(box);
 
-    BAdd = button(QStringLiteral("BAdd"), QStringLiteral("增加"), TeCustomTabSheet1);
-    BOk = button(QStringLiteral("BOk"), QStringLiteral("保存"), TeCustomTabSheet1);
-    BCan = button(QStringLiteral("BCan"), QStringLiteral("取消"), TeCustomTabSheet1);
-    FJExit = button(QStringLiteral("FJExit"), QStringLiteral("退出"), TeCustomTabSheet1);
+    BAdd = PushButton(QStringLiteral("BAdd"), QStringLiteral("增加"), TeCustomTabSheet1);
+    BOk = PushButton(QStringLiteral("BOk"), QStringLiteral("保存"), TeCustomTabSheet1);
+    BCan = PushButton(QStringLiteral("BCan"), QStringLiteral("取消"), TeCustomTabSheet1);
+    FJExit = PushButton(QStringLiteral("FJExit"), QStringLiteral("退出"), TeCustomTabSheet1);
     auto *buttons = new QGridLayout;
     buttons->addWidget(BAdd, 0, 0);
     buttons->addWidget(BOk, 0, 1);
@@ -189,7 +176,7 @@ QWidget *TFaddroom::buildLookupPage(const QString &listTitle, const QString &add
 
     auto *left = new QVBoxLayout;
     left->addWidget(new QLabel(listTitle, pageWidget));
-    list = named(new QListWidget(pageWidget), prefix + QStringLiteral("List"));
+    list = Named(new QListWidget(pageWidget), prefix + QStringLiteral("List"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     left->addWidget(list, 1);
     page->addLayout(left, 1);
@@ -197,12 +184,12 @@ QWidget *TFaddroom::buildLookupPage(const QString &listTitle, const QString &add
     auto *right = new QVBoxLayout;
     auto *box = new QGroupBox(addTitle, pageWidget);
     auto *form = new QFormLayout(box);
-    edit = named(new QLineEdit(box), prefix + QStringLiteral("Edit"));
+    edit = Named(new QLineEdit(box), prefix + QStringLiteral("Edit"));
     form->addRow(nameLabel, edit);
     right->addWidget(box);
-    save = button(prefix + QStringLiteral("Save"), QStringLiteral("保存"), pageWidget);
-    del = button(prefix + QStringLiteral("Del"), QStringLiteral("删除"), pageWidget);
-    exit = button(prefix + QStringLiteral("Exit"), QStringLiteral("退出"), pageWidget);
+    save = PushButton(prefix + QStringLiteral("Save"), QStringLiteral("保存"), pageWidget);
+    del = PushButton(prefix + QStringLiteral("Del"), QStringLiteral("删除"), pageWidget);
+    exit = PushButton(prefix + QStringLiteral("Exit"), QStringLiteral("退出"), pageWidget);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(save);
     buttons->addWidget(del);

@@ -25,13 +25,9 @@ namespace lumvard::rooms {
 using platform::DatasetState;
 using platform::FieldBinding;
 using platform::GridButton;
+using platform::Named;
 
 namespace {
-
-template <class W> W *named(W *w, const QString &name) {
-    w->setObjectName(name);
-    return w;
-}
 
 QStringList namesOf(platform::Query &q, const QString &field) {
     QStringList names;
@@ -54,7 +50,7 @@ TFeditroom::TFeditroom(QWidget *parent)
     Q101.setSql(QStringLiteral("Select * from LCK"));
     Q102.setSql(QStringLiteral("Select * from LBK"));
 
-    DBG = named(new platform::DataGrid(this), QStringLiteral("DBG"));
+    DBG = Named(new platform::DataGrid(this), QStringLiteral("DBG"));
     DBG->setQuery(&Q103);
     DBG->setColumns({{QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
                      {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
@@ -68,11 +64,11 @@ TFeditroom::TFeditroom(QWidget *parent)
 
     auto *box = new QGroupBox(QStringLiteral("客房信息"), this);
     auto *form = new QFormLayout(box);
-    DB10301 = named(new QLineEdit(box), QStringLiteral("DB10301"));
-    DB10302 = named(new QComboBox(box), QStringLiteral("DB10302"));
-    DB10303 = named(new QComboBox(box), QStringLiteral("DB10303"));
-    DB10304 = named(new QComboBox(box), QStringLiteral("DB10304"));
-    DB10305 = named(new QLineEdit(box), QStringLiteral("DB10305"));
+    DB10301 = Named(new QLineEdit(box), QStringLiteral("DB10301"));
+    DB10302 = Named(new QComboBox(box), QStringLiteral("DB10302"));
+    DB10303 = Named(new QComboBox(box), QStringLiteral("DB10303"));
+    DB10304 = Named(new QComboBox(box), QStringLiteral("DB10304"));
+    DB10305 = Named(new QLineEdit(box), QStringLiteral("DB10305"));
     DB10304->addItems({QStringLiteral("空房间"), QStringLiteral("入住房"), QStringLiteral("预定房"),
                        QStringLiteral("打扫中"), QStringLiteral("修理中")});
     form->addRow(QStringLiteral("房间号："), DB10301);

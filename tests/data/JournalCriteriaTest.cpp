@@ -9,7 +9,7 @@ using namespace lumvard;
 
 namespace {
 
-struct CheckIn {
+struct CheckInRow {
     const char *no;
     const char *guest;
     const char *document;
@@ -20,7 +20,7 @@ struct CheckIn {
 
 // Rows chosen to sit on every edge the criteria have: a quote, a crafted text, keys with leading
 // zeros, the first and last second of a day, operators with and without leading zeros.
-const CheckIn kRows[] = {
+const CheckInRow kRows[] = {
     {"00000001", "张三", "110101", "1000", "2024-05-01 00:00:00", "是"},
     {"00000002", "O'Brien", "A'1", "1001", "2024-05-01 23:59:59", "否"},
     {"00000003", "王五", "x' or '1'='1", "1000", "2024-05-02 00:00:00", "否"},
@@ -35,7 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         openWith({QStringLiteral("RZK")});
         int room = 0;
-        for (const CheckIn &r : kRows)
+        for (const CheckInRow &r : kRows)
             run(QStringLiteral(
                     "insert into RZK (F104_01, F104_02, F104_09, F104_11, F104_14, F104_15, F104_16) "
                     "values (:no, :room, :guest, :doc, :oper, :at, :out)"),

@@ -3,6 +3,7 @@
 #include "support/Engines.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 using namespace lumvard;
 using namespace lumvard::platform;
@@ -243,6 +244,41 @@ TEST_P(QueryRead, StatementErrorsRaiseAndLeaveTheQueryClosed) {
     q.bindValue(QStringLiteral("k"), 5);
     q.execute();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM EV")).toInt(), 1);
+}
+
+// The rows stream in: a statement that fails on its third row leaves nothing half read, and the
+// connection is free for the next statement (the rest of the failed result was taken).
+TEST_P(QueryRead, FailureAfterSomeRowsLeavesNothingReadAndTheConnectionUsable) {
+    const QStringList texts = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("x{"),
+                               QStringLiteral("4")};
+    for (int k = 0; k < texts.size(); ++k)
+        Command::run(db, QStringLiteral("INSERT INTO EV (K, M) VALUES (:k, :m)"),
+                     {{QStringLiteral("k"), k + 1}, {QStringLiteral("m"), texts[k]}});
+    Query q(&db);
+    q.setSql(isPostgres() ? QStringLiteral("select K, cast(M as int) as V from EV order by K")
+                          : QStringLiteral("select K, json(M) as V from EV order by K"));
+    EXPECT_THROW(q.open(), DbError);
+    EXPECT_FALSE(q.isActive());
+    EXPECT_EQ(q.recordCount(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM EV")).toInt(), 4);
+    q.setSql(QStringLiteral("select K, M from EV where M <> 'x{' order by K"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 3);
+    EXPECT_EQ(q.value(2, 1).toString(), QStringLiteral("4"));
+}
+
+// A caller may keep a forward-only query after reading its first row; a dataset opened meanwhile on
+// the same connection still reads its own rows.
+TEST_P(QueryRead, OpensWhileAnotherQueryIsReadOnlyInPart) {
+    for (int k = 1; k <= 300; ++k)
+        Command::run(db, QStringLiteral("INSERT INTO EV (K) VALUES (:k)"), {{QStringLiteral("k"), k}});
+    QSqlQuery first = db.run(QStringLiteral("select K from EV order by K"));
+    ASSERT_TRUE(first.next());
+    EXPECT_EQ(first.value(0).toInt(), 1);
+    Query q(&db);
+    q.setSql(QStringLiteral("select count(*) as N from EV"));
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("N")).asInteger(), 300);
 }
 
 LUMVARD_ON_BOTH_ENGINES(QueryRead);

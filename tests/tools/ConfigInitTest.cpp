@@ -4,35 +4,23 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "ToolPaths.h"
+#include "support/ToolRun.h"
 
 using namespace lumvard;
 
 namespace {
 
-struct InitRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using InitRun = test::ToolRun;
 
 InitRun init(const QStringList &args, const QByteArray &answers) {
-    QProcess p;
-    p.start(QStringLiteral(LUMVARD_CONFIG_PATH), QStringList{QStringLiteral("init")} + args);
-    p.write(answers);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(30000));
-    InitRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return test::runTool(QStringLiteral(LUMVARD_CONFIG_PATH), QStringList{QStringLiteral("init")} + args,
+                         30000, answers);
 }
 
 QString value(const QString &configPath, const QString &key) {

@@ -3,21 +3,17 @@
 #include "foundation/XIniDec.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "ToolPaths.h"
+#include "support/ToolRun.h"
 
 using namespace lumvard;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using test::ToolRun;
 
 class ConfigToolTest : public ::testing::Test {
 protected:
@@ -25,14 +21,7 @@ protected:
     QString file() const { return dir.filePath(QStringLiteral("Quarn.XIX")); }
 
     static ToolRun run(const QStringList &args) {
-        QProcess p;
-        p.start(QStringLiteral(LUMVARD_CONFIG_PATH), args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        ToolRun r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return test::runTool(QStringLiteral(LUMVARD_CONFIG_PATH), args, 30000);
     }
     ToolRun on(const QStringList &args) const { return run(QStringList{file()} + args); }
 
@@ -41,8 +30,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
-
-} // namespace
 
 TEST_F(ConfigToolTest, WritesAFileTheProgramReads) {
     ASSERT_EQ(on({QStringLiteral("create")}).exitCode, 0);
@@ -149,3 +136,5 @@ TEST_F(ConfigToolTest, HeaderNamesTheFileNotTheTemporaryOne) {
         EXPECT_EQ(destination, target + QLatin1Char('X')) << "unpacked under its own name";
     }
 }
+
+} // namespace

@@ -2,34 +2,19 @@
 #include "platform/Connection.h"
 
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "ToolPaths.h"
+#include "support/ToolRun.h"
 
 using namespace lumvard;
+using lumvard::test::runTool;
+using lumvard::test::ToolRun;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QString &path, const QStringList &args) {
-    QProcess p;
-    p.start(path, args);
-    ToolRun r;
-    if (!p.waitForFinished(60000)) return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 const char *const kNow = "2026-05-20T15:30:00";
 

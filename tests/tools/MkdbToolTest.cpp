@@ -3,35 +3,24 @@
 #include "platform/Connection.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "ToolPaths.h"
+#include "support/ToolRun.h"
 
 using namespace lumvard;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString err;
-};
-
-ToolRun runMkdb(const QStringList &args) {
-    QProcess p;
-    p.start(QStringLiteral(LUMVARD_MKDB_PATH), args);
-    ToolRun r;
-    if (!p.waitForFinished(30000)) return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+test::ToolRun runMkdb(const QStringList &args) {
+    return test::runTool(QStringLiteral(LUMVARD_MKDB_PATH), args, 30000);
 }
 
 TEST(MkdbTool, CreatesTheSevenTablesWithTheirRules) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Hotel.mdb"));
-    const ToolRun r = runMkdb({file});
+    const test::ToolRun r = runMkdb({file});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 
     platform::ConnectionSettings s;
@@ -62,7 +51,7 @@ TEST(MkdbTool, LeavesAnExistingFileAlone) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("precious");
     }
-    const ToolRun r = runMkdb({file});
+    const test::ToolRun r = runMkdb({file});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_FALSE(r.err.isEmpty());
     QFile f(file);

@@ -2,11 +2,11 @@
 #include "data/SqlCreateTable.h"
 #include "platform/Command.h"
 #include "support/Engines.h"
+#include "support/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ QString soakTool() {
 #endif
 }
 
+// What the checker printed, on either stream, and how it ended.
 struct CheckRun {
     int exitCode = -1;
     QString out;
@@ -142,13 +143,8 @@ protected:
                          name,
                          writeLog(QStringLiteral("worker-0.log"), soundLog),
                          writeLog(QStringLiteral("worker-1.log"), extraLog)};
-        QProcess p;
-        p.start(soakTool(), args);
-        CheckRun r;
-        if (!p.waitForFinished(60000)) return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        return r;
+        const test::ToolRun run = test::runTool(soakTool(), args);
+        return {run.exitCode, run.out + run.err};
     }
 
     QStringList soundLog;
@@ -243,13 +239,12 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
 }
 
 TEST_P(SoakCheckTest, UnreachableDatabaseIsASetUpFailureNotAPass) {
-    QProcess p;
-    p.start(soakTool(),
-            {QStringLiteral("check"), QStringLiteral("--engine"),
-             isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"), QStringLiteral("--db"),
-             isPostgres() ? QStringLiteral("no_such_soak_db") : logs.filePath(QStringLiteral("none.mdb"))});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 3);
+    const test::ToolRun r = test::runTool(
+        soakTool(),
+        {QStringLiteral("check"), QStringLiteral("--engine"),
+         isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"), QStringLiteral("--db"),
+         isPostgres() ? QStringLiteral("no_such_soak_db") : logs.filePath(QStringLiteral("none.mdb"))});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
 }
 
 LUMVARD_ON_BOTH_ENGINES(SoakCheckTest);

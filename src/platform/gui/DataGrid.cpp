@@ -650,9 +650,11 @@ void DataGrid::updateGeometries() {
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
     QHeaderView *header = horizontalHeader();
-    if (watched == header->viewport()) {
-        auto *me = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
+    const QEvent::Type type = event->type();
+    if (watched == header->viewport() && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                                          type == QEvent::MouseButtonRelease)) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        switch (type) {
         case QEvent::MouseButtonPress: {
             if (me->button() != Qt::LeftButton) break;
             const QPoint pos = me->position().toPoint();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -20,6 +21,12 @@ QLineEdit *EntryField(const QString &name, bool editable, bool right) {
     e->setReadOnly(!editable);
     if (right) e->setAlignment(Qt::AlignRight);
     return e;
+}
+
+QPushButton *PushButton(const QString &name, const QString &caption, QWidget *parent) {
+    auto *b = Named(new QPushButton(caption, parent), name);
+    b->setAutoDefault(false);
+    return b;
 }
 
 QToolButton *AddToolButton(QWidget *owner, QHBoxLayout *toolbar, const QString &name, const QString &text,

@@ -13,6 +13,7 @@
 
 class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -28,6 +29,9 @@ template <class W> W *Named(W *w, const QString &name) {
 template <class W> auto Guarded(W *window, void (W::*handler)()) {
     return [window, handler] { runGuarded([&] { (window->*handler)(); }); };
 }
+
+// A push button that Enter does not press by default: a form's Enter is decided by its fields.
+QPushButton *PushButton(const QString &name, const QString &caption, QWidget *parent);
 
 // An entry line: read-only unless `editable`, numbers right-aligned.
 QLineEdit *EntryField(const QString &name, bool editable, bool right = false);
