@@ -106,13 +106,6 @@ void print(const char *name, double value) {
     std::printf("%s %.3f\n", name, value), std::fflush(stdout);
 }
 
-double best(int runs, const std::function<double()> &f) {
-    double b = 1e300;
-    for (int i = 0; i < runs; ++i)
-        b = std::min(b, f());
-    return b;
-}
-
 // --- SQLite ----------------------------------------------------------------------------------------
 
 void sqliteExec(sqlite3 *db, const char *sql) {
@@ -286,15 +279,19 @@ void runBench(const EngineBench &e, int small, int big, int batch) {
         e.fill(have, n - have);
         have = n;
         std::fprintf(stderr, "%s: %d rows filled in %.0f ms\n", e.name, n, ms(fill));
-        const int runs = n > 200000 ? 1 : 3;
         long long rawBytes = 0;
         e.scan(&rawBytes);
-        const double engine = best(runs, [&] { return e.scan(nullptr); });
         long rss = 0;
         qint64 cache = 0;
         int rows = 0;
         queryOpen(*e.conn, nullptr, nullptr, nullptr); // warm
-        const double query = best(runs, [&] { return queryOpen(*e.conn, &rss, &cache, &rows); });
+        // The engine and the dataset take turns, and each keeps its best run: a pause of the machine
+        // costs one run, not the ratio.
+        double engine = 1e300, query = 1e300;
+        for (int run = 0; run < (n > 200000 ? 3 : 5); ++run) {
+            engine = std::min(engine, e.scan(nullptr));
+            query = std::min(query, queryOpen(*e.conn, &rss, &cache, &rows));
+        }
         const QByteArray tag = n == small ? "100k" : "1m";
         auto figure = [&](const char *stem, double value) {
             printFigure(e, (QByteArray(stem) + '_' + tag).constData(), value);
@@ -314,12 +311,10 @@ void runBench(const EngineBench &e, int small, int big, int batch) {
 
     // A batch of appended rows against the same inserts prepared once in one transaction.
     const int base = 50000000;
-    const double engine = best(3, [&] {
-        const double elapsed = e.batch(base, batch);
+    double engine = 1e300, query = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        engine = std::min(engine, e.batch(base, batch));
         e.dropBatch();
-        return elapsed;
-    });
-    const double query = best(3, [&] {
         Query q(e.conn);
         q.setSql(QStringLiteral("select * from RZK where F104_01='A'"));
         q.open();
@@ -327,10 +322,9 @@ void runBench(const EngineBench &e, int small, int big, int batch) {
         QElapsedTimer t;
         t.start();
         q.applyUpdates();
-        const double elapsed = ms(t);
+        query = std::min(query, ms(t));
         e.dropBatch();
-        return elapsed;
-    });
+    }
     printFigure(e, "batch_10k_engine_ms", engine);
     printFigure(e, "batch_10k_query_ms", query);
     printFigure(e, "batch_10k_ratio", query / engine);
@@ -486,7 +480,12 @@ void benchPostgres(const ConnectionSettings &server, int small, int big, int bat
                   },
                   [raw](long long *rawBytes) { return pgScan(raw, rawBytes); },
                   [raw](int from, int count) { return pgBatch(raw, from, count); },
-                  [raw] { pgExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'"); }};
+                  [raw] {
+                      // Vacuumed too: the next batch would otherwise check its keys against the dead
+                      // rows of this one, and the later of two runs would pay for the earlier.
+                      pgExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'");
+                      pgExec(raw, "VACUUM RZK");
+                  }};
     runBench(e, small, big, batch);
     conn.close();
     PQfinish(raw);

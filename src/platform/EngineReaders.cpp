@@ -112,9 +112,8 @@ void Query::Impl::readSqlite(Connection &conn, sqlite3 *db, const QString &sql, 
                         break;
                     }
                 } else if (!nat && type == ColumnType::Float) {
-                    char *end = nullptr;
-                    const double d = std::strtod(p, &end);
-                    if (len > 0 && end == p + len) {
+                    double d;
+                    if (parseNumberText(p, size_t(len), &d)) {
                         putDouble(buf, d);
                         break;
                     }
@@ -236,9 +235,8 @@ void Query::Impl::readPostgresRows(const PGresult *res, bool first) {
             const int len = PQgetlength(res, r, c);
             switch (native[size_t(c)] ? ColumnType::Text : cols[size_t(c)].type) {
             case ColumnType::Float: {
-                char *end = nullptr;
-                const double d = std::strtod(p, &end);
-                if (end == p + len && len > 0) {
+                double d;
+                if (parseNumberText(p, size_t(len), &d)) {
                     putDouble(buf, d);
                     continue;
                 }

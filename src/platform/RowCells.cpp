@@ -1,6 +1,7 @@
 #include "platform/RowCells.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace lumvard::platform::cells {
@@ -166,6 +167,39 @@ bool parseDateTimeText(const char *p, size_t n, qint64 *secs) {
         if (h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return false;
     }
     *secs = (QDate(y, mo, d).toJulianDay() - kEpochDay) * 86400 + h * 3600 + mi * 60 + se;
+    return true;
+}
+
+bool parseNumberText(const char *p, size_t n, double *value) {
+    // A decimal of at most 15 digits is m / 10^f with m < 2^53 and f <= 15, both exact doubles, and
+    // IEEE division rounds correctly: the very double strtod finds. Anything else (an exponent, more
+    // digits, spaces, "NaN") goes to strtod.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *s = p, *const end = p + n;
+    const bool negative = s < end && *s == '-';
+    if (s < end && (*s == '-' || *s == '+')) ++s;
+    quint64 m = 0; // wraps harmlessly past 19 digits: such a text is not taken here
+    const char *const whole = s;
+    while (s < end && unsigned(*s - '0') < 10)
+        m = m * 10 + unsigned(*s++ - '0');
+    ptrdiff_t digitCount = s - whole, fractionDigits = 0;
+    if (s < end && *s == '.') {
+        const char *const fraction = ++s;
+        while (s < end && unsigned(*s - '0') < 10)
+            m = m * 10 + unsigned(*s++ - '0');
+        fractionDigits = s - fraction;
+        digitCount += fractionDigits;
+    }
+    if (s == end && digitCount > 0 && digitCount <= 15) {
+        const double v = double(m) / kPow10[fractionDigits];
+        *value = negative ? -v : v;
+        return true;
+    }
+    char *stop = nullptr;
+    const double v = std::strtod(p, &stop);
+    if (n == 0 || stop != end) return false;
+    *value = v;
     return true;
 }
 

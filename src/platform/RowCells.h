@@ -99,5 +99,8 @@ QVariant storageCell(const char *p);
 int dateTimeText(qint64 secs, char *buf);
 // 'yyyy-MM-dd[ hh:mm:ss[.fff]]' as the engines hand it back, without building a QDateTime.
 bool parseDateTimeText(const char *p, size_t n, qint64 *secs);
+// A whole text (NUL-terminated after its n bytes) as the number strtod reads in it, bit for bit, found
+// without strtod for the plain decimals the engines hand back; false when the text is no number.
+bool parseNumberText(const char *p, size_t n, double *value);
 
 } // namespace lumvard::platform::cells
