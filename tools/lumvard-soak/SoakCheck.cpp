@@ -1,4 +1,5 @@
 #include "SoakCheck.h"
+#include "SoakDatabase.h"
 
 #include "data/RoomStatus.h"
 #include "platform/Connection.h"
@@ -10,9 +11,6 @@
 namespace lumvard::soak {
 
 namespace {
-
-const QString kOpen = QStringLiteral("否");
-const QString kClosed = QStringLiteral("是");
 
 struct CheckInRow {
     QString room;

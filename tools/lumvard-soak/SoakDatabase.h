@@ -9,6 +9,10 @@
 
 namespace lumvard::soak {
 
+// The words of a journal row's "closed" column (F104_16, F106_13): still open, or closed.
+inline const QString kOpen = QStringLiteral("否");
+inline const QString kClosed = QStringLiteral("是");
+
 // The server of LUMVARD_TEST_PG (no database named); nullopt when the variable is unset or short.
 std::optional<platform::ConnectionSettings> serverFromEnvironment();
 

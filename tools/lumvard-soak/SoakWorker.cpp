@@ -1,4 +1,5 @@
 #include "SoakWorker.h"
+#include "SoakDatabase.h"
 
 #include "SoakLog.h"
 
@@ -21,8 +22,6 @@ namespace lumvard::soak {
 
 namespace {
 
-const QString kOpen = QStringLiteral("否");
-const QString kClosed = QStringLiteral("是");
 constexpr int kNumberAttempts = 20;
 
 enum class Outcome { Accepted, Refused, Idle };

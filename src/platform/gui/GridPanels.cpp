@@ -81,6 +81,29 @@ GridFooter::GridFooter(DataGrid *grid)
     setAutoFillBackground(true);
 }
 
+QRect GridFooter::textRect(int column) const {
+    const QHeaderView *header = m_grid->horizontalHeader();
+    const int offset = header->geometry().left() - geometry().left();
+    int left = header->sectionViewportPosition(column);
+    int right = left + header->sectionSize(column);
+    // A sum wider than its column reaches into neighbours that show nothing, as a spreadsheet's does:
+    // the left ones for right-aligned money, the right ones otherwise.
+    const int need = fontMetrics().horizontalAdvance(m_grid->footerTextUnder(column)) + 6;
+    const bool towardsLeft = m_grid->alignmentOf(column) & Qt::AlignRight;
+    const int step = towardsLeft ? -1 : 1;
+    for (int visual = header->visualIndex(column) + step;
+         right - left < need && visual >= 0 && visual < header->count(); visual += step) {
+        const int next = header->logicalIndex(visual);
+        if (header->isSectionHidden(next)) continue;
+        if (!m_grid->footerTextUnder(next).isEmpty()) break;
+        if (towardsLeft)
+            left = header->sectionViewportPosition(next);
+        else
+            right = header->sectionViewportPosition(next) + header->sectionSize(next);
+    }
+    return {offset + left + 3, 1, right - left - 6, height() - 1};
+}
+
 void GridFooter::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Button));
@@ -88,14 +111,11 @@ void GridFooter::paintEvent(QPaintEvent *) {
     painter.drawLine(0, 0, width(), 0);
     painter.setPen(palette().color(QPalette::ButtonText));
     const QHeaderView *header = m_grid->horizontalHeader();
-    const int offset = header->geometry().left() - geometry().left();
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column)) continue;
         const QString text = m_grid->footerTextUnder(column);
         if (text.isEmpty()) continue;
-        const QRect cell(offset + header->sectionViewportPosition(column) + 3, 1,
-                         header->sectionSize(column) - 6, height() - 1);
-        painter.drawText(cell, int(m_grid->alignmentOf(column) | Qt::AlignVCenter), text);
+        painter.drawText(textRect(column), int(m_grid->alignmentOf(column) | Qt::AlignVCenter), text);
     }
 }
 

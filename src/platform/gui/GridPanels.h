@@ -37,6 +37,9 @@ class GridFooter : public QWidget {
     Q_OBJECT
 public:
     explicit GridFooter(DataGrid *grid);
+    // Where the footer text under a column is drawn, in the footer's coordinates: the column's cell,
+    // widened over neighbouring columns that show nothing when the text is wider than the column.
+    QRect textRect(int column) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -144,6 +144,41 @@ TEST_P(GridGroupingTest, FollowsChangesOfTheDataset) {
     EXPECT_EQ(lines().size(), 7);
 }
 
+// A large sum in a narrow column stays readable: it reaches left over columns whose footer is empty,
+// but never over a neighbour's own text.
+TEST_P(GridGroupingTest, AFooterSumWiderThanItsColumnReachesIntoEmptyNeighbours) {
+    grid->setFooterSummaries({{QStringLiteral("F103_02"), SummaryKind::Count, QStringLiteral("共0个房间")},
+                              {QStringLiteral("F103_05"), SummaryKind::Sum, QStringLiteral("小计,0.00元")}});
+    grid->show();
+    auto *footer = grid->findChild<GridFooter *>();
+    ASSERT_NE(footer, nullptr);
+    QHeaderView *header = grid->horizontalHeader();
+    header->setMinimumSectionSize(1);
+    const int money = grid->columnOfField(QStringLiteral("F103_05"));
+    const int count = grid->columnOfField(QStringLiteral("F103_02"));
+    const int textWidth = footer->fontMetrics().horizontalAdvance(grid->footerTextUnder(money));
+    // Each width is too small for the text alone; two or three of them hold it.
+    for (int width : {textWidth / 2 + 6, textWidth / 3 + 6}) {
+        SCOPED_TRACE(width);
+        for (const char *field : {"F103_03", "F103_04", "F103_05"})
+            header->resizeSection(grid->columnOfField(QString::fromLatin1(field)), width);
+        const QRect rect = footer->textRect(money);
+        const int countRight =
+            footer
+                ->mapFromGlobal(header->mapToGlobal(
+                    QPoint(header->sectionViewportPosition(count) + header->sectionSize(count), 0)))
+                .x();
+        EXPECT_GE(rect.width(), textWidth);
+        EXPECT_GE(rect.left(), countRight);
+        EXPECT_EQ(footer->textRect(count).width(), header->sectionSize(count) - 6); // it fits: as it is
+    }
+    // Three columns of 10 cannot hold it: it stops at the neighbour's text rather than cover it.
+    for (const char *field : {"F103_03", "F103_04", "F103_05"})
+        header->resizeSection(grid->columnOfField(QString::fromLatin1(field)), 10);
+    EXPECT_LT(footer->textRect(money).width(), textWidth);
+    EXPECT_GE(footer->textRect(money).left(), footer->textRect(count).right());
+}
+
 TEST_P(GridGroupingTest, FooterSumsToTheCentAndShowsHiddenColumnsUnderTheFirstVisible) {
     grid->setFooterSummaries({{QStringLiteral("F103_02"), SummaryKind::Count, QStringLiteral("共0个房间")},
                               {QStringLiteral("F103_05"), SummaryKind::Sum, QStringLiteral("小计,0.00元")}});
