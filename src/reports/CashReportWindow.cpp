@@ -26,7 +26,8 @@ using platform::SummaryKind;
 
 namespace {
 
-enum class Role { Plain, Count, Money, Operator };
+// Money is summed in the footer, a price is not; both show to the cent.
+enum class Role { Plain, Count, Money, Price, Operator };
 
 struct ColumnDesign {
     const char *field;
@@ -66,7 +67,7 @@ const JournalDesign &design(CashJournal journal) {
         {{{"F105_01", "退房流水号", 100, Role::Plain, nullptr},
           {"F105_02", "房间号", 100, Role::Plain, nullptr},
           {"F105_03", "房间类别", 100, Role::Count, nullptr},
-          {"F105_05", "实际单价", 100, Role::Plain, nullptr},
+          {"F105_05", "实际单价", 100, Role::Price, nullptr},
           {"F105_06", "住宿天数", 100, Role::Plain, nullptr},
           {"F105_07", "住宿金额", 100, Role::Money, "住宿金额小计,0.00元"},
           {"F105_08", "操作员", 100, Role::Operator, nullptr},
@@ -150,6 +151,7 @@ CashReportWindow::CashReportWindow(const CashReportKind &kind, QWidget *parent)
             column.display = [](const QVariant &, const QString &text) {
                 return OperatorDisplayText(FDM().F107, text);
             };
+        if (c.role == Role::Money || c.role == Role::Price) column.decimals = 2;
         columns << column;
         if (c.role == Role::Count) footer << GridSummary{u(c.field), SummaryKind::Count, u(kCount)};
         if (c.role == Role::Money) footer << GridSummary{u(c.field), SummaryKind::Sum, u(kSubtotal)};

@@ -108,8 +108,10 @@ TEST_P(CashReportWindowTest, DailyReportsListTodaysRowsWithExactTotalsAndOperato
         win->TeThemeButton1->click();
         ASSERT_EQ(win->YDGrid->gridRowCount(), 103);
         EXPECT_EQ(win->YDGrid->footerText(c.countedField), QStringLiteral("共103条记录"));
-        for (const QString &money : c.moneyFields)
+        for (const QString &money : c.moneyFields) {
             EXPECT_EQ(win->YDGrid->footerText(money), QStringLiteral("小计69.97元")) << money.toStdString();
+            EXPECT_EQ(shown(money).count(QStringLiteral("0.10")), 100) << money.toStdString(); // to the cent
+        }
 
         const QString op = JournalTable(c.journal).operatorColumn;
         const QStringList names = shown(op);

@@ -609,8 +609,24 @@ void DataGrid::applyLayout() {
     }
     m_panel->refresh();
     m_footer->setVisible(!m_footerSummaries.isEmpty());
+    fitFooterTexts();
     m_footer->update();
     updateGeometries();
+}
+
+void DataGrid::fitFooterTexts() {
+    // A column whose footer text fits neither in it nor over empty neighbours grows to show it whole:
+    // a sum cut short on the left reads as another sum.
+    if (m_footerSummaries.isEmpty()) return;
+    QHeaderView *header = horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        const QString text = footerTextUnder(column);
+        if (text.isEmpty()) continue;
+        const int missing =
+            m_footer->fontMetrics().horizontalAdvance(text) - m_footer->textRect(column).width();
+        if (missing > 0) header->resizeSection(column, header->sectionSize(column) + missing);
+    }
 }
 
 int DataGrid::panelHeight() const {

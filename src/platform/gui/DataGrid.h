@@ -171,6 +171,7 @@ private:
     friend class GridGroupPanel;
     friend class GridFooter;
     void applyColumns();
+    void fitFooterTexts();
     void applyLayout();   // hidden columns, group spans, panel and footer after a change of lines
     void followDataset(); // dataset cursor → grid
     void followGrid(const QModelIndex &now); // grid current row → dataset cursor

@@ -177,6 +177,15 @@ TEST_P(GridGroupingTest, AFooterSumWiderThanItsColumnReachesIntoEmptyNeighbours)
         header->resizeSection(grid->columnOfField(QString::fromLatin1(field)), 10);
     EXPECT_LT(footer->textRect(money).width(), textWidth);
     EXPECT_GE(footer->textRect(money).left(), footer->textRect(count).right());
+    // When the sums are taken again, such a column grows until its text shows whole.
+    q->first();
+    q->edit();
+    q->fieldByName(QStringLiteral("F103_05")).setAsFloat(1234567.5);
+    q->post();
+    const int grown = footer->fontMetrics().horizontalAdvance(grid->footerTextUnder(money));
+    EXPECT_GT(grown, textWidth);
+    EXPECT_GE(footer->textRect(money).width(), grown);
+    EXPECT_GE(footer->textRect(money).left(), footer->textRect(count).right());
 }
 
 TEST_P(GridGroupingTest, FooterSumsToTheCentAndShowsHiddenColumnsUnderTheFirstVisible) {
