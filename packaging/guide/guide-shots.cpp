@@ -92,7 +92,7 @@ int main(int argc, char **argv) {
         settle();
         QMdiSubWindow *sub = main.area->activeSubWindow();
         if (!sub) continue;
-        sub->move(10, 10);
+        if (!sub->isMaximized()) sub->move(10, 10); // a maximised window fills the area as it is
         if (shot.pick) pickFirstRoom(sub->widget());
         if (shot.press) {
             if (auto *button = sub->widget()->findChild<QAbstractButton *>(QString::fromLatin1(shot.press)))
