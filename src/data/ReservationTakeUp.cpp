@@ -1,5 +1,7 @@
 #include "data/ReservationTakeUp.h"
 
+#include "data/RoomNights.h"
+
 #include "data/DM.h"
 #include "data/RoomStatus.h"
 #include "platform/Command.h"
@@ -49,7 +51,9 @@ bool TakeUpReservation(TFDM &dm, const QString &reservationNo, CheckIn &c) {
                                     {QStringLiteral("no"), reservationNo},
                                     {QStringLiteral("room"), c.room},
                                     {QStringLiteral("open"), kOpen}});
-        return closed == 1;
+        if (closed != 1) return false;
+        ReleaseNights(dm.DBConn, NightKind::Reservation, reservationNo); // the stay takes the room over
+        return true;
     });
 }
 

@@ -402,6 +402,10 @@ QVariant Connection::bindable(const QVariant &value) {
 QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly,
                           int timeoutSeconds) {
     if (!isConnected()) throw DbError(QStringLiteral("数据库未连接"));
+    if (m_failStatementIn >= 0 && m_failStatementIn-- == 0) {
+        if (m_depth > 0) m_failed = true;
+        throw DbError(QStringLiteral("injected statement failure: ") + sql);
+    }
     try {
         checkStatementWidths(*this, sql, params);
     } catch (const DbError &) {

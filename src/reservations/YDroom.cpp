@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/FrontDesk.h"
+#include "data/RoomNights.h"
 #include "data/RoomStatus.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Clock.h"
@@ -96,6 +97,10 @@ void TFYDroom::FormShow() {
     m_saved = false;
     m_group = false;
     SalesWindow::FormShow();
+}
+
+sales::FreeNights TFYDroom::nightsToBeFree() const {
+    return sales::FreeNights(Today(), Today().addDays(1));
 }
 
 void TFYDroom::FJGridDblClick() {
@@ -215,9 +220,17 @@ void TFYDroom::writeReservation(const QString &room) {
                 ShowInfo(kRoomStatusChangedMessage);
                 return;
             }
+            // The reservation holds tonight: a room booked in advance for tonight is not reserved again.
+            HoldNights(dm.DBConn, room, Today(), Today().addDays(1), NightKind::Reservation, DB10601->text());
             Q106.applyUpdates();
             t.commit();
             break;
+        } catch (const NightTaken &e) {
+            // Nothing was written; the row being entered waits for another room.
+            const HeldNight held =
+                e.held().kind.isEmpty() ? DescribeNight(dm.DBConn, e.held().room, e.held().night) : e.held();
+            ShowInfo(NightTakenMessage(held));
+            return;
         } catch (const platform::DbError &e) {
             // The number was taken by another workstation since the pick: take the next free one.
             const QString number = DB10601->text();

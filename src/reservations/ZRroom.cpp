@@ -2,11 +2,14 @@
 
 #include "data/DM.h"
 #include "data/FrontDesk.h"
+#include "data/RoomNights.h"
 #include "data/RoomStatus.h"
+#include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
 
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -25,6 +28,10 @@ TFZRroom::TFZRroom(QWidget *parent)
     DB10601->setParent(this);
     DB10601->setVisible(false);
     layOutForm(DB10416, 1, DB10410, {DB10405, DB10407, DB10409});
+}
+
+sales::FreeNights TFZRroom::nightsToBeFree() const {
+    return sales::FreeNights(Today().addDays(1), DTLeave->date());
 }
 
 void TFZRroom::FJGridDblClick() {
@@ -86,7 +93,15 @@ void TFZRroom::BDJClick() {
 
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
 
-    if (!TakeUpReservation(FDM(), DB10601->text(), *c)) {
+    bool written = false;
+    try {
+        written = TakeUpReservation(FDM(), DB10601->text(), *c);
+    } catch (const NightTaken &e) {
+        // A later night of the stay is booked or closed: an earlier departure.
+        ShowInfo(e.message());
+        return;
+    }
+    if (!written) {
         // Cancelled, taken up or the room changed at another workstation since the pick.
         m_prepared = false;
         ShowInfo(kRoomStatusChangedMessage);

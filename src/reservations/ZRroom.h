@@ -23,6 +23,11 @@ public:
     void DB10407Exit() override;
     void BDJClick() override;
     void BSXClick() override;
+
+protected:
+    // A reserved room's tonight is its reservation's, which the stay takes over: the nights after it
+    // must be free.
+    sales::FreeNights nightsToBeFree() const override;
 };
 
 } // namespace lumvard::reservations

@@ -1,5 +1,7 @@
 #include "support/DataModuleFixture.h"
 
+#include <algorithm>
+
 #include "data/SqlCreateTable.h"
 
 namespace lumvard::test {
@@ -11,7 +13,16 @@ namespace lumvard::test {
     return CreateTables(dm, engine, tables);
 }
 
-::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &tables) {
+::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &requested) {
+    // The journals that hold rooms for nights write the room calendar with their rows: it comes with
+    // them, as it does in every database of the program.
+    QStringList tables = requested;
+    const bool holdsNights = std::any_of(tables.cbegin(), tables.cend(), [](const QString &t) {
+        return t == QLatin1String("RZK") || t == QLatin1String("KRYDK") || t == QLatin1String("YDDK");
+    });
+    if (holdsNights && !tables.contains(QStringLiteral("FJRQK")) &&
+        !dm.DBConn.userTables().contains(QStringLiteral("FJRQK"), Qt::CaseInsensitive))
+        tables << QStringLiteral("FJRQK");
     for (const QString &table : tables) {
         QStringList create;
         if (!BuildCreateStatements(table, engine, create))

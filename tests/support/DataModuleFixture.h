@@ -13,7 +13,8 @@ namespace lumvard::test {
 ::testing::AssertionResult OpenWithTables(TFDM &dm, const ScratchDatabase &scratch, platform::Engine engine,
                                           const QStringList &tables);
 
-// Creates `tables` on the data module's open connection.
+// Creates `tables` on the data module's open connection; the room calendar FJRQK comes with a journal
+// that holds rooms for nights (RZK, KRYDK, YDDK).
 ::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &tables);
 
 } // namespace lumvard::test
