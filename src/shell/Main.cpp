@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/HelpFile.h"
+#include "foundation/gui/HelpWindow.h"
 #include "frontdesk/DJroom.h"
 #include "frontdesk/KFDJCX.h"
 #include "frontdesk/SetYJBJ.h"
@@ -92,6 +93,7 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<reports::TFydxjqjbb>(QStringLiteral("MenuItem23"), WindowPattern::Front);
     r.add<reports::TFrzxjqjbb>(QStringLiteral("N48"), WindowPattern::Front);
     r.add<reports::TFtfxjqjbb>(QStringLiteral("N50"), WindowPattern::Front);
+    r.add<TFHelp>(QStringLiteral("MenuItem32"), WindowPattern::Front); // the guide ("帮助")
 }
 
 namespace {
@@ -473,7 +475,16 @@ void TMainForm::N32Click() {
 }
 
 void TMainForm::MenuItem32Click() {
-    OpenHelp();
+    const QString file = HelpFilePath();
+    if (file.isEmpty()) {
+        ShowInfo(QStringLiteral("没有找到帮助文件!"));
+        return;
+    }
+    // The guide is a window of the frame like any other; a help file of another kind goes to its viewer.
+    if (file.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) &&
+        m_registry.open(QStringLiteral("MenuItem32")))
+        return;
+    if (!OpenHelp()) ShowWarning(QStringLiteral("无法打开帮助文件:\r\n") + file);
 }
 
 } // namespace lumvard::shell

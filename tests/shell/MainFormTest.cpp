@@ -1,6 +1,8 @@
 #include "shell/Main.h"
 
 #include "ShellFixture.h"
+#include "foundation/gui/HelpFile.h"
+#include "foundation/gui/HelpWindow.h"
 #include "shell/SetDCon.h"
 #include "support/ScriptedMessages.h"
 
@@ -15,6 +17,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -482,4 +485,37 @@ TEST_F(MainFormTest, WindowMenuListsTheOpenWindowsAndBringsOneForward) {
     form->registry().subWindow(QStringLiteral("N41"))->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(listed(), QStringList({QStringLiteral("&1 添加新客房")}));
+}
+
+// "帮助" shows the guide in a window of the frame; without any guide it says so.
+TEST_F(MainFormTest, HelpShowsTheGuideInsideTheProgram) {
+    QTemporaryDir guide;
+    {
+        QFile index(QDir(guide.path()).filePath(QStringLiteral("index.html")));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("<html><head><title>使用说明</title></head><body>登录</body></html>");
+    }
+    setGuideFolders(QStringList{guide.path()});
+    create();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    {
+        ScriptedMessages none;
+        form->menuItem(QStringLiteral("MenuItem32"))->trigger();
+    }
+    auto *help = qobject_cast<TFHelp *>(form->registry().window(QStringLiteral("MenuItem32")));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(form->area->activeSubWindow()->widget(), help);
+    EXPECT_TRUE(help->HelpBrowser->toPlainText().contains(QStringLiteral("登录")));
+    form->area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    setGuideFolders(QStringList{programDir.path()}); // no guide there
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("没有找到帮助文件!"));
+        form->menuItem(QStringLiteral("MenuItem32"))->trigger();
+    }
+    EXPECT_TRUE(form->area->subWindowList().isEmpty());
+    setGuideFolders(std::nullopt);
 }
