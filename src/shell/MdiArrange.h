@@ -18,7 +18,8 @@ QRect CentredInside(const QRect &area, QSize size);
 
 // "平铺": the open, not minimised windows side by side in rows and columns that fill the area
 // (the last row's windows share its whole width). A window that cannot change its size keeps it, at
-// the top left of its place.
+// the top left of its place; a place smaller than a window's content needs shows part of it (the
+// registry keeps every content at least at its layout's minimum).
 void TileInside(QMdiArea *area);
 // "层叠": the open, not minimised windows one title bar below and to the right of the previous one,
 // each bounded to the space left below and right of its corner; the row starts again at the top once

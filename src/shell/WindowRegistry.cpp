@@ -56,6 +56,9 @@ QWidget *WindowRegistry::open(const QString &itemName) {
     }
     QWidget *w = e.factory(m_area);
     const QSize designed = w->size().expandedTo(w->minimumSizeHint());
+    // Never squeezed below what its layout needs (fields would slide over each other): a sub-window
+    // made smaller, by tiling or by the operator, shows part of the window instead.
+    if (w->minimumSize().isNull()) w->setMinimumSize(w->minimumSizeHint());
     // The window frees itself on close; the QPointer then empties the reference.
     w->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_area->addSubWindow(w);

@@ -395,6 +395,8 @@ TEST_F(MainFormTest, TileAndCascadeStayInsideTheAreaAndNeverGrowTheMainWindow) {
             EXPECT_TRUE(inside(client, sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y()
                                                          << " " << sub->width() << "x" << sub->height();
             placed << sub->geometry();
+            EXPECT_GE(sub->widget()->width(), 560) << "never squeezed below what its layout needs";
+            EXPECT_GE(sub->widget()->height(), 420);
         }
         if (QByteArrayView(arrange) == "MenuItem31") {
             for (int i = 0; i < placed.size(); ++i)
