@@ -383,7 +383,8 @@ void TFXDias::keyPressEvent(QKeyEvent *event) {
         for (QPushButton *b : {m_help, m_ok, m_cancel})
             if (!b->isHidden()) ++shown, only = b;
         const int key = event->key();
-        if (shown == 1 && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (shown == 1 && only != m_help &&
+            (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
             press(only);
             return;
         }

@@ -454,7 +454,8 @@ void BandedReport::preview(QWidget *parent) {
         QObject::connect(save, &QAction::triggered, &dialog, [&] {
             runGuarded([&] {
                 const QString path = QFileDialog::getSaveFileName(
-                    &dialog, QStringLiteral("保存为PDF"), SaveDialogStart(m_title + QStringLiteral(".pdf")),
+                    &dialog, QStringLiteral("保存为PDF"),
+                    SaveDialogStart(m_title.simplified() + QStringLiteral(".pdf")),
                     QStringLiteral("PDF (*.pdf)"));
                 if (path.isEmpty()) return;
                 writePdf(path, m_title, report);
