@@ -33,7 +33,7 @@ QComboBox *AddCategoryFilter(QVBoxLayout *layout) {
 QList<platform::GridColumn> roomColumns() {
     return {{QStringLiteral("F103_01"), QStringLiteral("房间号"), 0},
             {QStringLiteral("F103_03"), QStringLiteral("楼层"), 0},
-            {QStringLiteral("F103_05"), QStringLiteral("单价"), 0},
+            {QStringLiteral("F103_05"), QStringLiteral("单价"), 0, {}, {}, true, 2},
             {QStringLiteral("F103_02"), QStringLiteral("类别"), 0}};
 }
 
