@@ -136,6 +136,8 @@ TEST_P(GridPrintTest, AWideListPrintsLandscapeEveryTextInItsCellAndEveryPageHead
 
 TEST_P(GridPrintTest, ANarrowListStaysPortraitWithItsColumnsAtTheirTextsWidths) {
     fill(3);
+    // Only a count: the sums of hidden columns would print under the first column and widen it.
+    grid->setFooterSummaries({{QStringLiteral("F104_01"), SummaryKind::Count, QStringLiteral("共0条记录")}});
     for (const char *f :
          {"F104_03", "F104_06", "F104_07", "F104_08", "F104_09", "F104_11", "F104_12", "F104_15"})
         grid->setColumnVisible(QString::fromLatin1(f), false);
