@@ -21,6 +21,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace lumvard::platform {
 
@@ -291,6 +295,33 @@ std::vector<CellOrder> DataGrid::orderOf(int column) const {
         return OrderOfKeys(keys);
     }
     const ColumnType type = m_query->columnInfo(field).type;
+    if (type == ColumnType::Text || type == ColumnType::Memo) {
+        // Texts: each distinct text once (found by its bytes in the dataset's cache), then ordered.
+        std::unordered_map<std::string_view, int> idOf;
+        std::deque<std::string> copies; // texts of rows being edited, which the cache does not hold
+        std::vector<QVariant> distinct;
+        std::vector<int> ids(static_cast<size_t>(rows), -1);
+        for (int r = 0; r < rows; ++r) {
+            QByteArrayView bytes;
+            std::string_view text;
+            if (m_query->textBytes(r, field, &bytes)) {
+                text = std::string_view(bytes.data(), size_t(bytes.size()));
+            } else {
+                const QVariant v = m_query->value(r, field);
+                if (v.isNull() || !v.isValid()) continue;
+                copies.push_back(v.toString().toStdString());
+                text = copies.back();
+            }
+            const auto [it, fresh] = idOf.try_emplace(text, int(distinct.size()));
+            if (fresh) distinct.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            ids[size_t(r)] = it->second;
+        }
+        const std::vector<CellOrder> order = OrderOfKeys(distinct);
+        std::vector<CellOrder> out(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            if (ids[size_t(r)] >= 0) out[size_t(r)] = order[size_t(ids[size_t(r)])];
+        return out;
+    }
     for (int r = 0; r < rows; ++r) {
         const QVariant v = m_query->value(r, field);
         if (v.isNull() || !v.isValid()) continue;

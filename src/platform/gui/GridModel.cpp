@@ -219,16 +219,34 @@ void GridModel::rebuild() {
                              [&keys](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
     }
 
-    // Footer summaries over every filtered row.
-    QList<int> footerFields;
+    // Footer summaries over every filtered row. Each summed field is read and turned into millionths
+    // once per row, however many summaries (and group levels) add it; a count reads nothing.
+    std::vector<int> sumFields;
+    auto slotOf = [&](const GridSummary &s) {
+        if (s.kind != SummaryKind::Sum) return -1;
+        const int field = fieldOf(s.field);
+        const auto it = std::find(sumFields.begin(), sumFields.end(), field);
+        if (it != sumFields.end()) return int(it - sumFields.begin());
+        sumFields.push_back(field);
+        return int(sumFields.size()) - 1;
+    };
+    std::vector<int> footerSlots, groupSlots;
     std::vector<SummaryAccumulator> footer;
     for (const GridSummary &s : m_footer) {
-        footerFields << fieldOf(s.field);
+        footerSlots.push_back(slotOf(s));
         footer.emplace_back(s.kind);
     }
-    QList<int> groupFields;
     for (const GridSummary &s : m_groupSummaries)
-        groupFields << fieldOf(s.field);
+        groupSlots.push_back(slotOf(s));
+    std::vector<qint64> sums(sumFields.size());
+    auto readSums = [&](int record) {
+        for (size_t i = 0; i < sumFields.size(); ++i)
+            sums[i] = MillionthsOfCell(valueOf(record, sumFields[i]));
+    };
+    auto addTo = [&sums](std::vector<SummaryAccumulator> &acc, const std::vector<int> &slotOfSummary) {
+        for (size_t i = 0; i < acc.size(); ++i)
+            acc[i].addMillionths(slotOfSummary[i] >= 0 ? sums[size_t(slotOfSummary[i])] : 0);
+    };
 
     const int levels = int(m_groupColumns.size());
     std::vector<const std::vector<CellOrder> *> levelKeys;
@@ -243,8 +261,8 @@ void GridModel::rebuild() {
             const int r = m_records[size_t(i)];
             m_lines[size_t(i)].record = r;
             m_lineOfRecord[size_t(r)] = i;
-            for (size_t s = 0; s < footer.size(); ++s)
-                footer[s].add(valueOf(r, footerFields[int(s)]));
+            readSums(r);
+            addTo(footer, footerSlots);
         }
     } else {
         // Groups in their columns' order, outermost first; inside a group the rows keep the sort.
@@ -315,13 +333,10 @@ void GridModel::rebuild() {
                 line.record = r;
                 m_lines.push_back(line);
             }
-            for (int s = 0; s < int(m_groupSummaries.size()); ++s) {
-                const QVariant v = valueOf(r, groupFields[s]);
-                for (int l = 0; l < levels; ++l)
-                    acc[size_t(l)][size_t(s)].add(v);
-            }
-            for (size_t s = 0; s < footer.size(); ++s)
-                footer[s].add(valueOf(r, footerFields[int(s)]));
+            readSums(r);
+            for (int l = 0; l < levels; ++l)
+                addTo(acc[size_t(l)], groupSlots);
+            addTo(footer, footerSlots);
         }
         closeFrom(0);
     }

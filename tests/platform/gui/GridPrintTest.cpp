@@ -10,6 +10,8 @@
 #include "support/Engines.h"
 #include "support/ScriptedMessages.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace lumvard;
@@ -117,10 +119,13 @@ TEST_P(GridPrintTest, AWideListPrintsLandscapeEveryTextInItsCellAndEveryPageHead
             EXPECT_LE(i.rect.right(), r.paperMm.width() - 12.7 + 0.01) << i.text.toStdString();
             // Cells wrap inside their column; a number never breaks over lines.
             if (i.name.startsWith(QStringLiteral("Cell_F104_0")) ||
-                i.name.startsWith(QStringLiteral("Footer_")))
+                i.name.startsWith(QStringLiteral("Footer_"))) {
                 EXPECT_LE(BandedReport::textWidth(i.font, i.text), i.rect.width() + 0.01)
                     << i.text.toStdString();
-            if (i.name == QStringLiteral("Cell_F104_12")) EXPECT_GT(i.rect.height(), 1.5 * line); // wraps
+            }
+            if (i.name == QStringLiteral("Cell_F104_12")) {
+                EXPECT_GT(i.rect.height(), 1.5 * line); // the long address wraps
+            }
         }
         for (const char *t : {"测试宾馆", "客房登记明细表", "入住流水号", "房间号", "证件号码", "证件地址",
                               "总额", "入住时间"})
@@ -132,6 +137,23 @@ TEST_P(GridPrintTest, AWideListPrintsLandscapeEveryTextInItsCellAndEveryPageHead
     for (const char *t : {"共120条记录", "小计28,738.80元", "小计60,060.00元", "小计88,798.80元"})
         EXPECT_TRUE(r.byText(QString::fromUtf8(t))) << t << "\n" << r.pages.last().items.size();
     EXPECT_TRUE(r.byText(QStringLiteral("11010119800101%1").arg(1119)));
+
+    // On paper as laid out: each page of the PDF reads its titles, column titles and number.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    GridReport(grid.get(), {QStringLiteral("测试宾馆"), QStringLiteral("客房登记明细表")})->exportPdf(pdf);
+    for (int p = 1; p <= r.pages.size(); ++p) {
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"), QString::number(p),
+                      QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(reader.waitForFinished(30000));
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        for (const QString &t :
+             {QStringLiteral("客房登记明细表"), QStringLiteral("证件地址"), QStringLiteral("入住时间"),
+              QStringLiteral("第%1页 共%2页").arg(p).arg(r.pages.size())})
+            EXPECT_TRUE(text.contains(t)) << "page " << p << ": " << t.toStdString();
+    }
 }
 
 TEST_P(GridPrintTest, ANarrowListStaysPortraitWithItsColumnsAtTheirTextsWidths) {
