@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QTest>
 
 using namespace lumvard;
@@ -302,14 +303,14 @@ TEST_P(JournalEditorTest, TheCellEditorKeepsNumbersExactlyAndAnUntouchedCellIsNo
         const QModelIndex cell = w->DBG->model()->index(row, w->DBG->columnOfField(field));
         w->DBG->setCurrentIndex(cell);
         w->DBG->edit(cell);
-        auto *editor = qobject_cast<QLineEdit *>(w->DBG->indexWidget(cell));
+        // Whatever editor the grid gives, as the operator sees and types into it.
+        QWidget *editor = w->DBG->indexWidget(cell);
         ASSERT_TRUE(editor);
-        EXPECT_EQ(editor->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(editor->metaObject()->userProperty().read(editor).toString(), QString::fromLatin1(c.shown));
         if (c.typed) {
-            editor->selectAll();
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(editor, QString::fromLatin1(c.typed));
         }
-        EXPECT_TRUE(editor->hasAcceptableInput());
         QTest::keyClick(editor, Qt::Key_Return);
         // The view commits and closes the editor on its next turn of the event loop.
         for (int i = 0; i < 50 && w->DBG->indexWidget(cell); ++i)

@@ -378,7 +378,7 @@ LaidOutReport BandedReport::layout() {
             number.text = m_pageNumbers.arg(p + 1).arg(out.pages.size());
             number.font = m_defaultFont;
             number.alignment = Qt::AlignHCenter;
-            number.rect = QRectF(left, bottom + 1, width, h);
+            number.rect = QRectF(left, bottom + 2, width, h);
             out.pages[p].items.append(number);
         }
     }

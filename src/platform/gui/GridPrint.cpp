@@ -11,7 +11,7 @@ namespace lumvard::platform {
 namespace {
 
 constexpr double kMargin = 12.7;     // mm, every side
-constexpr double kPad = 1.0;         // mm each side of a cell's text
+constexpr double kPad = 1.5;         // mm each side of a cell's text
 constexpr double kMaxNatural = 70.0; // mm: a longer text wraps rather than widen its column further
 const QString kGroupField = QStringLiteral("\x1fgroup");
 
@@ -59,6 +59,7 @@ std::unique_ptr<BandedReport> GridReport(DataGrid *grid, const QStringList &titl
     body.pointSize = 9;
     report->setDefaultFont(body);
     report->setPageNumbers(QStringLiteral("第%1页 共%2页"));
+    report->setBandHeight(ReportBand::Title, 0); // the titles are in the page header
     ReportFont head = body;
     head.bold = true;
     GridModel *lines = grid->gridModel();
@@ -84,7 +85,9 @@ std::unique_ptr<BandedReport> GridReport(DataGrid *grid, const QStringList &titl
                 measured.insert(text, true);
                 widest = qMax(widest, BandedReport::textWidth(body, text));
             }
-        c.width = qMin(kMaxNatural, widest) + 2 * kPad;
+        // A little to spare: a printer or a PDF viewer may draw the text a hair wider than measured,
+        // and a text that just fits would then break over two lines.
+        c.width = qMin(kMaxNatural, widest * 1.03 + 0.5) + 2 * kPad;
         columns << c;
     }
     double natural = 0;

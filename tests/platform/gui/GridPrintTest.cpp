@@ -117,9 +117,9 @@ TEST_P(GridPrintTest, AWideListPrintsLandscapeEveryTextInItsCellAndEveryPageHead
             texts << i.text;
             if (i.kind == ReportItem::Kind::Rule) continue;
             EXPECT_LE(i.rect.right(), r.paperMm.width() - 12.7 + 0.01) << i.text.toStdString();
-            // Cells wrap inside their column; a number never breaks over lines.
+            // Cells wrap inside their column; a number or an ID number never breaks over lines.
             if (i.name.startsWith(QStringLiteral("Cell_F104_0")) ||
-                i.name.startsWith(QStringLiteral("Footer_"))) {
+                i.name == QStringLiteral("Cell_F104_11") || i.name.startsWith(QStringLiteral("Footer_"))) {
                 EXPECT_LE(BandedReport::textWidth(i.font, i.text), i.rect.width() + 0.01)
                     << i.text.toStdString();
             }
