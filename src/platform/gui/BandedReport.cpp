@@ -141,6 +141,7 @@ double BandedReport::lineHeight(const ReportFont &font) {
 }
 
 double BandedReport::wrappedHeight(const ReportFont &font, const QString &text, double boxWidth) {
+    if (textWidth(font, text) <= boxWidth) return lineHeight(font); // one line: the quick measure
     const double pxPerMm = kMeasureDpi / 25.4;
     const QRectF box(0, 0, boxWidth * pxPerMm, 1e7);
     const double h = metricsOf(font).boundingRect(box, kWrapFlags, text).height() / pxPerMm;
