@@ -30,9 +30,10 @@ RoomList openCheckIns() {
     list.categoryColumn = QStringLiteral("F104_03");
     list.orderBy = QStringLiteral("F104_01");
     list.firstItem = QStringLiteral("所有入住房");
-    list.columns = {{QStringLiteral("F104_02"), QStringLiteral("房间号"), 0},
-                    {QStringLiteral("F104_04"), QStringLiteral("单价"), 0, {}, {}, true, 2},
-                    {QStringLiteral("F104_03"), QStringLiteral("类别"), 0}};
+    list.columns = {
+        {QStringLiteral("F104_02"), QStringLiteral("房间号"), 0},
+        {.field = QStringLiteral("F104_04"), .title = QStringLiteral("单价"), .width = 0, .decimals = 2},
+        {QStringLiteral("F104_03"), QStringLiteral("类别"), 0}};
     list.keyField = QStringLiteral("F104_01");
     return list;
 }

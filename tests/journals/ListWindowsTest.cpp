@@ -320,7 +320,7 @@ TEST_P(ListWindowsTest, HeaderClicksSortTheQueryWindowsGrid) {
     const Case cases[] = {
         {"check-in time, ascending", "F104_15", "F104_01", {"00000005", "00000001", "00000002", "00000003"}},
         {"again: descending", "F104_15", "F104_01", {"00000003", "00000002", "00000001", "00000005"}},
-        {"operator names", "F104_14", "F104_14", {"12", "张经理", "张经理", "李"}},
+        {"operator names in pinyin", "F104_14", "F104_14", {"12", "李", "张经理", "张经理"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
