@@ -1,3 +1,4 @@
+#include "data/PasswordHash.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCoreApplication>
@@ -8,5 +9,6 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumvard"));
     lumvard::test::installStrictMessages();
+    lumvard::UseMinimumHashCostForTests();
     return RUN_ALL_TESTS();
 }

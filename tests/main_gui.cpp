@@ -1,3 +1,4 @@
+#include "data/PasswordHash.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -10,5 +11,6 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvard"));
     lumvard::test::installStrictMessages();
+    lumvard::UseMinimumHashCostForTests();
     return RUN_ALL_TESTS();
 }

@@ -31,7 +31,6 @@ struct AppContextRecord {
     QString OperatorCode; // F107_01 as text
     qint32 OperatorId = 0;
     QString OperatorName; // F107_02, or "SuperOper"
-    QString OperatorPassword;
     bool LoggedIn = false;
 
     // The configured database is a server database ("SQL2000" or "SQL7").

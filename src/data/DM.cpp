@@ -318,7 +318,6 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.LoggedIn = false;
     ctx.OperatorId = 0;
     ctx.OperatorName.clear();
-    ctx.OperatorPassword.clear();
     return dm;
 }
 

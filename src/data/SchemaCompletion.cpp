@@ -1,5 +1,6 @@
 #include "data/SchemaCompletion.h"
 
+#include "data/OperatorPasswords.h"
 #include "data/SqlCreateTable.h"
 
 #include <QSqlQuery>
@@ -58,15 +59,25 @@ void CompleteDatabase(platform::Connection &conn) {
     try {
         const QStringList tables = conn.userTables();
         if (!tables.contains(QStringLiteral("CZYK"), Qt::CaseInsensitive)) return;
-        if (!tables.contains(kChangeLogTable, Qt::CaseInsensitive)) {
+        for (const QString &later : LaterTables()) {
+            if (tables.contains(later, Qt::CaseInsensitive)) continue;
             QStringList statements;
-            BuildCreateStatements(kChangeLogTable, conn.engine(), statements);
+            BuildCreateStatements(later, conn.engine(), statements);
             platform::Transaction tx(conn);
             for (const QString &sql : statements)
                 conn.run(sql);
             tx.commit();
         }
     } catch (const std::exception &) {
+    }
+    // Passwords kept as typed become hashes; a second workstation starting at the same moment may
+    // add the hash column first, and then this one only moves what is left.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            MovePasswordsToHashes(conn);
+            break;
+        } catch (const std::exception &) {
+        }
     }
     CompleteSchema(conn);
 }

@@ -46,6 +46,8 @@ const QList<TableDef> &tableDefs() {
              {"F107_02", Kind::Text, 8, true, "'新操作员'"},
              {"F107_03", Kind::Text, 12, false, nullptr},
              {"F107_04", Kind::Memo, 0, false, nullptr},
+             // The password's hash (OperatorPasswords.h); F107_03 stays empty.
+             {"F107_05", Kind::Text, 128, false, nullptr},
          },
          {}},
         {"LCK",
@@ -152,6 +154,18 @@ const QList<TableDef> &tableDefs() {
              {"F108_09", Kind::Memo, 0, false, nullptr},
          },
          {}},
+        // Every login, refused login and exit (see LoginLog.h).
+        {"DLRZK",
+         "登录日志表",
+         "F114_01",
+         {
+             {"F114_01", Kind::Int, 0, true, "0"},
+             {"F114_02", Kind::DateTime, 0, true, nullptr},
+             {"F114_03", Kind::Text, 10, true, "''"},
+             {"F114_04", Kind::Text, 64, true, "''"},
+             {"F114_05", Kind::Text, 8, true, "''"},
+         },
+         {}},
     };
     return defs;
 }
@@ -190,6 +204,8 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"KRXFK", "IX_KRXFK_F105_10", "F105_10, F105_07"},
         {"KRXFK", "IX_KRXFK_F105_11", "F105_11, F105_07"},
         {"JLXGK", "IX_JLXGK_F108_02", "F108_02"},
+        {"DLRZK", "IX_DLRZK_F114_02", "F114_02"},
+        {"DLRZK", "IX_DLRZK_F114_03", "F114_03, F114_02"},
     };
     return indexes;
 }

@@ -333,7 +333,7 @@ TEST_P(ServerStartupTest, FirstStartAsksForSettingsAndCreatesTheDatabase) {
     EXPECT_TRUE(dm->F107.isEmpty());
     EXPECT_EQ(dm->DBConn.engine(), platform::Engine::PostgreSQL);
     EXPECT_EQ(dm->DBConn.settings().database, dbName);
-    EXPECT_EQ(dm->DBConn.userTables().size(), 8); // the seven tables and the change log
+    EXPECT_EQ(dm->DBConn.userTables().size(), TableCatalogue().size()); // every table of the catalogue
     EXPECT_EQ(AppContext().ServerConnection.user, server->user);
     EXPECT_TRUE(AppContext().ServerConnection.database.isEmpty());
 

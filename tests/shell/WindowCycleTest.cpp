@@ -98,7 +98,6 @@ protected:
         ctx.OperatorCode = QStringLiteral("1001");
         ctx.OperatorId = 1001;
         ctx.OperatorName = QStringLiteral("张三");
-        ctx.OperatorPassword = QStringLiteral("pw");
         ctx.LoggedIn = true;
         clock = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 5, 20), QTime(10, 0)));
         openWith({QStringLiteral("CZYK"), QStringLiteral("LCK"), QStringLiteral("LBK"), QStringLiteral("FJK"),

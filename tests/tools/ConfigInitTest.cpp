@@ -1,3 +1,4 @@
+#include "data/PasswordHash.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/XIniDec.h"
 #include "platform/Connection.h"
@@ -41,7 +42,11 @@ TEST(ConfigInit, WritesAWorkingLocalInstallationInOneGo) {
     EXPECT_EQ(value(config, QStringLiteral("DBType")), QStringLiteral("Access"));
     EXPECT_EQ(value(config, QStringLiteral("XDBName")), QStringLiteral("Hotel"));
     EXPECT_EQ(value(config, QStringLiteral("DanWeiMingCheng")), QStringLiteral("东湖宾馆"));
-    EXPECT_EQ(value(config, QStringLiteral("SuperOperPassword")), QStringLiteral("abc"));
+    // The file holds the password's hash, which the program verifies.
+    const QString super = value(config, QStringLiteral("SuperOperPassword"));
+    EXPECT_TRUE(IsPasswordHash(super)) << super.toStdString();
+    EXPECT_TRUE(VerifyConfiguredPassword(QStringLiteral("abc"), super));
+    EXPECT_FALSE(VerifyConfiguredPassword(QStringLiteral("abd"), super));
     for (const char *sub : {"Trans", "Backup", "MainImg", "Excel"})
         EXPECT_TRUE(QDir(dir).exists(QString::fromLatin1(sub))) << sub;
 

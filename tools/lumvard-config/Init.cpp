@@ -1,6 +1,7 @@
 #include "Init.h"
 
 #include "data/LocalDatabase.h"
+#include "data/PasswordHash.h"
 #include "foundation/XDias.h"
 
 #include <QDir>
@@ -68,6 +69,10 @@ QString shareWithGroup(const QString &path, mode_t mode) {
 }
 
 } // namespace
+
+bool IsSuperPasswordKey(const QString &key) {
+    return key.compare(QLatin1String("SuperOperPassword"), Qt::CaseInsensitive) == 0;
+}
 
 int RunInit(const QStringList &args, const SaveConfig &save) {
     bool force = false;
@@ -143,7 +148,7 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
     ini.WriteValue(QStringLiteral("DBType"), QStringLiteral("Access"));
     ini.WriteValue(QStringLiteral("XDBName"), dbName);
     ini.WriteValue(QStringLiteral("DanWeiMingCheng"), org->trimmed());
-    ini.WriteValue(QStringLiteral("SuperOperPassword"), *password);
+    ini.WriteValue(QStringLiteral("SuperOperPassword"), HashPassword(*password));
     save(ini, configPath);
     if (const QString shared = shareWithGroup(configPath, 0664); !shared.isEmpty()) return failed(shared);
     say(QStringLiteral("已写出配置文件: %1\n现在可以启动 lumvard,用超级操作员口令登录,"
