@@ -84,9 +84,10 @@ printf '东湖宾馆\nsecret\nsecret\nHotel\n' | "$root/usr/bin/lumvard-config" 
   || { cat "$tmp/init.log"; fail "lumvard-config init"; }
 [ -f "$program_dir/Quarn.XIX" ] && [ -f "$program_dir/Hotel.mdb" ] && pass "init wrote a configuration and a database" \
   || fail "init left no configuration or no database"
-for f in Quarn.XIX Hotel.mdb; do
+for fm in Quarn.XIX:640 Hotel.mdb:660; do
+  f=${fm%%:*}; want=${fm##*:}
   m=$(stat -c %a "$program_dir/$f" 2>/dev/null || echo none)
-  [ "$m" = 664 ] && pass "init made $f for the group ($m)" || fail "init made $f with mode $m, expected 664"
+  [ "$m" = "$want" ] && pass "init made $f for the group only ($m)" || fail "init made $f with mode $m, expected $want"
 done
 shots="$tmp/shots"
 # Under the administrator's usual umask: what the program creates must still be the group's.
@@ -99,8 +100,8 @@ else
   fail "the unpacked program did not reach the login window through the wrapper (said: '$out')"
 fi
 m=$(stat -c %a "$shots" 2>/dev/null || echo none)
-[ "$m" = 775 ] && pass "the wrapper's umask leaves new folders to the group ($m)" \
-  || fail "a folder the program made has mode $m, expected 775 (wrapper's umask 002)"
+[ "$m" = 770 ] && pass "the wrapper's umask leaves new folders to the group only ($m)" \
+  || fail "a folder the program made has mode $m, expected 770 (wrapper's umask 007)"
 
 echo "package: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

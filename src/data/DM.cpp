@@ -1,4 +1,5 @@
 #include "data/DM.h"
+#include "data/PrivateFiles.h"
 
 #include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
@@ -305,6 +306,7 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
         local.filePath = dir + ctx.DbName + QStringLiteral(".mdb");
         if (!QFileInfo(local.filePath).isFile() || !dm->OpenConnection(dm->DBConn, local))
             failStartup(QStringLiteral("Access数据库不存在!"));
+        CheckDatabaseIsPrivate(local.filePath);
     }
 
     // A database made by an earlier version gets what newer ones are created with.

@@ -95,7 +95,8 @@ TEST(ConfigInit, KeepsAnExistingConfigurationUnlessForcedAndAnExistingDatabaseAl
 }
 
 // The front-desk users share the program directory through its group: what init creates is theirs to
-// write too, whatever the administrator's umask, and carries the directory's group.
+// write too, and nobody else's to read, whatever the administrator's umask, and carries the
+// directory's group.
 TEST(ConfigInit, WhatItCreatesTheDirectorysGroupCanWrite) {
     QTemporaryDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("program"));
@@ -115,7 +116,7 @@ TEST(ConfigInit, WhatItCreatesTheDirectorysGroupCanWrite) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
 
     const std::pair<const char *, mode_t> expected[] = {
-        {"Quarn.XIX", 0664}, {"Hotel.mdb", 0664}, {"Trans", 02775}, {"Excel", 02775}, {"Backup", 0750}};
+        {"Quarn.XIX", 0640}, {"Hotel.mdb", 0660}, {"Trans", 02770}, {"Excel", 02770}, {"Backup", 0750}};
     for (const auto &[name, mode] : expected) {
         SCOPED_TRACE(name);
         struct stat st {};
