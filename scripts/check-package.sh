@@ -30,6 +30,22 @@ expect_mode usr/bin/lumvard 755
 expect_mode usr/lib/lumvard/lumvard 755
 expect_mode usr/bin/lumvard-config 755
 expect_mode usr/bin/lumvard-mkdb 755
+expect_mode usr/bin/lumvard-backup 755
+expect_mode usr/lib/systemd/system/lumvard-backup.service 644
+expect_mode usr/lib/systemd/system/lumvard-backup.timer 644
+# The units as systemd reads them (the service pointed at the unpacked tool, which must exist).
+units="$tmp/units"
+mkdir -p "$units"
+sed "s|/usr/bin/lumvard-backup|$root/usr/bin/lumvard-backup|" "$root/usr/lib/systemd/system/lumvard-backup.service" \
+  >"$units/lumvard-backup.service"
+cp "$root/usr/lib/systemd/system/lumvard-backup.timer" "$units/"
+if out=$(cd "$units" && systemd-analyze verify ./lumvard-backup.service ./lumvard-backup.timer 2>&1) && [ -z "$out" ]; then
+  pass "the backup timer and service verify"
+else
+  fail "systemd-analyze verify: $out"
+fi
+grep -q '^OnCalendar=\*-\*-\* 03:00:00' "$units/lumvard-backup.timer" && grep -q '^Persistent=true' "$units/lumvard-backup.timer" \
+  && pass "the timer runs daily at 03:00 and catches up" || fail "the timer is not daily at 03:00 with catch-up"
 expect_mode usr/share/applications/lumvard.desktop 644
 expect_mode usr/share/metainfo/io.github.lumvard.Lumvard.metainfo.xml 644
 expect_mode usr/share/lumvard/guide/index.html 644
@@ -52,6 +68,7 @@ for s in postinst postrm; do
   [ -x "$tmp/control/$s" ] && pass "$s is executable" || fail "$s is missing or not executable"
 done
 grep -q 'purge' "$tmp/control/postrm" && pass "postrm handles purge" || fail "postrm ignores purge"
+grep -q 'Backup' "$tmp/control/postrm" && pass "postrm names the backup folder it keeps" || fail "postrm does not keep the backups"
 
 # Desktop entry and metainfo.
 if command -v desktop-file-validate >/dev/null; then

@@ -21,6 +21,8 @@ struct AppContextRecord {
     QString TransDir;   // ProgramDir + "Trans" (no trailing separator): table export/import files
     QString BackupDir;  // ProgramDir + "Backup/": database backups
     QString ExcelDir;   // ProgramDir + "Excel/": spreadsheet exports
+    // "BackupCopyDir": a second folder (a USB disk, a network share) that gets a copy of each backup.
+    QString BackupCopyDir;
 
     // Where the server connection settings are stored: "Software\Tesklo\" + DbName + "\".
     QString SettingsKey;

@@ -40,7 +40,7 @@ QString programDirectory() {
 }
 
 struct Configuration {
-    QString dbName, dbType, orgName, superPassword, odbcDsn;
+    QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir;
 };
 
 Configuration readConfiguration(const QString &path) {
@@ -52,6 +52,7 @@ Configuration readConfiguration(const QString &path) {
     c.orgName = ini.ReadValue(QStringLiteral("DanWeiMingCheng"));
     c.superPassword = ini.ReadValue(QStringLiteral("SuperOperPassword"));
     c.odbcDsn = ini.ReadValue(QStringLiteral("ODBCDSN"));
+    c.backupCopyDir = ini.ReadValue(QStringLiteral("BackupCopyDir")).trimmed();
     ini.ReadValue(QStringLiteral("DanWeiDaiMa")); // read, without effect
     return c;
 }
@@ -268,6 +269,7 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     if (!config.dbName.isEmpty()) ctx.DbName = config.dbName;
     ctx.DbType = config.dbType;
     ctx.OrgName = config.orgName;
+    ctx.BackupCopyDir = config.backupCopyDir;
     if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();
@@ -307,6 +309,7 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
         if (!QFileInfo(local.filePath).isFile() || !dm->OpenConnection(dm->DBConn, local))
             failStartup(QStringLiteral("Access数据库不存在!"));
         CheckDatabaseIsPrivate(local.filePath);
+        dm->UseLock = std::make_unique<DatabaseUseLock>(local.filePath);
     }
 
     // A database made by an earlier version gets what newer ones are created with.

@@ -1,5 +1,6 @@
 #include "data/OperatorPasswords.h"
 
+#include "data/AppContext.h"
 #include "data/PasswordHash.h"
 #include "foundation/Errors.h"
 #include "platform/TextWidths.h"
@@ -76,6 +77,15 @@ PasswordCheck CheckOperatorLogin(platform::Connection &conn, int code, const QSt
         tx.commit();
     }
     return result;
+}
+
+bool VerifyLoggedInOperator(platform::Connection &conn, const QString &typed) {
+    const AppContextRecord &ctx = AppContext();
+    if (ctx.OperatorName == QLatin1String("SuperOper"))
+        return VerifyConfiguredPassword(typed, ctx.SuperPassword);
+    bool ok = false;
+    const int code = ctx.OperatorCode.toInt(&ok);
+    return ok && CheckPassword(ReadOperatorPassword(conn, code), typed) == PasswordCheck::Match;
 }
 
 void CheckPasswordWidth(platform::Connection &conn, const QString &password) {

@@ -36,6 +36,10 @@ PasswordCheck CheckOperatorLogin(platform::Connection &conn, int code, const QSt
 // column, though only its hash is stored.
 void CheckPasswordWidth(platform::Connection &conn, const QString &password);
 
+// Whether the typed text is the password of whoever is logged in (AppContext): the super operator's
+// configured one, else the operator's row as it is now. For work that asks for it again (a restore).
+bool VerifyLoggedInOperator(platform::Connection &conn, const QString &typed);
+
 enum class PasswordChange { Changed, WrongOldPassword, NotFound, ChangedMeanwhile };
 
 // "口令设置": reads the operator's row afresh, checks the old password against it and writes the

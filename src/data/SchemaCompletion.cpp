@@ -1,5 +1,6 @@
 #include "data/SchemaCompletion.h"
 
+#include "data/Backup.h"
 #include "data/OperatorPasswords.h"
 #include "data/SqlCreateTable.h"
 
@@ -80,6 +81,12 @@ void CompleteDatabase(platform::Connection &conn) {
         }
     }
     CompleteSchema(conn);
+    if (conn.engine() == Engine::SQLite) {
+        try {
+            backup::LocalDatabaseIdentity(conn); // so that its backups carry it
+        } catch (const std::exception &) {
+        }
+    }
 }
 
 } // namespace lumvard
