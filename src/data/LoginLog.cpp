@@ -44,6 +44,11 @@ void WriteLoginLog(platform::Connection &conn, const QString &operatorCode, cons
     for (int attempt = 1;; ++attempt) {
         try {
             platform::Transaction tx(conn);
+            // Two workstations reading the same highest number would both take the next one: on the
+            // server, inserts into the log take turns (readers are not held up). SQLite writes one at
+            // a time anyway.
+            if (conn.engine() == platform::Engine::PostgreSQL)
+                conn.run(QStringLiteral("LOCK TABLE DLRZK IN EXCLUSIVE MODE")).finish();
             conn.run(sql, params);
             tx.commit();
             return;

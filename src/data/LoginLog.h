@@ -27,8 +27,9 @@ constexpr int kLoginWaitSeconds = 60;
 // This workstation's name as the log records it (at most the column's width).
 QString WorkstationName();
 
-// Appends one row, numbered after the highest so far; a number taken meanwhile by another
-// workstation is replaced by the next one. Outside a transaction it commits its own. Throws DbError.
+// Appends one row, numbered after the highest so far (on the server the log's inserts take turns; a
+// number taken meanwhile is replaced by the next one). Outside a transaction it commits its own.
+// Throws DbError.
 void WriteLoginLog(platform::Connection &conn, const QString &operatorCode, const QString &result,
                    const QDateTime &at, const QString &workstation = WorkstationName());
 

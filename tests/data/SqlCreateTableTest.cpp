@@ -140,15 +140,22 @@ protected:
 TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
     createAll();
     const QList<RefTable> reference = referenceTables();
-    // The seven tables first; the record of journal corrections comes after them.
-    ASSERT_EQ(reference.size() + 1, TableCatalogue().size());
-    EXPECT_EQ(TableCatalogue().last().table, QStringLiteral("JLXGK"));
+    // The seven tables first; the tables that came later follow them.
+    ASSERT_EQ(reference.size() + LaterTables().size(), TableCatalogue().size());
+    for (int i = 0; i < LaterTables().size(); ++i)
+        EXPECT_EQ(TableCatalogue()[reference.size() + i].table, LaterTables()[i]);
     for (int i = 0; i < reference.size(); ++i) {
         const RefTable &ref = reference[i];
         SCOPED_TRACE(ref.name.toStdString());
         EXPECT_EQ(TableCatalogue()[i].table, ref.name) << "catalogue order";
         const platform::TableSchema &schema = db.tableSchema(ref.name);
-        ASSERT_EQ(schema.columns.size(), ref.columns.size());
+        // The operators' password hash came after the reference's columns, at the end.
+        const bool hashColumn = ref.name == QLatin1String("CZYK");
+        ASSERT_EQ(schema.columns.size(), ref.columns.size() + (hashColumn ? 1 : 0));
+        if (hashColumn) {
+            EXPECT_EQ(schema.columns.last().name.toUpper(), QStringLiteral("F107_05"));
+            EXPECT_TRUE(schema.columns.last().nullable);
+        }
         ASSERT_EQ(schema.primaryKey().size(), 1);
         EXPECT_EQ(schema.primaryKey()[0].toUpper(), ref.key);
         for (int c = 0; c < ref.columns.size(); ++c) {
@@ -173,8 +180,9 @@ TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
 }
 
 TEST_P(SchemaTest, CatalogueDescriptionsAndUnknownNames) {
-    const QStringList descriptions = {"操作员定义表", "楼层定义表",     "类别定义表",     "房间定义表",
-                                      "入住定义表",   "客人消费定义表", "客人预定定义表", "修改流水记录表"};
+    const QStringList descriptions = {"操作员定义表",   "楼层定义表",     "类别定义表",
+                                      "房间定义表",     "入住定义表",     "客人消费定义表",
+                                      "客人预定定义表", "修改流水记录表", "登录日志表"};
     ASSERT_EQ(TableCatalogue().size(), descriptions.size());
     for (int i = 0; i < descriptions.size(); ++i)
         EXPECT_EQ(TableCatalogue()[i].description, descriptions[i]);
@@ -291,16 +299,17 @@ protected:
 
 TEST_P(CreateMissingTablesTest, CreatesAllTablesInAnEmptyDatabase) {
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(tables(), (QStringList{"CZYK", "FJK", "JLXGK", "KRXFK", "KRYDK", "LBK", "LCK", "RZK"}));
+    EXPECT_EQ(tables(),
+              (QStringList{"CZYK", "DLRZK", "FJK", "JLXGK", "KRXFK", "KRYDK", "LBK", "LCK", "RZK"}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from RZK")).toInt(), 0);
 }
 
 TEST_P(CreateMissingTablesTest, TablesPresentInAnyLetterCaseAreLeftAlone) {
     // Stand-ins with other columns: had any CREATE run, the database would hold a second table.
-    for (const char *name : {"czyk", "Lck", "lbK", "FJK", "Rzk", "krxfk", "KrYdK", "jlXGK"})
+    for (const char *name : {"czyk", "Lck", "lbK", "FJK", "Rzk", "krxfk", "KrYdK", "jlXGK", "dlrzK"})
         exec(QStringLiteral("CREATE TABLE \"%1\" (a int)").arg(QString::fromUtf8(name)));
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(db.userTables().size(), 8);
+    EXPECT_EQ(db.userTables().size(), 9);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from \"Lck\"")).toInt(), 0);
 }
 
@@ -309,7 +318,7 @@ TEST_P(CreateMissingTablesTest, CreatesOnlyTheMissingTable) {
         if (e.table != QLatin1String("FJK")) create(e.table);
     exec(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', 'A')"));
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(tables().size(), 8);
+    EXPECT_EQ(tables().size(), TableCatalogue().size());
     EXPECT_EQ(db.tableSchema(QStringLiteral("FJK")).columns.size(), 5);
     EXPECT_EQ(scalar(QStringLiteral("select F101_02 from LCK")).toString(), QStringLiteral("A"));
 }
