@@ -180,6 +180,7 @@ ProcessResult runClient(const QString &name, const QStringList &args, const Conn
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), s.password);
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(qMax(1, s.connectTimeoutSeconds)));
+    env.insert(QStringLiteral("PGSSLMODE"), s.sslMode);
     p.setProcessEnvironment(env);
     QStringList all{QStringLiteral("--no-password")};
     if (!s.host.isEmpty()) all << QStringLiteral("--host=") + s.host;

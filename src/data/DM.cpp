@@ -66,6 +66,9 @@ ConnectionSettings storedServerSettings(const QString &settingsKey) {
     s.password = store.readScrambled(settingsKey, QStringLiteral("Password"));
     s.user = store.readScrambled(settingsKey, QStringLiteral("User ID"));
     s.setDataSource(store.readScrambled(settingsKey, QStringLiteral("Data Source")));
+    // Settings stored before the choice existed: TLS when the server offers it.
+    const QString ssl = store.readString(settingsKey, QStringLiteral("SSL Mode"));
+    if (!ssl.isEmpty()) s.sslMode = ssl;
     s.database.clear();
     return s;
 }

@@ -17,12 +17,13 @@ using namespace lumvard;
 
 namespace {
 
-const char *const Usage = "用法: lumvard-backup [程序目录]\n"
-                          "备份程序目录中配置的数据库 (程序目录默认为 $LUMVARD_PROGRAM_DIR, 否则 /var/lib/lumvard)。\n"
-                          "备份文件写入 程序目录/Backup,名为 数据库名-年月日-时分秒.mdb (服务器数据库为 .dat);\n"
-                          "配置键 BackupCopyDir 指定的第二个目录 (U盘或网络共享) 也得到一份。\n"
-                          "每个目录保留最近7天、4周和12个月各自最新的一份。\n"
-                          "退出码: 0 成功, 1 失败, 2 用法错误。\n";
+const char *const Usage =
+    "用法: lumvard-backup [程序目录]\n"
+    "备份程序目录中配置的数据库 (程序目录默认为 $LUMVARD_PROGRAM_DIR, 否则 /var/lib/lumvard)。\n"
+    "备份文件写入 程序目录/Backup,名为 数据库名-年月日-时分秒.mdb (服务器数据库为 .dat);\n"
+    "配置键 BackupCopyDir 指定的第二个目录 (U盘或网络共享) 也得到一份。\n"
+    "每个目录保留最近7天、4周和12个月各自最新的一份。\n"
+    "退出码: 0 成功, 1 失败, 2 用法错误。\n";
 
 int fail(const QString &message) {
     QTextStream(stderr) << "lumvard-backup: " << message << Qt::endl;
@@ -40,8 +41,9 @@ int main(int argc, char **argv) {
         QTextStream(args.value(0) == QLatin1String("--help") ? stdout : stderr) << QString::fromUtf8(Usage);
         return args.value(0) == QLatin1String("--help") ? 0 : 2;
     }
-    const QString dir = args.isEmpty() ? qEnvironmentVariable("LUMVARD_PROGRAM_DIR", QStringLiteral("/var/lib/lumvard"))
-                                       : args[0];
+    const QString dir = args.isEmpty()
+                            ? qEnvironmentVariable("LUMVARD_PROGRAM_DIR", QStringLiteral("/var/lib/lumvard"))
+                            : args[0];
     const QDir programDir(dir);
     const QString configPath = programDir.filePath(QStringLiteral("Quarn.XIX"));
     if (!QFileInfo(configPath).isFile()) return fail(QStringLiteral("缺少配置文件: %1").arg(configPath));
@@ -67,6 +69,8 @@ int main(int argc, char **argv) {
         settings.password = store.readScrambled(key, QStringLiteral("Password"));
         settings.user = store.readScrambled(key, QStringLiteral("User ID"));
         settings.setDataSource(store.readScrambled(key, QStringLiteral("Data Source")));
+        if (const QString ssl = store.readString(key, QStringLiteral("SSL Mode")); !ssl.isEmpty())
+            settings.sslMode = ssl;
         settings.database = dbName;
     } else {
         settings.filePath = programDir.filePath(dbName + QStringLiteral(".mdb"));
@@ -77,8 +81,8 @@ int main(int argc, char **argv) {
     const auto make = [&](const QString &target) {
         return server ? backup::backupServer(settings, target) : backup::backupLocal(conn, target);
     };
-    const backup::BackupRun run = backup::MakeKeptBackup(make, backupDir, secondDir, dbName,
-                                                         backup::BackupExtension(server), Now());
+    const backup::BackupRun run =
+        backup::MakeKeptBackup(make, backupDir, secondDir, dbName, backup::BackupExtension(server), Now());
     if (!run.outcome.ok) return fail(QStringLiteral("备份失败: %1").arg(run.outcome.error));
     QTextStream(stdout) << run.file << Qt::endl;
     if (!run.copyError.isEmpty()) return fail(run.copyError);
