@@ -63,6 +63,7 @@ control="$tmp/control/control"
 grep -q '^Depends:.*fonts-wqy-microhei' "$control" && pass "depends on the Chinese font" || fail "no font dependency"
 grep -q '^Depends:.*libqt6sql6-sqlite' "$control" && pass "depends on the SQLite driver" || fail "no SQLite driver dependency"
 grep -q '^Depends:.*libqt6widgets6' "$control" && pass "depends on Qt Widgets" || fail "no Qt Widgets dependency"
+grep -q '^Depends:.*libsodium' "$control" && pass "depends on libsodium (password hashes)" || fail "no libsodium dependency"
 grep -q '^Recommends:.*postgresql-client' "$control" && pass "recommends the PostgreSQL client" || fail "no PostgreSQL client recommendation"
 for s in postinst postrm; do
   [ -x "$tmp/control/$s" ] && pass "$s is executable" || fail "$s is missing or not executable"
