@@ -16,6 +16,7 @@ int recordFile(const uint8_t *data, size_t size);
 int configStore(const uint8_t *data, size_t size);
 int tableFile(const uint8_t *data, size_t size);
 int textWidth(const uint8_t *data, size_t size);
+int backupFile(const uint8_t *data, size_t size);
 } // namespace lumvard::fuzz
 
 int main(int argc, char **argv) {
@@ -24,7 +25,8 @@ int main(int argc, char **argv) {
     const std::map<std::string, Body> targets = {{"record_file", lumvard::fuzz::recordFile},
                                                  {"config_store", lumvard::fuzz::configStore},
                                                  {"table_file", lumvard::fuzz::tableFile},
-                                                 {"text_width", lumvard::fuzz::textWidth}};
+                                                 {"text_width", lumvard::fuzz::textWidth},
+                                                 {"backup_file", lumvard::fuzz::backupFile}};
     const auto target = argc > 2 ? targets.find(argv[1]) : targets.end();
     if (target == targets.end()) {
         std::fprintf(stderr,

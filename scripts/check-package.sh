@@ -30,6 +30,22 @@ expect_mode usr/bin/lumvard 755
 expect_mode usr/lib/lumvard/lumvard 755
 expect_mode usr/bin/lumvard-config 755
 expect_mode usr/bin/lumvard-mkdb 755
+expect_mode usr/bin/lumvard-backup 755
+expect_mode usr/lib/systemd/system/lumvard-backup.service 644
+expect_mode usr/lib/systemd/system/lumvard-backup.timer 644
+# The units as systemd reads them (the service pointed at the unpacked tool, which must exist).
+units="$tmp/units"
+mkdir -p "$units"
+sed "s|/usr/bin/lumvard-backup|$root/usr/bin/lumvard-backup|" "$root/usr/lib/systemd/system/lumvard-backup.service" \
+  >"$units/lumvard-backup.service"
+cp "$root/usr/lib/systemd/system/lumvard-backup.timer" "$units/"
+if out=$(cd "$units" && systemd-analyze verify ./lumvard-backup.service ./lumvard-backup.timer 2>&1) && [ -z "$out" ]; then
+  pass "the backup timer and service verify"
+else
+  fail "systemd-analyze verify: $out"
+fi
+grep -q '^OnCalendar=\*-\*-\* 03:00:00' "$units/lumvard-backup.timer" && grep -q '^Persistent=true' "$units/lumvard-backup.timer" \
+  && pass "the timer runs daily at 03:00 and catches up" || fail "the timer is not daily at 03:00 with catch-up"
 expect_mode usr/share/applications/lumvard.desktop 644
 expect_mode usr/share/metainfo/io.github.lumvard.Lumvard.metainfo.xml 644
 expect_mode usr/share/lumvard/guide/index.html 644
@@ -48,11 +64,13 @@ grep -q '^Depends:.*fonts-wqy-microhei' "$control" && pass "depends on the Chine
 grep -q '^Depends:.*libqt6sql6-sqlite' "$control" && pass "depends on the SQLite driver" || fail "no SQLite driver dependency"
 grep -q '^Depends:.*qt6-translations-l10n' "$control" && pass "depends on Qt's Chinese translations" || fail "no Qt translations dependency"
 grep -q '^Depends:.*libqt6widgets6' "$control" && pass "depends on Qt Widgets" || fail "no Qt Widgets dependency"
+grep -q '^Depends:.*libsodium' "$control" && pass "depends on libsodium (password hashes)" || fail "no libsodium dependency"
 grep -q '^Recommends:.*postgresql-client' "$control" && pass "recommends the PostgreSQL client" || fail "no PostgreSQL client recommendation"
 for s in postinst postrm; do
   [ -x "$tmp/control/$s" ] && pass "$s is executable" || fail "$s is missing or not executable"
 done
 grep -q 'purge' "$tmp/control/postrm" && pass "postrm handles purge" || fail "postrm ignores purge"
+grep -q 'Backup' "$tmp/control/postrm" && pass "postrm names the backup folder it keeps" || fail "postrm does not keep the backups"
 
 # Desktop entry and metainfo.
 if command -v desktop-file-validate >/dev/null; then
@@ -85,9 +103,10 @@ printf '东湖宾馆\nsecret\nsecret\nHotel\n' | "$root/usr/bin/lumvard-config" 
   || { cat "$tmp/init.log"; fail "lumvard-config init"; }
 [ -f "$program_dir/Quarn.XIX" ] && [ -f "$program_dir/Hotel.mdb" ] && pass "init wrote a configuration and a database" \
   || fail "init left no configuration or no database"
-for f in Quarn.XIX Hotel.mdb; do
+for fm in Quarn.XIX:640 Hotel.mdb:660; do
+  f=${fm%%:*}; want=${fm##*:}
   m=$(stat -c %a "$program_dir/$f" 2>/dev/null || echo none)
-  [ "$m" = 664 ] && pass "init made $f for the group ($m)" || fail "init made $f with mode $m, expected 664"
+  [ "$m" = "$want" ] && pass "init made $f for the group only ($m)" || fail "init made $f with mode $m, expected $want"
 done
 shots="$tmp/shots"
 # Under the administrator's usual umask: what the program creates must still be the group's.
@@ -100,8 +119,8 @@ else
   fail "the unpacked program did not reach the login window through the wrapper (said: '$out')"
 fi
 m=$(stat -c %a "$shots" 2>/dev/null || echo none)
-[ "$m" = 775 ] && pass "the wrapper's umask leaves new folders to the group ($m)" \
-  || fail "a folder the program made has mode $m, expected 775 (wrapper's umask 002)"
+[ "$m" = 770 ] && pass "the wrapper's umask leaves new folders to the group only ($m)" \
+  || fail "a folder the program made has mode $m, expected 770 (wrapper's umask 007)"
 
 echo "package: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -30,7 +30,10 @@ for f in "$lumvard" "$config_tool" "$mkdb_tool" "$history_tool"; do
   [ -x "$f" ] || { echo "demo: $f is missing; build first (make build BUILD=${1:-build})" >&2; exit 1; }
 done
 
+# The demo's files are its owner's only (0600): they hold (sample) guests' ID numbers and passwords.
+umask 077
 mkdir -p "$demo/MainImg"
+chmod 700 "$demo"
 export LUMVARD_PROGRAM_DIR="$demo"
 # Connection settings of this installation stay inside it.
 export LUMVARD_SETTINGS_FILE="$demo/settings.ini"
@@ -65,7 +68,8 @@ c.executemany("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) val
 full = ("客房管理;添加新客房;删除旧客房;编辑客房;客房查询;销售管理;客房预定;预定转入住;取消预定;预定查询;"
         "前台收银;入住登记;补交押金;退房登记;客房登记查询;退房登记查询;修改流水;修改预定流水;修改客房收入流水;"
         "修改入住流水;经理查询;客房状态图;客房收入日趋势分析;客户收入月均势分析;报表;预定现金日报表;入住现金日报表;"
-        "客房收入日报表;预定现金期间报表;入住现金期间报表;客房收入期间报表;系统维护;操作员设置;口令设置;数据备份;")
+        "客房收入日报表;预定现金期间报表;入住现金期间报表;客房收入期间报表;系统维护;操作员设置;口令设置;数据备份;"
+        "登录日志;")
 desk = "销售管理;客房预定;预定转入住;取消预定;预定查询;前台收银;入住登记;补交押金;退房登记;客房登记查询;退房登记查询;"
 c.executemany("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values (?, ?, ?, ?)",
               [(1001, "张经理", "1001", full), (1002, "李前台", "", desk)])
@@ -74,6 +78,7 @@ db.close()
 PY
   echo "demo: wrote $demo/$db_name.mdb with sample floors, categories, rooms and operators"
 fi
+chmod 600 "$demo/Quarn.XIX" "$demo/$db_name.mdb"
 # A year of history up to now, so that every report and chart shows something on the first run
 # (a database whose journals already hold rows is left as it is).
 "$history_tool" "$demo/$db_name.mdb" --seed 13

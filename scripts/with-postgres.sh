@@ -20,8 +20,18 @@ chmod 600 "$dir/pwfile"
   -A scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/initdb.log" 2>&1) \
   || { cat "$dir/initdb.log"; exit 1; }
 rm -f "$dir/pwfile"
+# TLS with a throwaway self-signed certificate (a few milliseconds), so that encrypted connections are
+# tested too; without openssl the server runs without it.
+tls=""
+if command -v openssl >/dev/null && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+     -keyout "$dir/data/server.key" -out "$dir/data/server.crt" >/dev/null 2>&1; then
+  if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$dir/data/server.key" "$dir/data/server.crt"; fi
+  chmod 600 "$dir/data/server.key"
+  tls="-c ssl=on"
+  export LUMVARD_TEST_PG_TLS=1
+fi
 (cd "$dir" && as_pg "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-  -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c max_connections=200" start >/dev/null) \
+  -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c max_connections=200 $tls" start >/dev/null) \
   || { cat "$dir/server.log"; exit 1; }
 export LUMVARD_TEST_PG="127.0.0.1 $port tester lumvard"
 export LUMVARD_REQUIRE_PG=1

@@ -1,7 +1,9 @@
+#include "data/PasswordHash.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -10,5 +12,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvard"));
     lumvard::test::installStrictMessages();
+    lumvard::UseMinimumHashCostForTests();
+    // As the program runs under its wrapper: what it creates is the owner's and the group's only.
+    ::umask(007);
     return RUN_ALL_TESTS();
 }

@@ -21,6 +21,8 @@ struct AppContextRecord {
     QString TransDir;   // ProgramDir + "Trans" (no trailing separator): table export/import files
     QString BackupDir;  // ProgramDir + "Backup/": database backups
     QString ExcelDir;   // ProgramDir + "Excel/": spreadsheet exports
+    // "BackupCopyDir": a second folder (a USB disk, a network share) that gets a copy of each backup.
+    QString BackupCopyDir;
 
     // Where the server connection settings are stored: "Software\Tesklo\" + DbName + "\".
     QString SettingsKey;
@@ -31,7 +33,6 @@ struct AppContextRecord {
     QString OperatorCode; // F107_01 as text
     qint32 OperatorId = 0;
     QString OperatorName; // F107_02, or "SuperOper"
-    QString OperatorPassword;
     bool LoggedIn = false;
 
     // The configured database is a server database ("SQL2000" or "SQL7").

@@ -1,4 +1,7 @@
 #include "data/Backup.h"
+#include "data/DatabaseUsers.h"
+#include <QRandomGenerator>
+#include <QSqlQuery>
 
 #include "data/DM.h"
 #include "data/SchemaCompletion.h"
@@ -114,9 +117,9 @@ QStringList missingTables(const QStringList &present) {
     for (const QString &t : present)
         lower << t.toLower();
     QStringList missing;
-    // A backup made before the change log lacks its table: the restore adds it (see reconnect).
+    // A backup made before a later table lacks it: the restore adds it (see reconnect).
     for (const TableEntry &e : TableCatalogue())
-        if (e.table != kChangeLogTable && !lower.contains(e.table.toLower())) missing << e.table;
+        if (!LaterTables().contains(e.table) && !lower.contains(e.table.toLower())) missing << e.table;
     return missing;
 }
 
@@ -177,6 +180,7 @@ ProcessResult runClient(const QString &name, const QStringList &args, const Conn
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), s.password);
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(qMax(1, s.connectTimeoutSeconds)));
+    env.insert(QStringLiteral("PGSSLMODE"), s.sslMode);
     p.setProcessEnvironment(env);
     QStringList all{QStringLiteral("--no-password")};
     if (!s.host.isEmpty()) all << QStringLiteral("--host=") + s.host;
@@ -314,6 +318,30 @@ Outcome checkLocalBackup(const QString &file) {
     return Outcome::success();
 }
 
+namespace {
+
+// The database's identity (SQLite's application id, see LocalDatabaseIdentity); 0 when unknown.
+qint64 identityOf(const QString &file) {
+    Handle h(file, SQLITE_OPEN_READONLY);
+    QStringList rows;
+    QString error;
+    if (!h.ok() || !textRows(h.get(), "PRAGMA application_id", rows, error) || rows.isEmpty()) return 0;
+    return rows.first().toLongLong();
+}
+
+} // namespace
+
+qint64 LocalDatabaseIdentity(platform::Connection &conn) {
+    QSqlQuery q = conn.run(QStringLiteral("PRAGMA application_id"));
+    qint64 id = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    if (id != 0) return id;
+    // Any number but 0, drawn once per database; a copy (a backup) carries it along.
+    id = qint64(QRandomGenerator::system()->bounded(1, 0x7fffffff));
+    conn.run(QStringLiteral("PRAGMA application_id = %1").arg(id)).finish();
+    return id;
+}
+
 QString safetyCopyPath(const QString &databaseFile) {
     const QFileInfo info(databaseFile);
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
@@ -328,6 +356,14 @@ Outcome restoreLocal(TFDM &dm, const QString &backupFile, const Progress &progre
     const QString database = QFileInfo(settings.filePath).absoluteFilePath();
     if (QFileInfo(backupFile).absoluteFilePath() == database)
         return Outcome::failure(QStringLiteral("备份文件就是当前数据库"));
+    // Another house's database (or another of this PC's) is no backup of this one; a backup made
+    // before databases had an identity cannot be told apart and is taken.
+    const qint64 theirs = identityOf(backupFile);
+    if (theirs != 0 && theirs != LocalDatabaseIdentity(dm.DBConn))
+        return Outcome::failure(QStringLiteral("备份文件不是本数据库的备份(来自另一个数据库)"));
+    // Another workstation would go on writing into the file the copy replaces.
+    if (dm.UseLock ? dm.UseLock->othersUsing() : DatabaseUseLock::othersUsing(database))
+        return Outcome::failure(QStringLiteral("另一个工作站正在使用数据库,请先让所有工作站点退出Lumvard"));
     if (Outcome o = backupLocal(dm.DBConn, safetyCopyPath(database)); !o.ok)
         return Outcome::failure(QStringLiteral("无法保存当前数据库: ") + o.error);
 

@@ -1,4 +1,5 @@
 #include "data/DM.h"
+#include "data/PrivateFiles.h"
 
 #include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
@@ -39,7 +40,7 @@ QString programDirectory() {
 }
 
 struct Configuration {
-    QString dbName, dbType, orgName, superPassword, odbcDsn;
+    QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir;
 };
 
 Configuration readConfiguration(const QString &path) {
@@ -51,6 +52,7 @@ Configuration readConfiguration(const QString &path) {
     c.orgName = ini.ReadValue(QStringLiteral("DanWeiMingCheng"));
     c.superPassword = ini.ReadValue(QStringLiteral("SuperOperPassword"));
     c.odbcDsn = ini.ReadValue(QStringLiteral("ODBCDSN"));
+    c.backupCopyDir = ini.ReadValue(QStringLiteral("BackupCopyDir")).trimmed();
     ini.ReadValue(QStringLiteral("DanWeiDaiMa")); // read, without effect
     return c;
 }
@@ -64,6 +66,9 @@ ConnectionSettings storedServerSettings(const QString &settingsKey) {
     s.password = store.readScrambled(settingsKey, QStringLiteral("Password"));
     s.user = store.readScrambled(settingsKey, QStringLiteral("User ID"));
     s.setDataSource(store.readScrambled(settingsKey, QStringLiteral("Data Source")));
+    // Settings stored before the choice existed: TLS when the server offers it.
+    const QString ssl = store.readString(settingsKey, QStringLiteral("SSL Mode"));
+    if (!ssl.isEmpty()) s.sslMode = ssl;
     s.database.clear();
     return s;
 }
@@ -267,6 +272,7 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     if (!config.dbName.isEmpty()) ctx.DbName = config.dbName;
     ctx.DbType = config.dbType;
     ctx.OrgName = config.orgName;
+    ctx.BackupCopyDir = config.backupCopyDir;
     if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();
@@ -305,6 +311,8 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
         local.filePath = dir + ctx.DbName + QStringLiteral(".mdb");
         if (!QFileInfo(local.filePath).isFile() || !dm->OpenConnection(dm->DBConn, local))
             failStartup(QStringLiteral("Access数据库不存在!"));
+        CheckDatabaseIsPrivate(local.filePath);
+        dm->UseLock = std::make_unique<DatabaseUseLock>(local.filePath);
     }
 
     // A database made by an earlier version gets what newer ones are created with.
@@ -318,7 +326,6 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.LoggedIn = false;
     ctx.OperatorId = 0;
     ctx.OperatorName.clear();
-    ctx.OperatorPassword.clear();
     return dm;
 }
 

@@ -4,6 +4,7 @@
 // Operations return false and swallow the error (kept as lastError()); nothing here shows a window
 // except the messages start-up and the operations themselves name.
 #include "data/AppContext.h"
+#include "data/DatabaseUsers.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
 #include "platform/Query.h"
@@ -54,6 +55,8 @@ public:
     platform::Command CADO; // statements that return no rows
     platform::Query F107;   // "select * from CZYK", kept open for operator lookups
     QStringList TableNames; // user tables, as read by CreateMissingTables
+    // Held while the local database is open here (see DatabaseUsers.h); empty for a server database.
+    std::unique_ptr<DatabaseUseLock> UseLock;
 
     // Closes the connection and opens it with the settings; true when then connected.
     bool OpenConnection(platform::Connection &conn, const platform::ConnectionSettings &settings);

@@ -1,5 +1,7 @@
 #include "data/SchemaCompletion.h"
 
+#include "data/Backup.h"
+#include "data/OperatorPasswords.h"
 #include "data/RoomNights.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Clock.h"
@@ -60,27 +62,39 @@ void CompleteDatabase(platform::Connection &conn) {
     try {
         const QStringList tables = conn.userTables();
         if (!tables.contains(QStringLiteral("CZYK"), Qt::CaseInsensitive)) return;
-        // The tables that came after the system's seven, from the change log on; the seven themselves
-        // are the database's to have.
-        bool later = false;
-        for (const TableEntry &entry : TableCatalogue()) {
-            later = later || entry.table == kChangeLogTable;
-            if (!later || tables.contains(entry.table, Qt::CaseInsensitive)) continue;
-            // Each table with what it starts with, in one transaction: a failure leaves neither.
+        for (const QString &later : LaterTables()) {
+            if (tables.contains(later, Qt::CaseInsensitive)) continue;
+            // Each table with what it starts with, in one transaction: a failure leaves neither, and
+            // the next table is still tried.
             try {
                 QStringList statements;
-                BuildCreateStatements(entry.table, conn.engine(), statements);
+                BuildCreateStatements(later, conn.engine(), statements);
                 platform::Transaction tx(conn);
                 for (const QString &sql : statements)
                     conn.run(sql);
-                if (entry.table == QLatin1String("FJRQK")) SeedRoomNights(conn, Today());
+                if (later == QLatin1String("FJRQK")) SeedRoomNights(conn, Today());
                 tx.commit();
             } catch (const std::exception &) {
             }
         }
     } catch (const std::exception &) {
     }
+    // Passwords kept as typed become hashes; a second workstation starting at the same moment may
+    // add the hash column first, and then this one only moves what is left.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            MovePasswordsToHashes(conn);
+            break;
+        } catch (const std::exception &) {
+        }
+    }
     CompleteSchema(conn);
+    if (conn.engine() == Engine::SQLite) {
+        try {
+            backup::LocalDatabaseIdentity(conn); // so that its backups carry it
+        } catch (const std::exception &) {
+        }
+    }
 }
 
 } // namespace lumvard

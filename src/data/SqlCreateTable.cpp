@@ -48,6 +48,8 @@ const QList<TableDef> &tableDefs() {
              {"F107_02", Kind::Text, 8, true, "'新操作员'"},
              {"F107_03", Kind::Text, 12, false, nullptr},
              {"F107_04", Kind::Memo, 0, false, nullptr},
+             // The password's hash (OperatorPasswords.h); F107_03 stays empty.
+             {"F107_05", Kind::Text, 128, false, nullptr},
          },
          {}},
         {"LCK",
@@ -193,6 +195,18 @@ const QList<TableDef> &tableDefs() {
          },
          {},
          {{"CK_FJRQK_Kind", "F110_03 in ('预订','预定','入住','维修')"}}},
+        // Every login, refused login and exit (see LoginLog.h).
+        {"DLRZK",
+         "登录日志表",
+         "F114_01",
+         {
+             {"F114_01", Kind::Int, 0, true, "0"},
+             {"F114_02", Kind::DateTime, 0, true, nullptr},
+             {"F114_03", Kind::Text, 10, true, "''"},
+             {"F114_04", Kind::Text, 64, true, "''"},
+             {"F114_05", Kind::Text, 8, true, "''"},
+         },
+         {}},
     };
     return defs;
 }
@@ -237,6 +251,8 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"FJRQK", "IX_FJRQK_F110_04", "F110_04, F110_03"},
         {"YDDK", "IX_YDDK_F109_03", "F109_03, F109_11"},
         {"YDDK", "IX_YDDK_F109_02", "F109_02"},
+        {"DLRZK", "IX_DLRZK_F114_02", "F114_02"},
+        {"DLRZK", "IX_DLRZK_F114_03", "F114_03, F114_02"},
     };
     return indexes;
 }
@@ -285,6 +301,19 @@ const QList<TableEntry> &TableCatalogue() {
         return list;
     }();
     return catalogue;
+}
+
+const QStringList &LaterTables() {
+    static const QStringList tables = [] {
+        QStringList out;
+        bool later = false;
+        for (const TableEntry &e : TableCatalogue()) {
+            later = later || e.table == kChangeLogTable;
+            if (later) out << e.table;
+        }
+        return out;
+    }();
+    return tables;
 }
 
 bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out) {

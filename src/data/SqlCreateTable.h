@@ -30,6 +30,12 @@ const QList<TableEntry> &TableCatalogue();
 // The change log's table, the last of the catalogue. It came after the system's seven tables: a
 // database made before it gets it at start-up.
 inline const QString kChangeLogTable = QStringLiteral("JLXGK");
+// The login log's table (see LoginLog.h), made at start-up for an older database like the change log.
+inline const QString kLoginLogTable = QStringLiteral("DLRZK");
+// The tables that came after the system's seven: a database (or a backup) made before one of them
+// lacks it and gets it at start-up or at the restore.
+// They are the catalogue's tables from the change log on, in catalogue order.
+const QStringList &LaterTables();
 
 // The statements that create one table on the engine: the CREATE TABLE, followed by the indexes
 // created with it. False (and nothing appended) for a name outside the catalogue (letter case

@@ -212,8 +212,8 @@ bool isMachineWideWritable() {
     return QFileInfo(dir.absolutePath()).isWritable();
 }
 
-constexpr QFile::Permissions MachinePermissions =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+// The server password is in it: root and the lumvard group (the folder's) read it, nobody else.
+constexpr QFile::Permissions MachinePermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
 constexpr QFile::Permissions UserPermissions = QFile::ReadOwner | QFile::WriteOwner;
 
 // Read-modify-write of the file under a lock, so two programs saving at once lose nothing.

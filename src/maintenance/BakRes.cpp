@@ -1,15 +1,22 @@
 #include "maintenance/BakRes.h"
 
 #include "data/Backup.h"
+#include "data/BackupSet.h"
 #include "data/DM.h"
+#include "data/OperatorPasswords.h"
+#include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -91,6 +98,15 @@ TFBakRes::TFBakRes(QWidget *parent)
     TeThemeButton2 = PushButton(QStringLiteral("TeThemeButton2"), QStringLiteral("恢复"), this);
     TeThemeButton3 = PushButton(QStringLiteral("TeThemeButton3"), QStringLiteral("退出"), this);
 
+    CBBackup = new QComboBox(this);
+    CBBackup->setObjectName(QStringLiteral("CBBackup"));
+    EPassword = new QLineEdit(this);
+    EPassword->setObjectName(QStringLiteral("EPassword"));
+    EPassword->setEchoMode(QLineEdit::Password);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("恢复备份:"), CBBackup);
+    form->addRow(QStringLiteral("本人口令:"), EPassword);
+
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (QPushButton *b : {TeThemeButton1, TeThemeButton2, TeThemeButton3})
@@ -99,6 +115,7 @@ TFBakRes::TFBakRes(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(ReminderPanel, 1);
+    layout->addLayout(form);
     layout->addLayout(buttons);
 
     auto guarded = [this](void (TFBakRes::*handler)()) {
@@ -108,43 +125,73 @@ TFBakRes::TFBakRes(QWidget *parent)
     connect(TeThemeButton2, &QPushButton::clicked, this, guarded(&TFBakRes::TeThemeButton2Click));
     connect(TeThemeButton3, &QPushButton::clicked, this, guarded(&TFBakRes::TeThemeButton3Click));
 
-    setFixedSize(324, 225);
+    setFixedSize(420, 290);
+    refreshBackups();
     platform::OnFirstShow(this, [this] { QTimer::singleShot(0, this, [this] { centreInFrame(this); }); });
 }
 
-QString TFBakRes::backupFile() {
+QString TFBakRes::backupExtension() {
     const AppContextRecord &ctx = AppContext();
-    if (ctx.isServerDb()) return ctx.BackupDir + ctx.DbName + QStringLiteral(".dat");
-    if (ctx.isLocalDb()) return ctx.BackupDir + ctx.DbName + QStringLiteral(".mdb");
+    if (ctx.isServerDb() || ctx.isLocalDb()) return backup::BackupExtension(ctx.isServerDb());
     return {};
 }
 
-QString TFBakRes::manualRestoreText() {
+QString TFBakRes::manualRestoreText(const QString &file) {
+    return QStringLiteral("请选退出系统,然后将\r\n") + file +
+           QStringLiteral("\r\n拷入程序目录将原文件覆盖即可...");
+}
+
+void TFBakRes::refreshBackups() {
+    const QString chosen = CBBackup->currentData().toString(); // stays chosen while it is there
+    CBBackup->clear();
     const AppContextRecord &ctx = AppContext();
-    return QStringLiteral("请选退出系统,然后将\r\n") + ctx.BackupDir + ctx.DbName +
-           QStringLiteral(".mdb\r\n拷入程序目录将原文件覆盖即可...");
+    const QString extension = backupExtension();
+    if (extension.isEmpty()) return;
+    for (const backup::KeptBackup &b : backup::ListBackups(ctx.BackupDir, ctx.DbName, extension))
+        CBBackup->addItem(QStringLiteral("%1  (%2 KB)")
+                              .arg(b.at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                              .arg((b.size + 1023) / 1024),
+                          b.path);
+    // The one backup an older version kept, overwritten by each of its backups.
+    const QFileInfo older(ctx.BackupDir + ctx.DbName + extension);
+    if (older.isFile())
+        CBBackup->addItem(QStringLiteral("%1  (%2 KB, 旧版备份)")
+                              .arg(older.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                              .arg((older.size() + 1023) / 1024),
+                          older.absoluteFilePath());
+    const int again = chosen.isEmpty() ? -1 : CBBackup->findData(chosen);
+    CBBackup->setCurrentIndex(again >= 0 ? again : (CBBackup->count() > 0 ? 0 : -1));
 }
 
 void TFBakRes::TeThemeButton1Click() {
     const AppContextRecord &ctx = AppContext();
-    const QString target = backupFile();
-    if (target.isEmpty()) return;
+    const QString extension = backupExtension();
+    if (extension.isEmpty()) return;
     if (ctx.isServerDb() && !AskConfirm(QStringLiteral("数据库备份前请关闭所有工作站点..."))) return;
-    backup::Outcome outcome;
+    backup::BackupRun run;
     {
         WaitCursor hourglass;
         WaitNotice notice(QStringLiteral("正在备份数据库,请稍候..."));
         keepPainting(0, 0);
         TFDM &dm = FDM();
-        outcome = ctx.isServerDb() ? backup::backupServer(dm.DBConn.settings(), target, keepPainting)
-                                   : backup::backupLocal(dm.DBConn, target, keepPainting);
+        const auto make = [&](const QString &target) {
+            return ctx.isServerDb() ? backup::backupServer(dm.DBConn.settings(), target, keepPainting)
+                                    : backup::backupLocal(dm.DBConn, target, keepPainting);
+        };
+        run = backup::MakeKeptBackup(make, ctx.BackupDir, ctx.BackupCopyDir, ctx.DbName, extension, Now());
     }
-    if (!outcome.ok) {
-        ShowWarning(QStringLiteral("数据备份失败...\r\n") + outcome.error);
+    refreshBackups();
+    if (!run.outcome.ok) {
+        ShowWarning(QStringLiteral("数据备份失败...\r\n") + run.outcome.error);
         return;
     }
-    ShowInfo(ctx.isServerDb() ? QStringLiteral("数据备份成功...")
-                              : QStringLiteral("数据备份成功...\r\n") + target);
+    if (!run.copyError.isEmpty()) {
+        ShowWarning(QStringLiteral("数据备份成功...\r\n") + run.file + QStringLiteral("\r\n") +
+                    run.copyError);
+        return;
+    }
+    ShowInfo(QStringLiteral("数据备份成功...\r\n") + run.file +
+             (run.copy.isEmpty() ? QString() : QStringLiteral("\r\n") + run.copy));
 }
 
 bool TFBakRes::otherWindowsOpen() const {
@@ -155,20 +202,29 @@ bool TFBakRes::otherWindowsOpen() const {
 
 void TFBakRes::TeThemeButton2Click() {
     const AppContextRecord &ctx = AppContext();
-    const QString file = backupFile();
-    if (file.isEmpty()) return;
+    if (backupExtension().isEmpty()) return;
     // Open windows hold rows of the current database, which they could write back over the restored
     // one.
     if (otherWindowsOpen()) {
         ShowWarning(QStringLiteral("恢复数据库前请先关闭其他窗口..."));
         return;
     }
-    const QFileInfo info(file);
-    if (!info.isFile()) {
-        ShowWarning(QStringLiteral("没有找到备份文件:\r\n") + file);
+    refreshBackups();
+    const QString file = CBBackup->currentData().toString();
+    if (file.isEmpty()) {
+        ShowWarning(QStringLiteral("没有找到备份文件:\r\n") + QDir::toNativeSeparators(ctx.BackupDir));
         return;
     }
-    const QString when = info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Everything entered since is lost: whoever restores confirms who they are.
+    TFDM &dm = FDM();
+    if (!VerifyLoggedInOperator(dm.DBConn, EPassword->text())) {
+        ShowWarning(QStringLiteral("口令输入有误,请核对后重新输入!"));
+        EPassword->clear();
+        EPassword->setFocus();
+        return;
+    }
+    EPassword->clear();
+    const QString when = CBBackup->currentText().section(QStringLiteral("  "), 0, 0);
     if (!AskConfirm(
             QStringLiteral("用备份文件\r\n") + file + QStringLiteral("\r\n(备份时间: ") + when +
             QStringLiteral(")\r\n恢复数据库吗?\r\n备份以后录入的数据将全部丢失,请先关闭所有工作站点...")))
@@ -178,13 +234,12 @@ void TFBakRes::TeThemeButton2Click() {
         WaitCursor hourglass;
         WaitNotice notice(QStringLiteral("正在恢复数据库,请稍候..."));
         keepPainting(0, 0);
-        TFDM &dm = FDM();
         outcome = ctx.isServerDb() ? backup::restoreServer(dm, file, keepPainting)
                                    : backup::restoreLocal(dm, file, keepPainting);
     }
     if (!outcome.ok) {
         QString text = QStringLiteral("数据恢复失败...\r\n") + outcome.error;
-        if (ctx.isLocalDb()) text += QStringLiteral("\r\n\r\n") + manualRestoreText();
+        if (ctx.isLocalDb()) text += QStringLiteral("\r\n\r\n") + manualRestoreText(file);
         ShowWarning(text);
         return;
     }

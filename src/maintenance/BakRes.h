@@ -1,13 +1,16 @@
 #pragma once
-// "数据库的备份与恢复": backs the database up into the program's backup folder, one file per
-// database (BackupDir + DbName + ".mdb" for the local database, ".dat" for the server database),
-// and restores the last backup of this database after a question naming the file and its time.
+// "数据库的备份与恢复": backs the database up into the program's backup folder as a file named by its
+// time (the backups kept, and the copy to a second folder, are those of data/BackupSet.h, the same
+// as lumvard-backup makes), lists the kept backups newest first, and restores the one chosen after
+// the operator has typed their password again and answered a question naming the file and its time.
 // The work itself is in data/Backup.h; this window asks, shows the hourglass and a notice, and says
 // how it went.
 #include <QFrame>
 #include <QStringList>
 #include <QWidget>
 
+class QComboBox;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -38,11 +41,15 @@ public:
     QPushButton *TeThemeButton1 = nullptr; // "备份"
     QPushButton *TeThemeButton2 = nullptr; // "恢复"
     QPushButton *TeThemeButton3 = nullptr; // "退出"
+    QComboBox *CBBackup = nullptr;         // the kept backups, newest first (the path as item data)
+    QLineEdit *EPassword = nullptr;        // the operator's password, asked again for a restore
 
-    // The backup file of the configured database; empty for a database type without backups.
-    static QString backupFile();
+    // ".mdb" or ".dat" for the configured database; empty for a type without backups.
+    static QString backupExtension();
     // How an operator brings a local backup back by hand.
-    static QString manualRestoreText();
+    static QString manualRestoreText(const QString &file);
+    // Reads the backup folder again into CBBackup.
+    void refreshBackups();
 
     // Handlers (exceptions reach the caller; the signal connections run them guarded).
     void TeThemeButton1Click(); // backup

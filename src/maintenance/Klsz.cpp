@@ -1,6 +1,7 @@
 #include "maintenance/Klsz.h"
 
 #include "data/DM.h"
+#include "data/OperatorPasswords.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"
@@ -81,8 +82,21 @@ void TFKlsz::Edit1Change() {
     BB1->setEnabled(true);
 }
 
+namespace {
+
+// The operator's row as it is now: an administrator may have changed it since the login.
+PasswordCheck checkOldPassword(const QString &typed) {
+    const AppContextRecord &ctx = AppContext();
+    bool ok = false;
+    const int code = ctx.OperatorCode.toInt(&ok);
+    if (!ok) return PasswordCheck::NotFound;
+    return CheckPassword(ReadOperatorPassword(FDM().DBConn, code), typed);
+}
+
+} // namespace
+
 void TFKlsz::Edit1Enter() {
-    if (Edit1->text() == AppContext().OperatorPassword) {
+    if (checkOldPassword(Edit1->text()) == PasswordCheck::Match) {
         Edit2->setFocus(); // the old password is right: the new one comes next
         return;
     }
@@ -96,8 +110,9 @@ void TFKlsz::Edit2Enter() {
 }
 
 void TFKlsz::Edit3Enter() {
-    AppContextRecord &ctx = AppContext();
-    if (Edit1->text() != ctx.OperatorPassword) {
+    const AppContextRecord &ctx = AppContext();
+    const PasswordCheck old = checkOldPassword(Edit1->text());
+    if (old == PasswordCheck::Mismatch || old == PasswordCheck::NotSet) {
         ShowWarning(QStringLiteral("输入的口令错误,请重新输入!"));
         Edit1->setFocus();
         return;
@@ -107,29 +122,29 @@ void TFKlsz::Edit3Enter() {
         Edit3->setFocus();
         return;
     }
-    TFDM &dm = FDM();
-    platform::Query &f107 = dm.F107;
-    if (!f107.isActive() && !dm.OpenOperatorTable()) throw Error(dm.lastError());
-    if (!f107.locate(QStringLiteral("F107_01"), ctx.OperatorCode)) {
+    bool numeric = false;
+    const int code = ctx.OperatorCode.toInt(&numeric);
+    const PasswordChange change =
+        numeric ? ChangeOperatorPassword(FDM().DBConn, code, Edit1->text(), Edit3->text().trimmed())
+                : PasswordChange::NotFound;
+    switch (change) {
+    case PasswordChange::Changed:
+        ShowInfo(QStringLiteral("口令已经成功修改!"));
+        closeWindow();
+        return;
+    case PasswordChange::NotFound:
         ShowWarning(QStringLiteral("对口令更改时出错,请重新进入该模块!"));
         closeWindow();
         return;
+    case PasswordChange::WrongOldPassword:
+    case PasswordChange::ChangedMeanwhile:
+        // Changed on another workstation between the check and the write: the old one typed is
+        // no longer the password.
+        ShowWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+        Edit1->clear();
+        Edit1->setFocus();
+        return;
     }
-    const QString password = Edit3->text().trimmed();
-    try {
-        f107.edit();
-        f107.fieldByName(QStringLiteral("F107_03")).setAsString(password);
-        f107.post();
-        f107.applyUpdates();
-    } catch (...) {
-        // The refused change must not wait in the operator table for the next send.
-        if (f107.state() != platform::DatasetState::Browse) f107.cancel();
-        f107.cancelUpdates();
-        throw;
-    }
-    ctx.OperatorPassword = password;
-    ShowInfo(QStringLiteral("口令已经成功修改!"));
-    closeWindow();
 }
 
 void TFKlsz::BB1Click() {

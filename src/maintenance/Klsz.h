@@ -1,7 +1,8 @@
 #pragma once
-// "口令设置": the logged-in operator changes their own password. The old password must match exactly;
-// the new one is typed twice (compared untrimmed) and stored without surrounding blanks, both in the
-// operator's row and as the password of this session.
+// "口令设置": the logged-in operator changes their own password. The old password must match exactly
+// the operator's row as it is when checked (read afresh, so a change an administrator made meanwhile
+// counts); the new one is typed twice (compared untrimmed) and its hash stored, without surrounding
+// blanks, only while the row still holds the password just checked.
 #include <QWidget>
 
 class QLineEdit;

@@ -1,8 +1,11 @@
 #include "maintenance/SetCZY.h"
 
 #include "data/DM.h"
+#include "data/OperatorPasswords.h"
+#include "data/PasswordHash.h"
 #include "foundation/XDias.h"
 #include "maintenance/RightsTree.h"
+#include "platform/TextWidths.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridServices.h"
 #include "platform/gui/GridSummary.h"
@@ -15,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace lumvard::maintenance {
 
@@ -24,27 +28,50 @@ using platform::GridButton;
 namespace {
 
 const QString KeyField = QStringLiteral("F107_01");
-const QString PasswordField = QStringLiteral("F107_03");
+const QString PasswordField = kPasswordHashColumn;      // what the window writes: the hash
+const QString AsTypedField = QStringLiteral("F107_03"); // what older versions wrote, cleared
+constexpr int PasswordWidth = 12;                       // GBK bytes, as the column older versions read
 const QString RightsField = QStringLiteral("F107_04");
 const QString Title = QStringLiteral("操作员信息表");
 
+// A password is what the column of older versions holds: at most 12 GBK bytes, every character with
+// a GBK form. Longer input is not taken, as a full field takes no more keys.
+class PasswordValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override {
+        const qsizetype width = platform::gbkWidth(input);
+        return width >= 0 && width <= PasswordWidth ? Acceptable : Invalid;
+    }
+};
+
 // The password cell: a new password is typed into an empty masked editor; the old one is never put
-// into it, and leaving the editor untouched keeps the old one.
+// into it, and leaving the editor untouched keeps the old one. What is typed goes to the row as its
+// hash, and any password an older version kept as typed is cleared.
 class PasswordDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    PasswordDelegate(int asTypedColumn, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_asTypedColumn(asTypedColumn) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override {
         auto *e = new QLineEdit(parent);
         e->setObjectName(QStringLiteral("PasswordEditor"));
         e->setEchoMode(QLineEdit::Password);
-        e->setMaxLength(12);
+        e->setValidator(new PasswordValidator(e));
         return e;
     }
     void setEditorData(QWidget *, const QModelIndex &) const override {}
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
         auto *e = static_cast<QLineEdit *>(editor);
-        if (e->isModified()) model->setData(index, e->text(), Qt::EditRole);
+        if (!e->isModified()) return;
+        runGuarded([&] {
+            model->setData(index, HashPassword(e->text()), Qt::EditRole);
+            model->setData(index.siblingAtColumn(m_asTypedColumn), QVariant(), Qt::EditRole);
+        });
     }
+
+private:
+    int m_asTypedColumn;
 };
 
 } // namespace
@@ -69,20 +96,27 @@ TFczy::TFczy(QWidget *parent)
     Splitter->setStretchFactor(1, 61);
 
     DBG->setQuery(&QP);
+    // Never the password nor its length; an operator without one is named, to be given one.
+    const auto hidden = [](const QVariant &, const QString &text) {
+        return text.isEmpty() ? QStringLiteral("未设口令") : QStringLiteral("******");
+    };
     const auto stars = [](const QVariant &, const QString &text) {
         return QString(text.size(), QLatin1Char('*'));
     };
     DBG->setColumns({{KeyField, QStringLiteral("操作员编号"), 90},
                      {QStringLiteral("F107_02"), QStringLiteral("操作员姓名"), 110},
-                     {PasswordField, QStringLiteral("口令"), 90, stars},
-                     {RightsField, QString(), 0, {}, {}, false}});
+                     {PasswordField, QStringLiteral("口令"), 90, hidden},
+                     {RightsField, QString(), 0, {}, {}, false},
+                     {AsTypedField, QString(), 0, stars, {}, false}});
     DBG->setKeyField(KeyField);
     DBG->setMultiSelect(true);
     DBG->setFooterSummaries({{KeyField, platform::SummaryKind::Count, QStringLiteral("小计0个")}});
-    DBG->setItemDelegateForColumn(DBG->columnOfField(PasswordField), new PasswordDelegate(DBG));
+    DBG->setItemDelegateForColumn(DBG->columnOfField(PasswordField),
+                                  new PasswordDelegate(DBG->columnOfField(AsTypedField), DBG));
 
-    // Table files never carry passwords: an administrator sets them by typing, never reads them.
-    Toolbar = new platform::GridToolbar(this, DBG, {Title, Title, Title, KeyField, &QP, {PasswordField}});
+    // Table files never carry passwords nor their hashes: an administrator sets them by typing.
+    Toolbar = new platform::GridToolbar(this, DBG,
+                                        {Title, Title, Title, KeyField, &QP, {PasswordField, AsTypedField}});
     BAdd = Toolbar->add(GridButton::Add);
     BEdit = Toolbar->add(GridButton::Edit);
     BOk = Toolbar->add(GridButton::Ok);
@@ -203,6 +237,14 @@ void TFczy::BOKClick() {
         platform::SetFieldValue(&QP, RightsField, rights);
     } catch (const std::exception &) {
     }
+    // An operator without a password (one an import brought in, or added without one) gets no
+    // rights until a password is set: nobody could log in as them without one, and nobody should
+    // get their rights by the empty password of an older workstation.
+    QStringList withoutPassword;
+    try {
+        withoutPassword = dropRightsOfOperatorsWithoutPassword();
+    } catch (const std::exception &) {
+    }
     // 2. Everything of the window goes out in one batch.
     try {
         QP.applyUpdates();
@@ -216,6 +258,31 @@ void TFczy::BOKClick() {
         return;
     }
     setEditing(false);
+    QPAfterScroll(); // the tree shows what was saved
+    if (!withoutPassword.isEmpty())
+        ShowInfo(QStringLiteral(
+                     "以下操作员尚未设置口令,其权限未保存:\r\n%1\r\n请先在“口令”栏设置口令,再给予权限。")
+                     .arg(withoutPassword.join(QStringLiteral("\r\n"))));
+}
+
+QStringList TFczy::dropRightsOfOperatorsWithoutPassword() {
+    const int key = QP.fieldIndex(KeyField);
+    const int name = QP.fieldIndex(QStringLiteral("F107_02"));
+    const int hash = QP.fieldIndex(PasswordField);
+    const int asTyped = QP.fieldIndex(AsTypedField);
+    const int rights = QP.fieldIndex(RightsField);
+    if (hash < 0 || asTyped < 0 || rights < 0) return {};
+    QStringList named;
+    const int current = QP.currentRow();
+    for (int r = 0; r < QP.recordCount(); ++r) {
+        const bool hasPassword = !QP.value(r, hash).toString().isEmpty() || !QP.value(r, asTyped).isNull();
+        if (hasPassword || QP.value(r, rights).toString().isEmpty()) continue;
+        QP.setRecNo(r + 1);
+        platform::SetFieldValue(&QP, RightsField, QString());
+        named << QP.value(r, key).toString() + QLatin1Char('|') + QP.value(r, name).toString();
+    }
+    if (current >= 0 && QP.currentRow() != current) QP.setRecNo(current + 1);
+    return named;
 }
 
 void TFczy::BCanClick() {

@@ -4,11 +4,12 @@
 // from the tree to the row under the cursor and sends the batch, "取消" drops it. Rights take effect
 // at the operator's next login.
 //
-// Passwords are never shown: the password column shows one "*" per character, and an administrator
-// sets a new password by typing it into an empty masked editor. The exported table file leaves them
-// out and an import keeps the stored ones. The logged-in operator cannot delete their own row, change
-// its code nor take the right "操作员设置" from it (by the tree or an import), which would lock
-// everybody out of this window: "确认" checks the whole batch before sending it.
+// Passwords are never shown: the password column shows "******" (or "未设口令" for an operator who has
+// none), and an administrator sets a new password by typing it into an empty masked editor; its hash
+// is stored. The exported table file leaves passwords out and an import keeps the stored ones; an
+// operator without a password is saved without rights until one is set. The logged-in operator cannot delete
+// their own row, change its code nor take the right "操作员设置" from it (by the tree or an import), which
+// would lock everybody out of this window: "确认" checks the whole batch before sending it.
 #include "platform/Query.h"
 
 #include <QWidget>
@@ -70,6 +71,8 @@ private:
     // logged-in operator's row under its code and with the right "操作员设置".
     bool keepsOwnRow(const QString &treeRights) const;
     bool ownRowSelected() const; // among the rows selected in the grid
+    // Clears the rights of every row with no password in the batch; "code|name" of each.
+    QStringList dropRightsOfOperatorsWithoutPassword();
 };
 
 } // namespace lumvard::maintenance

@@ -285,8 +285,14 @@ bool Connection::open(const ConnectionSettings &settings) {
     db.setUserName(settings.user);
     db.setPassword(settings.password);
     db.setDatabaseName(settings.database.isEmpty() ? QStringLiteral("postgres") : settings.database);
+    // Options libpq reads (the user's ~/.pgpass and pg_service.conf work as libpq has them).
+    QStringList options;
     if (settings.connectTimeoutSeconds > 0)
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds));
+        options << QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds);
+    static const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("prefer"),
+                                      QStringLiteral("require"), QStringLiteral("verify-full")};
+    if (sslModes.contains(settings.sslMode)) options << QStringLiteral("sslmode=") + settings.sslMode;
+    db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
         m_lastError = db.lastError().text();
         return false;

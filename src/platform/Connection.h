@@ -29,6 +29,9 @@ struct ConnectionSettings {
     QString password;
     QString database; // PostgreSQL: empty reaches the server without a database ("postgres")
     int connectTimeoutSeconds = 300;
+    // libpq's sslmode: "disable", "prefer" (TLS when the server offers it), "require", "verify-full"
+    // (TLS with the server's certificate checked against ~/.postgresql/root.crt and its name).
+    QString sslMode = QStringLiteral("prefer");
     // How long one statement may take, waiting for another workstation's locks included, before it
     // fails with nothing written (0: no limit).
     int commandTimeoutSeconds = 300;

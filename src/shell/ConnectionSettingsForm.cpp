@@ -4,6 +4,7 @@
 #include "foundation/XDias.h"
 #include "foundation/XFuncs.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -27,6 +28,12 @@ ConnectionSettingsForm::ConnectionSettingsForm(Options options, QWidget *parent)
     DP = new QLineEdit(this);
     DP->setObjectName(QStringLiteral("DP"));
     DP->setEchoMode(QLineEdit::Password);
+    DSSL = new QComboBox(this);
+    DSSL->setObjectName(QStringLiteral("DSSL"));
+    for (const auto &[caption, mode] : {std::pair{"关闭", "disable"}, std::pair{"优先", "prefer"},
+                                        std::pair{"必须", "require"}, std::pair{"验证证书", "verify-full"}})
+        DSSL->addItem(QString::fromUtf8(caption), QString::fromLatin1(mode));
+    DSSL->setCurrentIndex(1);
 
     BTest = new QPushButton(QStringLiteral("测试"), this);
     BTest->setObjectName(QStringLiteral("BTest"));
@@ -48,6 +55,7 @@ ConnectionSettingsForm::ConnectionSettingsForm(Options options, QWidget *parent)
     fields->addRow(QStringLiteral("服务器名:"), SN);
     fields->addRow(QStringLiteral("数据库用户名称:"), DU);
     fields->addRow(QStringLiteral("数据库用户口令:"), DP);
+    fields->addRow(QStringLiteral("加密连接:"), DSSL);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addSpacing(8);
@@ -68,6 +76,7 @@ platform::ConnectionSettings ConnectionSettingsForm::settingsFromFields() const 
     s.setDataSource(SN->text().trimmed());
     s.user = DU->text().trimmed();
     s.password = DP->text().trimmed();
+    s.sslMode = DSSL->currentData().toString();
     s.database.clear();
     return s;
 }
@@ -105,7 +114,8 @@ void ConnectionSettingsForm::BOkClick() {
     SettingsStore store;
     const bool stored = store.writeScrambled(key, QStringLiteral("Password"), DP->text().trimmed()) &&
                         store.writeScrambled(key, QStringLiteral("User ID"), DU->text().trimmed()) &&
-                        store.writeScrambled(key, QStringLiteral("Data Source"), SN->text().trimmed());
+                        store.writeScrambled(key, QStringLiteral("Data Source"), SN->text().trimmed()) &&
+                        store.writeString(key, QStringLiteral("SSL Mode"), DSSL->currentData().toString());
     if (!stored) {
         // Going on would lose the settings silently at the next start.
         ShowWarning(QStringLiteral("保存数据库连接设置失败!\r\n") + store.filePath());

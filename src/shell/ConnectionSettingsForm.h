@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -31,6 +32,7 @@ public:
     QLineEdit *SN = nullptr;
     QLineEdit *DU = nullptr;
     QLineEdit *DP = nullptr;
+    QComboBox *DSSL = nullptr; // "加密连接:" 关闭 / 优先 / 必须 / 验证证书 (the sslmode as item data)
     QPushButton *BTest = nullptr;
     QPushButton *BOk = nullptr;
     QPushButton *BCan = nullptr; // only with Options::withCancel

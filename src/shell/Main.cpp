@@ -4,6 +4,8 @@
 #include "bookings/AdvQuery.h"
 #include "bookings/Arrivals.h"
 #include "data/DM.h"
+#include "data/LoginLog.h"
+#include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/HelpFile.h"
 #include "foundation/gui/HelpWindow.h"
@@ -16,6 +18,7 @@
 #include "journals/Edittfls.h"
 #include "journals/Editydls.h"
 #include "lists/ChangeLogViewer.h"
+#include "lists/LoginLogViewer.h"
 #include "maintenance/BakRes.h"
 #include "maintenance/Klsz.h"
 #include "maintenance/SetCZY.h"
@@ -80,6 +83,7 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<maintenance::TFczy>(QStringLiteral("N57"), WindowPattern::Front);
     r.add<maintenance::TFKlsz>(QStringLiteral("N58"), WindowPattern::Once);
     r.add<maintenance::TFBakRes>(QStringLiteral("N59"), WindowPattern::Once);
+    r.add<lists::TFDlrz>(QStringLiteral("NLoginLog"), WindowPattern::Once);
     r.add<reservations::TFQueryYD>(QStringLiteral("N43"), WindowPattern::Once);
     r.add<bookings::TFAdvBook>(QStringLiteral("NAdvBook"), WindowPattern::Once);
     r.add<bookings::TFAdvQuery>(QStringLiteral("NAdvQuery"), WindowPattern::Once);
@@ -190,7 +194,8 @@ const std::vector<TopEntry> &menuDesign() {
          nullptr,
          {{"N57", "操作员设置", "N57Click"},
           {"N58", "口令设置", "N58Click"},
-          {"N59", "数据备份", "N59Click"}}},
+          {"N59", "数据备份", "N59Click"},
+          {"NLoginLog", "登录日志", "NLoginLogClick"}}},
         {"MenuItem30",
          "窗口",
          1,
@@ -402,6 +407,14 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     if (!area->subWindowList().isEmpty()) {
         event->ignore();
         return;
+    }
+    // The log is the record, not the gate: leaving never waits on it.
+    const AppContextRecord &ctx = AppContext();
+    try {
+        WriteLoginLog(m_dm.DBConn,
+                      ctx.OperatorName == QLatin1String("SuperOper") ? kSuperOperatorCode : ctx.OperatorCode,
+                      kLoginExit, Now());
+    } catch (const std::exception &) {
     }
     event->accept();
 }

@@ -1,6 +1,10 @@
 #include "shell/Pass.h"
 
 #include "data/DM.h"
+#include "data/LoginLog.h"
+#include "data/OperatorPasswords.h"
+#include "data/PasswordHash.h"
+#include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "shell/About.h"
 
@@ -18,7 +22,24 @@ namespace lumvard::shell {
 
 namespace {
 const QString SuperOperName = QStringLiteral("SuperOper");
+
+// The log is the record, not the gate: a database where it cannot be written (an older one whose
+// table could not be made) still lets operators in.
+void logLogin(TFDM &dm, const QString &code, const QString &result) {
+    try {
+        WriteLoginLog(dm.DBConn, code, result, Now());
+    } catch (const std::exception &) {
+    }
 }
+
+int waitSeconds(TFDM &dm, const QString &code) {
+    try {
+        return LoginWaitSeconds(dm.DBConn, code, Now());
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+} // namespace
 
 TFPass::TFPass(TFDM &dm, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -64,6 +85,12 @@ TFPass::TFPass(TFDM &dm, QWidget *parent)
         b->setDefault(false);
     }
 
+    // Without a configured super-operator password nobody logs in as the super operator.
+    LNoSuper = new QLabel(QStringLiteral("未设置超级操作员口令,只能以操作员身份进入"), this);
+    LNoSuper->setObjectName(QStringLiteral("LNoSuper"));
+    LNoSuper->setStyleSheet(QStringLiteral("color: #ffe08a;"));
+    LNoSuper->setVisible(AppContext().SuperPassword.isEmpty());
+
     auto *grid = new QGridLayout;
     grid->addWidget(l1, 0, 0);
     grid->addWidget(ComboBox1, 0, 1);
@@ -79,6 +106,7 @@ TFPass::TFPass(TFDM &dm, QWidget *parent)
     layout->addWidget(title);
     layout->addStretch();
     layout->addLayout(grid);
+    layout->addWidget(LNoSuper);
     layout->addStretch();
     layout->addLayout(buttons);
 
@@ -169,18 +197,44 @@ void TFPass::ComboBox1Change() {
     AppContextRecord &ctx = AppContext();
     ctx.OperatorName = q.fieldByName(QStringLiteral("F107_02")).asString();
     ctx.OperatorCode = q.fieldByName(QStringLiteral("F107_01")).asString();
-    ctx.OperatorPassword = q.fieldByName(QStringLiteral("F107_03")).asString();
     ctx.OperatorId = q.fieldByName(QStringLiteral("F107_01")).asInteger();
     m_chosenCode = ctx.OperatorId;
     Edit1->setEnabled(true);
 }
 
-void TFPass::Confirm() {
+bool TFPass::refusedWhileWaiting(const QString &code) {
+    const int wait = waitSeconds(m_dm, code);
+    if (wait <= 0) return false;
+    logLogin(m_dm, code, kLoginWaiting);
+    ShowInfo(QStringLiteral("口令已连续输错%1次,请等%2秒后再试!").arg(kLoginFailuresBeforeWait).arg(wait));
+    Edit1->clear();
+    Edit1->setFocus();
+    return true;
+}
+
+void TFPass::loginAs(const QString &logCode, bool super) {
     AppContextRecord &ctx = AppContext();
+    if (super) ctx.OperatorName = SuperOperName;
+    ctx.LoggedIn = true;
+    logLogin(m_dm, logCode, kLoginSucceeded);
+    accept();
+}
+
+void TFPass::Confirm() {
+    const AppContextRecord &ctx = AppContext();
     const QString t = Edit1->text();
     const QString chosen = ComboBox1->currentText();
-    const bool isSuper = t == ctx.SuperPassword;
-    if (!isSuper && chosen.isEmpty()) {
+    const auto isSuper = [&] { return VerifyConfiguredPassword(t, ctx.SuperPassword); };
+    if (chosen.isEmpty()) {
+        // Without an operator only the configured super-operator password logs in; typed text is a
+        // try at it, counted like any wrong password.
+        if (t.isEmpty() || ctx.SuperPassword.isEmpty()) {
+            ShowInfo(QStringLiteral("请选择操作员!"));
+            return;
+        }
+        if (refusedWhileWaiting(kSuperOperatorCode)) return;
+        if (isSuper()) return loginAs(kSuperOperatorCode, true);
+        logLogin(m_dm, kSuperOperatorCode, kLoginWrongPassword);
         ShowInfo(QStringLiteral("请选择操作员!"));
         return;
     }
@@ -188,25 +242,30 @@ void TFPass::Confirm() {
     // password of whoever was chosen before.
     const std::optional<int> entry = entryNamedBy(chosen);
     const std::optional<int> code = entry ? operatorCodeOf(ComboBox1->itemText(*entry)) : std::nullopt;
-    if (!isSuper && (!code || code != m_chosenCode)) {
+    if (!code || code != m_chosenCode) {
+        if (isSuper()) return loginAs(kSuperOperatorCode, true);
         ShowInfo(QStringLiteral("请从列表中选择操作员!"));
         ComboBox1->setFocus();
         return;
     }
-    if (t != ctx.OperatorPassword) {
-        if (!isSuper) {
-            ShowInfo(QStringLiteral("口令输入有误,请核对后重新输入!"));
-            Edit1->clear();
-            Edit1->setFocus();
-            return;
-        }
-        ctx.OperatorName = SuperOperName;
-        ctx.LoggedIn = true;
-    } else {
-        ctx.LoggedIn = true;
-        if (isSuper) ctx.OperatorName = SuperOperName;
+    const QString codeText = QString::number(*code);
+    if (refusedWhileWaiting(codeText)) return;
+    // The row as it is now, not as the list was read: a password changed meanwhile counts.
+    const PasswordCheck check = CheckOperatorLogin(m_dm.DBConn, *code, t);
+    if (check == PasswordCheck::Match) {
+        const bool super = isSuper();
+        return loginAs(super ? kSuperOperatorCode : codeText, super);
     }
-    if (ctx.LoggedIn) accept();
+    if (isSuper()) return loginAs(kSuperOperatorCode, true);
+    if (check == PasswordCheck::NotSet) {
+        logLogin(m_dm, codeText, kLoginNoPassword);
+        ShowInfo(QStringLiteral("该操作员尚未设置口令,请与管理员联系!"));
+    } else {
+        logLogin(m_dm, codeText, kLoginWrongPassword);
+        ShowInfo(QStringLiteral("口令输入有误,请核对后重新输入!"));
+    }
+    Edit1->clear();
+    Edit1->setFocus();
 }
 
 void TFPass::BcanClick() {

@@ -1,11 +1,14 @@
 #pragma once
 // The login dialog: the operator picks "code|name" from the list and types the password; the
 // super-operator password logs in as "SuperOper". Fills the operator fields of AppContext and sets
-// LoggedIn when a password was accepted.
+// LoggedIn when a password was accepted. Passwords are checked against the operator's row as it is
+// at that moment (stored as hashes, see data/OperatorPasswords.h); every try is recorded in the
+// login log, which also makes an operator wait a minute after five wrong passwords.
 #include <QDialog>
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,6 +28,7 @@ public:
     QPushButton *Bok = nullptr;
     QPushButton *Bcan = nullptr;
     QPushButton *Bexit = nullptr;
+    QLabel *LNoSuper = nullptr; // shown when no super-operator password is configured
 
     // The operator code of a list entry: the number before the first "|"; nullopt for text that is
     // not of that form (typed text without "|", or no number before it).
@@ -45,6 +49,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Refuses the try unchecked while the operator waits after wrong passwords (and says so).
+    bool refusedWhileWaiting(const QString &code);
+    void loginAs(const QString &logCode, bool super);
+
     TFDM &m_dm;
     bool m_shownOnce = false;
     // The code of the operator whose row ComboBox1Change last took; the confirmation checks that

@@ -2,6 +2,7 @@
 // workstation writes, a write-protected backup is kept, a restore brings back exactly the rows of
 // the backup, and a damaged backup is refused with nothing changed.
 #include "data/Backup.h"
+#include "data/DatabaseUsers.h"
 #include "data/SqlCreateTable.h"
 #include "support/DataModuleTest.h"
 
@@ -393,6 +394,73 @@ TEST_P(LocalBackupTest, TheCopyIsConsistentWhileAnotherWorkstationWrites) {
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
     check.finish();
+}
+
+// A file that is no backup of this database is refused before anything changes (not even the safety
+// copy is made): another house's database, a spreadsheet renamed, and any backup while another
+// workstation has the database open. Then a backup of this database goes in.
+TEST_P(LocalBackupTest, AFileOfAnotherDatabaseOrWhileInUseIsRefusedWithNothingChanged) {
+    openWith(allTables());
+    QTemporaryDir dir;
+    run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1001, '张三')"));
+    const QString ours = dir.filePath(QStringLiteral("ours.mdb"));
+    ASSERT_TRUE(backup::backupLocal(dm->DBConn, ours).ok);
+    run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1002, '李四')"));
+    backup::LocalDatabaseIdentity(dm->DBConn); // this database has its identity from now on
+
+    // Another guest house's database, with every table and an identity of its own.
+    const QString theirs = dir.filePath(QStringLiteral("theirs.mdb"));
+    writeFile(theirs, QByteArray());
+    {
+        platform::ConnectionSettings s;
+        s.filePath = theirs;
+        platform::Connection other;
+        ASSERT_TRUE(other.open(s));
+        for (const QString &t : allTables()) {
+            QStringList statements;
+            BuildCreateStatements(t, Engine::SQLite, statements);
+            for (const QString &sql : statements)
+                other.run(sql).finish();
+        }
+        other.run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1, '别家')")).finish();
+        backup::LocalDatabaseIdentity(other);
+        other.close();
+    }
+    const QString spreadsheet = dir.filePath(QStringLiteral("客房信息表.mdb"));
+    writeFile(spreadsheet, QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(4096, '\0'));
+
+    const QString database = dm->DBConn.settings().filePath;
+    const auto names = [&] {
+        QStringList n;
+        QSqlQuery q = db.run(QStringLiteral("select F107_02 from CZYK order by F107_01"));
+        while (q.next())
+            n << q.value(0).toString();
+        return n;
+    };
+    const QStringList before = names();
+    for (const auto &[file, why] :
+         {std::pair{theirs, QStringLiteral("不是本数据库的备份")}, std::pair{spreadsheet, QString()}}) {
+        SCOPED_TRACE(file.toStdString());
+        const backup::Outcome o = backup::restoreLocal(*dm, file);
+        EXPECT_FALSE(o.ok);
+        EXPECT_TRUE(o.error.contains(why)) << o.error.toStdString();
+        EXPECT_EQ(names(), before);
+        EXPECT_FALSE(QFile::exists(backup::safetyCopyPath(database)));
+    }
+    {
+        DatabaseUseLock otherWorkstation(database);
+        ASSERT_TRUE(otherWorkstation.held());
+        const backup::Outcome o = backup::restoreLocal(*dm, ours);
+        EXPECT_FALSE(o.ok);
+        EXPECT_TRUE(o.error.contains(QStringLiteral("另一个工作站正在使用数据库"))) << o.error.toStdString();
+        EXPECT_EQ(names(), before);
+        EXPECT_FALSE(QFile::exists(backup::safetyCopyPath(database)));
+    }
+    db.close();
+    const backup::Outcome restored = backup::restoreLocal(*dm, ours);
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    ASSERT_TRUE(db.open(scratch->settings()));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("张三")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LocalBackupTest, ::testing::Values(Engine::SQLite), engineName);

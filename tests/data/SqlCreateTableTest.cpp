@@ -140,16 +140,22 @@ protected:
 TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
     createAll();
     const QList<RefTable> reference = referenceTables();
-    // The seven tables first; the record of journal corrections comes right after them, the tables of
-    // later capabilities after it.
-    ASSERT_GT(TableCatalogue().size(), reference.size());
-    EXPECT_EQ(TableCatalogue()[reference.size()].table, QStringLiteral("JLXGK"));
+    // The seven tables first; the tables that came later follow them.
+    ASSERT_EQ(reference.size() + LaterTables().size(), TableCatalogue().size());
+    for (int i = 0; i < LaterTables().size(); ++i)
+        EXPECT_EQ(TableCatalogue()[reference.size() + i].table, LaterTables()[i]);
     for (int i = 0; i < reference.size(); ++i) {
         const RefTable &ref = reference[i];
         SCOPED_TRACE(ref.name.toStdString());
         EXPECT_EQ(TableCatalogue()[i].table, ref.name) << "catalogue order";
         const platform::TableSchema &schema = db.tableSchema(ref.name);
-        ASSERT_EQ(schema.columns.size(), ref.columns.size());
+        // The operators' password hash came after the reference's columns, at the end.
+        const bool hashColumn = ref.name == QLatin1String("CZYK");
+        ASSERT_EQ(schema.columns.size(), ref.columns.size() + (hashColumn ? 1 : 0));
+        if (hashColumn) {
+            EXPECT_EQ(schema.columns.last().name.toUpper(), QStringLiteral("F107_05"));
+            EXPECT_TRUE(schema.columns.last().nullable);
+        }
         ASSERT_EQ(schema.primaryKey().size(), 1);
         EXPECT_EQ(schema.primaryKey()[0].toUpper(), ref.key);
         for (int c = 0; c < ref.columns.size(); ++c) {
@@ -176,7 +182,7 @@ TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
 TEST_P(SchemaTest, CatalogueDescriptionsAndUnknownNames) {
     const QStringList descriptions = {"操作员定义表", "楼层定义表",     "类别定义表",     "房间定义表",
                                       "入住定义表",   "客人消费定义表", "客人预定定义表", "修改流水记录表",
-                                      "预订单表",     "房间日历表"};
+                                      "预订单表",     "房间日历表",     "登录日志表"};
     ASSERT_EQ(TableCatalogue().size(), descriptions.size());
     for (int i = 0; i < descriptions.size(); ++i)
         EXPECT_EQ(TableCatalogue()[i].description, descriptions[i]);
@@ -293,8 +299,8 @@ protected:
 
 TEST_P(CreateMissingTablesTest, CreatesAllTablesInAnEmptyDatabase) {
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(tables(),
-              (QStringList{"CZYK", "FJK", "FJRQK", "JLXGK", "KRXFK", "KRYDK", "LBK", "LCK", "RZK", "YDDK"}));
+    EXPECT_EQ(tables(), (QStringList{"CZYK", "DLRZK", "FJK", "FJRQK", "JLXGK", "KRXFK", "KRYDK", "LBK", "LCK",
+                                     "RZK", "YDDK"}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from RZK")).toInt(), 0);
 }
 

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <sys/stat.h>
 
 using namespace lumvard;
 using platform::ConnectionSettings;
@@ -285,6 +286,28 @@ TEST_F(StartupTest, LocalDatabaseStartsAndFillsTheContext) {
     EXPECT_FALSE(ctx.LoggedIn);
     EXPECT_EQ(ctx.OperatorId, 0);
     EXPECT_EQ(dm->DBConn.engine(), platform::Engine::SQLite);
+}
+
+// A database file others can read (a copy made under the usual umask, an older installation) is made
+// the owner's and the group's only, and the administrator told once: the next start is silent.
+TEST_F(StartupTest, ADatabaseReadableByOthersIsMadePrivateAndToldOnce) {
+    makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
+    writeConfig({{"xdbname", "hotel"}, {"DBTYPE", "Access"}});
+    const QString path = QDir(programDir.path()).filePath(QStringLiteral("hotel.mdb"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    {
+        test::ScriptedMessages m;
+        m.expectWarning(QStringLiteral("数据库文件 %1 本机的其他用户也能读取(含客人证件号码)!\r\n"
+                                       "已改为只有本人和 lumvard 组可以读写。")
+                            .arg(QDir(programDir.path()).absolutePath() + QStringLiteral("/hotel.mdb")));
+        ASSERT_EQ(start(), std::nullopt);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    dm.reset();
+    test::ScriptedMessages none;
+    ASSERT_EQ(start(), std::nullopt);
 }
 
 // ---- server database

@@ -2,6 +2,11 @@
 // after a backup and a failed one, the restore of the last backup after a question naming it, and the
 // refusals that leave the current database alone.
 #include "maintenance/BakRes.h"
+#include "data/BackupSet.h"
+#include "data/PasswordHash.h"
+#include "foundation/Clock.h"
+#include <QComboBox>
+#include <QLineEdit>
 
 #include "data/Backup.h"
 #include "data/SqlCreateTable.h"
@@ -47,6 +52,9 @@ protected:
         }
         ctx.BackupDir = programDir.path() + QStringLiteral("/Backup/");
         QDir().mkpath(ctx.BackupDir);
+        // Logged in as the super operator, whose password a restore asks for again.
+        ctx.OperatorName = QStringLiteral("SuperOper");
+        ctx.SuperPassword = HashPassword(QStringLiteral("boss"));
         w = std::make_unique<TFBakRes>();
         ASSERT_TRUE(showAndActivate(w.get()));
     }
@@ -66,9 +74,15 @@ protected:
         DataModuleTest::TearDown();
     }
 
+    // The backup made at the clock's time.
     QString backupFile() const {
-        return AppContext().BackupDir + AppContext().DbName +
-               (isPostgres() ? QStringLiteral(".dat") : QStringLiteral(".mdb"));
+        return AppContext().BackupDir +
+               backup::TimestampedName(AppContext().DbName, Now(), backup::BackupExtension(isPostgres()));
+    }
+    // "恢复" with the password typed again.
+    void restore(const QString &password = QStringLiteral("boss")) {
+        w->EPassword->setText(password);
+        w->TeThemeButton2->click();
     }
     void addOperator(int code, const QString &name) {
         run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (:c, :n)"),
@@ -81,8 +95,7 @@ protected:
         ScriptedMessages m;
         if (isPostgres()) m.expectConfirm(QStringLiteral("数据库备份前请关闭所有工作站点..."), true);
         m.expectNotice(QStringLiteral("正在备份数据库,请稍候..."));
-        m.expectInfo(isPostgres() ? QStringLiteral("数据备份成功...")
-                                  : QStringLiteral("数据备份成功...\r\n") + backupFile());
+        m.expectInfo(QStringLiteral("数据备份成功...\r\n") + backupFile());
         w->TeThemeButton1->click();
     }
     static ExpectedMessage warningContaining(const QString &part) {
@@ -90,6 +103,7 @@ protected:
     }
 
     QTemporaryDir programDir;
+    ScopedClock clock{QDateTime(QDate(2026, 12, 13), QTime(3, 0))};
     std::unique_ptr<TFBakRes> w;
 };
 
@@ -112,7 +126,7 @@ TEST_P(BakResTest, BacksUpIntoTheBackupFolderAndRestoresTheLastBackup) {
                   1});
         m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
         m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + backupFile());
-        w->TeThemeButton2->click();
+        restore();
     }
     ASSERT_TRUE(db.open(scratch->settings()));
     EXPECT_EQ(operators(), 1);
@@ -132,7 +146,7 @@ TEST_P(BakResTest, AnsweringNoToEitherQuestionChangesNothing) {
     {
         ScriptedMessages m;
         m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, backupFile(), true, 2});
-        w->TeThemeButton2->click();
+        restore();
     }
     EXPECT_EQ(operators(), 2);
 }
@@ -171,8 +185,8 @@ TEST_P(BakResTest, ADamagedBackupIsRefusedAndTheDatabaseKept) {
         m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
         // The local database can still be brought back by hand: the warning says how.
         m.expect(warningContaining(isPostgres() ? QStringLiteral("数据恢复失败...\r\n")
-                                                : TFBakRes::manualRestoreText()));
-        w->TeThemeButton2->click();
+                                                : TFBakRes::manualRestoreText(backupFile())));
+        restore();
     }
     ASSERT_TRUE(db.open(scratch->settings()));
     EXPECT_EQ(operators(), 1);
@@ -181,8 +195,9 @@ TEST_P(BakResTest, ADamagedBackupIsRefusedAndTheDatabaseKept) {
 
 TEST_P(BakResTest, RestoreWithoutABackupSaysSo) {
     ScriptedMessages m;
-    m.expectWarning(QStringLiteral("没有找到备份文件:\r\n") + backupFile());
-    w->TeThemeButton2->click();
+    m.expectWarning(QStringLiteral("没有找到备份文件:\r\n") +
+                    QDir::toNativeSeparators(AppContext().BackupDir));
+    restore();
 }
 
 TEST_P(BakResTest, OtherDatabaseTypesOfferNeitherBackupNorRestore) {
@@ -191,6 +206,42 @@ TEST_P(BakResTest, OtherDatabaseTypesOfferNeitherBackupNorRestore) {
     w->TeThemeButton1->click();
     w->TeThemeButton2->click();
     EXPECT_TRUE(QDir(AppContext().BackupDir).isEmpty());
+}
+
+// The kept backups are listed newest first; the day-before backup chosen brings its rows back; a
+// wrong password restores nothing.
+TEST_P(BakResTest, RestoresTheBackupChosenAfterThePasswordIsTypedAgain) {
+    addOperator(1001, QStringLiteral("张三"));
+    backUp();
+    const QString dayBefore = backupFile();
+    clock.set(Now().addDays(1));
+    addOperator(1002, QStringLiteral("李四"));
+    backUp();
+    addOperator(1003, QStringLiteral("王五"));
+    ASSERT_EQ(w->CBBackup->count(), 2);
+    EXPECT_TRUE(w->CBBackup->itemText(0).startsWith(QStringLiteral("2026-12-14 03:00:00")));
+    EXPECT_TRUE(w->CBBackup->itemText(1).startsWith(QStringLiteral("2026-12-13 03:00:00")));
+    w->CBBackup->setCurrentIndex(1);
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("口令输入有误,请核对后重新输入!"));
+        restore(QStringLiteral("Boss"));
+    }
+    EXPECT_EQ(operators(), 3);
+    db.close();
+    w->CBBackup->setCurrentIndex(1);
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1,
+                  QStringLiteral("用备份文件\r\n") + dayBefore +
+                      QStringLiteral("\r\n(备份时间: 2026-12-13 03:00:00)"),
+                  true, 1});
+        m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
+        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + dayBefore);
+        restore();
+    }
+    ASSERT_TRUE(db.open(scratch->settings()));
+    EXPECT_EQ(operators(), 1);
 }
 
 LUMVARD_ON_BOTH_ENGINES(BakResTest);
@@ -228,6 +279,7 @@ TEST_P(BakResFrameTest, RestoreWaitsUntilTheOtherWindowsAreClosed) {
     {
         ScriptedMessages m;
         m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, backupFile(), true, 2});
+        bakres->EPassword->setText(QStringLiteral("boss"));
         bakres->TeThemeButton2->click();
     }
 }

@@ -1,8 +1,10 @@
-// "口令设置" on both engines: the old password compared exactly, the check password untrimmed, the new
-// one stored trimmed (also when empty), a password too long for the column refused with the window
-// left open, and the next login needing the new password.
+// "口令设置" on both engines: the old password compared exactly with the row as it is now, the check
+// password untrimmed, the new one stored trimmed (also when empty) as a hash, a password too long for
+// the column refused with the window left open, and the next login needing the new password.
 #include "maintenance/Klsz.h"
 
+#include "data/OperatorPasswords.h"
+#include "data/PasswordHash.h"
 #include "shell/Pass.h"
 #include "support/DataModuleTest.h"
 #include "support/ScriptedMessages.h"
@@ -29,7 +31,7 @@ protected:
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values "
                            "(1001, '张三', 'Old pw', ''), (1002, '李四', NULL, '')"));
         ASSERT_TRUE(dm->OpenOperatorTable());
-        logInAs(1001, QStringLiteral("Old pw"));
+        logInAs(1001);
     }
     void TearDown() override {
         w.reset();
@@ -38,10 +40,9 @@ protected:
         DataModuleTest::TearDown();
     }
 
-    void logInAs(int code, const QString &password) {
+    void logInAs(int code) {
         AppContext().OperatorCode = QString::number(code);
         AppContext().OperatorId = code;
-        AppContext().OperatorPassword = password;
         AppContext().LoggedIn = true;
     }
     void openWindow() {
@@ -57,9 +58,15 @@ protected:
         type(w->Edit2, fresh);
         type(w->Edit3, check);
     }
-    QVariant storedPassword(int code = 1001) {
-        return scalarOf(QStringLiteral("select F107_03 from CZYK where F107_01 = :c"),
-                        {{QStringLiteral("c"), code}});
+    // Whether the stored password of the operator is `password`, read as the login reads it.
+    bool passwordIs(const QString &password, int code = 1001) {
+        return CheckPassword(ReadOperatorPassword(db, code), password) == PasswordCheck::Match;
+    }
+    // After a change the row holds only the hash: nothing as typed.
+    void expectHashedOnly(int code = 1001) {
+        const StoredPassword p = ReadOperatorPassword(db, code);
+        EXPECT_TRUE(p.asTyped.isNull());
+        EXPECT_TRUE(IsPasswordHash(p.hash.toString())) << p.hash.toString().toStdString();
     }
     // A login as the operator with the password: true when it was accepted.
     bool loginWorks(const QString &entry, const QString &password) {
@@ -69,7 +76,7 @@ protected:
         pass.ComboBox1->setCurrentIndex(pass.ComboBox1->findText(entry));
         pass.Edit1->setText(password);
         ScriptedMessages m;
-        if (password != AppContext().OperatorPassword)
+        if (!passwordIs(password, *shell::TFPass::operatorCodeOf(entry)))
             m.expectInfo(QStringLiteral("口令输入有误,请核对后重新输入!"));
         QTest::keyClick(pass.Edit1, Qt::Key_Return);
         return AppContext().LoggedIn;
@@ -128,7 +135,7 @@ TEST_P(KlszTest, AWrongOldPasswordStopsTheChangeAndKeepsTheTexts) {
     EXPECT_EQ(w->Edit1->text(), QStringLiteral("old pw"));
     EXPECT_EQ(w->Edit2->text(), QStringLiteral("new"));
     EXPECT_EQ(w->Edit3->text(), QStringLiteral("new"));
-    EXPECT_EQ(storedPassword().toString(), QStringLiteral("Old pw"));
+    EXPECT_TRUE(passwordIs(QStringLiteral("Old pw")));
     EXPECT_TRUE(w->isVisible());
 }
 
@@ -142,8 +149,7 @@ TEST_P(KlszTest, TheCheckPasswordMustMatchUntrimmed) {
     }
     EXPECT_TRUE(w->Edit3->hasFocus());
     EXPECT_FALSE(w->BB1->isEnabled()); // until the old password changes again
-    EXPECT_EQ(storedPassword().toString(), QStringLiteral("Old pw"));
-    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("Old pw"));
+    EXPECT_TRUE(passwordIs(QStringLiteral("Old pw")));
 }
 
 TEST_P(KlszTest, TheNewPasswordIsStoredTrimmedAndTheNextLoginNeedsIt) {
@@ -155,9 +161,8 @@ TEST_P(KlszTest, TheNewPasswordIsStoredTrimmedAndTheNextLoginNeedsIt) {
         QTest::keyClick(w->Edit3, Qt::Key_Return);
     }
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(storedPassword().toString(), QStringLiteral("New pw"));
-    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("New pw"));
-    EXPECT_FALSE(dm->F107.hasPendingUpdates());
+    EXPECT_TRUE(passwordIs(QStringLiteral("New pw")));
+    expectHashedOnly();
 
     EXPECT_FALSE(loginWorks(QStringLiteral("1001|张三"), QStringLiteral("Old pw")));
     EXPECT_FALSE(loginWorks(QStringLiteral("1001|张三"), QStringLiteral("  New pw ")));
@@ -165,7 +170,8 @@ TEST_P(KlszTest, TheNewPasswordIsStoredTrimmedAndTheNextLoginNeedsIt) {
 }
 
 TEST_P(KlszTest, AnEmptyPasswordIsSetAgainByConfirmingAtOnce) {
-    logInAs(1002, QString()); // NULL in the table
+    run(QStringLiteral("update CZYK set F107_03 = '' where F107_01 = 1002")); // empty, as typed
+    logInAs(1002);
     openWindow();
     {
         ScriptedMessages m;
@@ -173,9 +179,8 @@ TEST_P(KlszTest, AnEmptyPasswordIsSetAgainByConfirmingAtOnce) {
         w->BB1->click();
     }
     EXPECT_FALSE(w->isVisible());
-    const QVariant stored = storedPassword(1002);
-    EXPECT_FALSE(stored.isNull());
-    EXPECT_EQ(stored.toString(), QString());
+    expectHashedOnly(1002);
+    EXPECT_TRUE(passwordIs(QString(), 1002));
     EXPECT_TRUE(loginWorks(QStringLiteral("1002|李四"), QString()));
 }
 
@@ -189,17 +194,14 @@ TEST_P(KlszTest, AChangeWhoseCommitFailedIsWrittenByTheNextConfirm) {
         w->BB1->click();
     }
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(storedPassword().toString(), QStringLiteral("Old pw"));
-    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("Old pw"));
-    EXPECT_FALSE(dm->F107.hasPendingUpdates());
+    EXPECT_TRUE(passwordIs(QStringLiteral("Old pw")));
     EXPECT_TRUE(w->BB1->isEnabled());
     {
         ScriptedMessages m;
         m.expectInfo(QStringLiteral("口令已经成功修改!"));
         w->BB1->click();
     }
-    EXPECT_EQ(storedPassword().toString(), QStringLiteral("New pw"));
-    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("New pw"));
+    EXPECT_TRUE(passwordIs(QStringLiteral("New pw")));
 }
 
 TEST_P(KlszTest, APasswordTooLongIsRefusedWithTheWindowLeftOpen) {
@@ -212,12 +214,8 @@ TEST_P(KlszTest, APasswordTooLongIsRefusedWithTheWindowLeftOpen) {
         QTest::keyClick(w->Edit3, Qt::Key_Return);
     }
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(storedPassword().toString(), QStringLiteral("Old pw"));
-    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("Old pw"));
-    // Nothing of the refused change waits in the operator table for a later send.
-    EXPECT_FALSE(dm->F107.hasPendingUpdates());
-    EXPECT_EQ(dm->F107.state(), platform::DatasetState::Browse);
-    // Twelve characters fit.
+    EXPECT_TRUE(passwordIs(QStringLiteral("Old pw")));
+    // Twelve characters fit, and six Chinese ones (two bytes each) do too, seven do not.
     const QString twelve = tooLong.left(12);
     w->Edit2->setText(twelve);
     w->Edit3->setText(twelve);
@@ -226,7 +224,18 @@ TEST_P(KlszTest, APasswordTooLongIsRefusedWithTheWindowLeftOpen) {
         m.expectInfo(QStringLiteral("口令已经成功修改!"));
         QTest::keyClick(w->Edit3, Qt::Key_Return);
     }
-    EXPECT_EQ(storedPassword().toString(), twelve);
+    EXPECT_TRUE(passwordIs(twelve));
+    openWindow();
+    const QString seven = QStringLiteral("口令口令口令口");
+    w->Edit1->setText(twelve);
+    w->Edit2->setText(seven);
+    w->Edit3->setText(seven);
+    {
+        ScriptedMessages m;
+        m.expectErrorBox(QStringLiteral("F107_03"));
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+    }
+    EXPECT_TRUE(passwordIs(twelve));
 }
 
 TEST_P(KlszTest, AnOperatorWhoseRowIsGoneIsToldToComeBackIn) {
@@ -240,7 +249,41 @@ TEST_P(KlszTest, AnOperatorWhoseRowIsGoneIsToldToComeBackIn) {
         w->BB1->click();
     }
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(AppContext().OperatorPassword, QStringLiteral("Old pw"));
+}
+
+// The window reads the operator's row when it checks and writes, not as the program read it at
+// start-up: an administrator's change of the row on another workstation meanwhile (the rights, or the
+// password itself) neither blocks the change nor lets the superseded password through.
+TEST_P(KlszTest, TheRowIsReadAfreshWhenAnotherWorkstationChangedItMeanwhile) {
+    openWindow();
+    run(QStringLiteral("update CZYK set F107_04 = '报表;' where F107_01 = 1001"));
+    fill(QStringLiteral("Old pw"), QStringLiteral("New pw"), QStringLiteral("New pw"));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令已经成功修改!"));
+        w->BB1->click();
+    }
+    EXPECT_TRUE(passwordIs(QStringLiteral("New pw")));
+    EXPECT_EQ(scalarOf(QStringLiteral("select F107_04 from CZYK where F107_01 = 1001")).toString(),
+              QStringLiteral("报表;"));
+
+    openWindow();
+    run(QStringLiteral("update CZYK set F107_05 = :h, F107_03 = NULL where F107_01 = 1001"),
+        {{QStringLiteral("h"), HashPassword(QStringLiteral("Admin set"))}});
+    fill(QStringLiteral("New pw"), QStringLiteral("Mine"), QStringLiteral("Mine"));
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+        w->BB1->click();
+    }
+    EXPECT_TRUE(passwordIs(QStringLiteral("Admin set")));
+    w->Edit1->setText(QStringLiteral("Admin set"));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令已经成功修改!"));
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+    }
+    EXPECT_TRUE(passwordIs(QStringLiteral("Mine")));
 }
 
 TEST_P(KlszTest, CancelLocksTheNewPasswordFieldsAndKeepsTheirTexts) {

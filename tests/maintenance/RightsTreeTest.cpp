@@ -54,7 +54,7 @@ TEST_F(RightsTreeTest, HasTheGovernedMenusAndTheirItemsInMenuOrder) {
                            QStringLiteral("客房登记查询"), QStringLiteral("退房登记查询")}));
     QTreeWidgetItem *maintenance = tree.node(QStringLiteral("系统维护"));
     ASSERT_NE(maintenance, nullptr);
-    EXPECT_EQ(maintenance->childCount(), 3);
+    EXPECT_EQ(maintenance->childCount(), 4);
     // The always-available menus are not in the tree.
     for (const QString &c :
          {QStringLiteral("初始数据"), QStringLiteral("设置数据库连接"), QStringLiteral("窗口"),

@@ -4,6 +4,8 @@
 // from locking themselves out. Ends with an operator added here logging in to only their menus.
 #include "maintenance/SetCZY.h"
 
+#include "data/OperatorPasswords.h"
+#include "data/PasswordHash.h"
 #include "maintenance/RightsTree.h"
 #include "platform/TableFile.h"
 #include "platform/gui/DataGrid.h"
@@ -111,9 +113,14 @@ TEST_P(SetCZYTest, OpensReadOnlyWithTheTreeOfTheMenuAndTheFirstOperatorsRights) 
     EXPECT_EQ(w->DBT->node(QStringLiteral("系统维护"))->checkState(0), Qt::Unchecked);
 }
 
-// The password column never shows a password, whoever is logged in and whatever is configured.
+// The password column never shows a password nor its length, whoever is logged in and whatever is
+// configured; an operator without one is named. A password typed in is stored as its hash only.
 TEST_P(SetCZYTest, PasswordsShowAsStarsAndAreSetByTypingANewOne) {
-    addOperator(1001, QStringLiteral("张三"), QStringLiteral("secret"), QString());
+    addOperator(1001, QStringLiteral("张三"), QString(), QString());
+    run(QStringLiteral("update CZYK set F107_03 = NULL, F107_05 = :h"),
+        {{QStringLiteral("h"), HashPassword(QStringLiteral("secret"))}});
+    addOperator(1002, QStringLiteral("李四"), QString(), QString());
+    run(QStringLiteral("update CZYK set F107_03 = NULL where F107_01 = 1002"));
     for (const auto &[name, super] : {std::pair{QStringLiteral("张三"), QString()},
                                       std::pair{QStringLiteral("SuperOper"), QStringLiteral("20746319024")},
                                       std::pair{QStringLiteral("SuperOper"), QStringLiteral("other")}}) {
@@ -121,18 +128,20 @@ TEST_P(SetCZYTest, PasswordsShowAsStarsAndAreSetByTypingANewOne) {
         AppContext().OperatorName = name;
         AppContext().SuperPassword = super;
         openWindow();
-        EXPECT_EQ(w->DBG->cellText(0, QStringLiteral("F107_03")), QStringLiteral("******"));
+        EXPECT_EQ(w->DBG->cellText(0, kPasswordHashColumn), QStringLiteral("******"));
+        EXPECT_EQ(w->DBG->cellText(1, kPasswordHashColumn), QStringLiteral("未设口令"));
         w.reset();
     }
     openWindow();
     w->BEdit->click();
-    const QModelIndex cell = w->DBG->model()->index(0, w->DBG->columnOfField(QStringLiteral("F107_03")));
+    const QModelIndex cell = w->DBG->model()->index(0, w->DBG->columnOfField(kPasswordHashColumn));
     w->DBG->setCurrentIndex(cell);
     w->DBG->edit(cell);
     auto *editor = w->DBG->findChild<QLineEdit *>(QStringLiteral("PasswordEditor"));
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->text().isEmpty());
     EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+    // Twelve GBK bytes at most: the seventh Chinese character is not taken.
     QTest::keyClicks(editor, QStringLiteral("newpw"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the view commits the editor's text after Return, queued
@@ -140,8 +149,53 @@ TEST_P(SetCZYTest, PasswordsShowAsStarsAndAreSetByTypingANewOne) {
         ScriptedMessages none;
         w->BOk->click();
     }
-    EXPECT_EQ(stored(1001, QStringLiteral("F107_03")).toString(), QStringLiteral("newpw"));
-    EXPECT_EQ(w->DBG->cellText(0, QStringLiteral("F107_03")), QStringLiteral("*****"));
+    const StoredPassword p = ReadOperatorPassword(db, 1001);
+    EXPECT_TRUE(p.asTyped.isNull());
+    EXPECT_EQ(CheckPassword(p, QStringLiteral("newpw")), PasswordCheck::Match);
+    EXPECT_EQ(CheckPassword(p, QStringLiteral("secret")), PasswordCheck::Mismatch);
+    EXPECT_EQ(w->DBG->cellText(0, kPasswordHashColumn), QStringLiteral("******"));
+}
+
+// What may be typed as a password is what the column of older versions held: 12 GBK bytes.
+TEST_P(SetCZYTest, ThePasswordEditorTakesTwelveGbkBytes) {
+    addOperator(1001, QStringLiteral("张三"), QStringLiteral("x"), QString());
+    openWindow();
+    w->BEdit->click();
+    const QModelIndex cell = w->DBG->model()->index(0, w->DBG->columnOfField(kPasswordHashColumn));
+    w->DBG->setCurrentIndex(cell);
+    w->DBG->edit(cell);
+    auto *editor = w->DBG->findChild<QLineEdit *>(QStringLiteral("PasswordEditor"));
+    ASSERT_NE(editor, nullptr);
+    const QValidator *v = editor->validator();
+    ASSERT_NE(v, nullptr);
+    struct Case {
+        const char *text;
+        bool taken;
+    };
+    for (const Case &c :
+         {Case{"123456789012", true}, Case{"1234567890123", false}, Case{"口令口令口令", true},
+          Case{"口令口令口令口", false}, Case{"a口令口令口令", false}, Case{"😀", false}}) {
+        QString text = QString::fromUtf8(c.text);
+        int pos = 0;
+        EXPECT_EQ(v->validate(text, pos) == QValidator::Acceptable, c.taken) << c.text;
+    }
+}
+
+// An operator saved without a password gets no rights until one is set, and "确认" says which.
+TEST_P(SetCZYTest, AnOperatorWithoutPasswordIsSavedWithoutRights) {
+    openWindow();
+    w->BAdd->click();
+    w->QP.fieldByName(QStringLiteral("F107_02")).setAsString(QStringLiteral("王五"));
+    click(QStringLiteral("入住登记"));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("以下操作员尚未设置口令,其权限未保存:\r\n1001|王五\r\n"
+                                    "请先在“口令”栏设置口令,再给予权限。"));
+        w->BOk->click();
+    }
+    EXPECT_EQ(operators(), 1);
+    EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(), QString());
+    EXPECT_EQ(w->DBG->cellText(0, kPasswordHashColumn), QStringLiteral("未设口令"));
 }
 
 TEST_P(SetCZYTest, AddNumbersFrom1001AndSavesTheRightsOfTheTree) {
@@ -151,6 +205,7 @@ TEST_P(SetCZYTest, AddNumbersFrom1001AndSavesTheRightsOfTheTree) {
     EXPECT_EQ(w->QP.fieldByName(QStringLiteral("F107_01")).asInteger(), 1001);
     EXPECT_TRUE(w->DBT->rightsString().isEmpty()); // a new row starts empty
     w->QP.fieldByName(QStringLiteral("F107_02")).setAsString(QStringLiteral("王五"));
+    w->QP.fieldByName(kPasswordHashColumn).setAsString(HashPassword(QStringLiteral("wang")));
     click(QStringLiteral("入住登记"));
     EXPECT_EQ(w->DBT->node(QStringLiteral("前台收银"))->checkState(0), Qt::PartiallyChecked);
     {
@@ -341,6 +396,62 @@ TEST_P(SetCZYTest, ExportedOperatorsComeBackByImportWithoutTheirPasswords) {
     EXPECT_TRUE(stored(1002, QStringLiteral("F107_03")).toString().isEmpty());
 }
 
+// An operator that a table file brings back comes without a password (the file never carries one),
+// so it comes without its rights too, and the window names it; once a password is typed in for it,
+// its rights can be given again.
+TEST_P(SetCZYTest, AnOperatorAnImportCreatesHasNoRightsUntilItHasAPassword) {
+    addOperator(1001, QStringLiteral("张三"), QStringLiteral("zhang"), QStringLiteral("报表;"));
+    addOperator(1002, QStringLiteral("李四"), QStringLiteral("li"), QStringLiteral("系统维护;操作员设置;"));
+    openWindow();
+    const QString file = transDir.filePath(QStringLiteral("操作员信息表_宾馆.XA1"));
+    {
+        platform::ScopedFileDialogs dialogs;
+        dialogs.answer(file);
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("成功完成导出..."));
+        w->BExport->click();
+    }
+    run(QStringLiteral("delete from CZYK where F107_01 = 1002"));
+    w.reset();
+    openWindow();
+    {
+        platform::ScopedFileDialogs dialogs;
+        dialogs.answer(file);
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("成功完成导入..."));
+        w->BImport->click();
+    }
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("以下操作员尚未设置口令,其权限未保存:\r\n1002|李四\r\n"
+                                    "请先在“口令”栏设置口令,再给予权限。"));
+        w->BOk->click();
+    }
+    EXPECT_EQ(stored(1002, QStringLiteral("F107_04")).toString(), QString());
+    EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(), QStringLiteral("报表;"));
+    EXPECT_EQ(CheckPassword(ReadOperatorPassword(db, 1002), QString()), PasswordCheck::NotSet);
+    EXPECT_EQ(w->DBG->cellText(1, kPasswordHashColumn), QStringLiteral("未设口令"));
+    goTo(1002);
+    EXPECT_EQ(w->DBT->rightsString(), QString()); // the tree shows what was saved
+
+    w->BEdit->click();
+    click(QStringLiteral("系统维护"));
+    const QModelIndex cell = w->DBG->model()->index(1, w->DBG->columnOfField(kPasswordHashColumn));
+    w->DBG->setCurrentIndex(cell);
+    w->DBG->edit(cell);
+    auto *editor = w->DBG->findChild<QLineEdit *>(QStringLiteral("PasswordEditor"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("li-new"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    {
+        ScriptedMessages none;
+        w->BOk->click();
+    }
+    EXPECT_TRUE(stored(1002, QStringLiteral("F107_04")).toString().contains(QStringLiteral("操作员设置;")));
+    EXPECT_EQ(CheckPassword(ReadOperatorPassword(db, 1002), QStringLiteral("li-new")), PasswordCheck::Match);
+}
+
 // "确认" looks at the whole batch, not only at the tree of the row under the cursor: an import, a typed
 // code or a deletion that would take the logged-in operator's row, its code or its right "操作员设置"
 // is refused with the batch left pending, and nothing is written.
@@ -401,6 +512,7 @@ TEST_P(SetCZYTest, AnAddedOperatorSeesOnlyTheMenusGivenHere) {
     openWindow();
     w->BAdd->click();
     w->QP.fieldByName(QStringLiteral("F107_02")).setAsString(QStringLiteral("新人"));
+    w->QP.fieldByName(kPasswordHashColumn).setAsString(HashPassword(QStringLiteral("xin")));
     click(QStringLiteral("客房查询"));
     click(QStringLiteral("口令设置"));
     {

@@ -5,8 +5,10 @@
 #include "foundation/XFuncs.h"
 #include "support/ScriptedMessages.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -192,6 +194,54 @@ TEST_F(ConnectionDialogTest, MenuWindowStartsUntestedEachTimeAndAsksForARestart)
     ScriptedMessages m;
     m.expectInfo(QStringLiteral("请先测试数据库连接是否成功!"));
     QTest::mouseClick(again.form->BOk, Qt::LeftButton);
+}
+
+// The encryption of the connection: 优先 (TLS when the server offers it) at first; 必须 reaches the test
+// server over TLS and is stored with the settings; 验证证书 fails without the server's root
+// certificate; 关闭 connects in the clear.
+TEST_F(ConnectionDialogTest, TheConnectionsEncryptionIsChosenTestedAndStored) {
+    const auto srv = server();
+    if (!srv || qEnvironmentVariableIsEmpty("LUMVARD_TEST_PG_TLS")) GTEST_SKIP() << "no TLS test server";
+    TFSetCon w;
+    QComboBox *ssl = w.form->DSSL;
+    QStringList captions;
+    for (int i = 0; i < ssl->count(); ++i)
+        captions << ssl->itemText(i);
+    EXPECT_EQ(captions, (QStringList{"关闭", "优先", "必须", "验证证书"}));
+    EXPECT_EQ(ssl->currentText(), QStringLiteral("优先"));
+    fill(w.form, dataSource(*srv), srv->user, srv->password);
+    const struct {
+        const char *caption;
+        bool connects;
+        bool encrypted;
+    } cases[] = {
+        {"必须", true, true}, {"关闭", true, false}, {"优先", true, true}, {"验证证书", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        ssl->setCurrentIndex(ssl->findText(QString::fromUtf8(c.caption)));
+        ScriptedMessages m;
+        if (c.connects)
+            m.expectInfo(QStringLiteral("连接数据库成功!"));
+        else
+            m.expectWarning(QStringLiteral("连接数据库失败!\r\n请重新设置连接..."));
+        QTest::mouseClick(w.form->BTest, Qt::LeftButton);
+        if (!c.connects) continue;
+        platform::Connection conn;
+        platform::ConnectionSettings s = w.form->settingsFromFields();
+        ASSERT_TRUE(conn.open(s)) << conn.lastError().toStdString();
+        QSqlQuery q = conn.run(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toBool(), c.encrypted);
+        q.finish();
+    }
+    ssl->setCurrentIndex(ssl->findText(QStringLiteral("必须")));
+    ScriptedMessages m;
+    m.expectInfo(QStringLiteral("连接数据库成功!"));
+    m.expectInfo(QStringLiteral("为使数据库连接的设置有效\r\n请退出程序后重新进入..."));
+    QTest::mouseClick(w.form->BTest, Qt::LeftButton);
+    QTest::mouseClick(w.form->BOk, Qt::LeftButton);
+    EXPECT_EQ(SettingsStore(settingsFile).readString(kKey, QStringLiteral("SSL Mode")),
+              QStringLiteral("require"));
 }
 
 TEST_F(ConnectionDialogTest, FailedTestClearsAFlagThatWasSet) {

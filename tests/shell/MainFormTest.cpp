@@ -1,6 +1,8 @@
 #include "shell/Main.h"
 
 #include "ShellFixture.h"
+#include "data/LoginLog.h"
+#include "data/SqlCreateTable.h"
 #include "foundation/gui/HelpFile.h"
 #include "foundation/gui/HelpWindow.h"
 #include "shell/SetDCon.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
@@ -109,6 +112,7 @@ const MenuRow kMenu[] = {
     {"N56", "N57", "操作员设置", "N57Click"},
     {"N56", "N58", "口令设置", "N58Click"},
     {"N56", "N59", "数据备份", "N59Click"},
+    {"N56", "NLoginLog", "登录日志", "NLoginLogClick"},
     {"MenuItem30", "MenuItem31", "平铺", "N37Click"},
     {"MenuItem30", "N38", "层叠", "N38Click"},
     {"MenuItem30", "N39", "排列", "N39Click"},
@@ -315,6 +319,40 @@ TEST_F(MainFormTest, ExitQuestionDefaultsToNoAndKeepsTheProgramOnNo) {
     EXPECT_FALSE(form->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form->area->subWindowList().isEmpty());
+}
+
+// Leaving is recorded in the login log, under the operator who leaves (the super operator as itself);
+// staying is not.
+TEST_F(MainFormTest, LeavingIsLogged) {
+    QStringList log;
+    ASSERT_TRUE(BuildCreateStatements(kLoginLogTable, platform::Engine::SQLite, log));
+    ASSERT_TRUE(dm.ExecScript(log));
+    for (const QString &name : {QStringLiteral("张三"), QStringLiteral("SuperOper")}) {
+        SCOPED_TRACE(name.toStdString());
+        dm.ExecCommand(QStringLiteral("delete from DLRZK"));
+        AppContext().OperatorCode = QStringLiteral("1001");
+        AppContext().OperatorName = name;
+        create();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        {
+            ScriptedMessages m;
+            m.expectConfirm(QStringLiteral("确定退出Lumvard码?"), false);
+            form->close();
+        }
+        {
+            ScriptedMessages m;
+            m.expectConfirm(QStringLiteral("确定退出Lumvard码?"), true);
+            EXPECT_TRUE(form->close());
+        }
+        QSqlQuery q = dm.DBConn.run(QStringLiteral("select F114_03, F114_05, F114_04 from DLRZK"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(),
+                  name == QLatin1String("SuperOper") ? kSuperOperatorCode : QStringLiteral("1001"));
+        EXPECT_EQ(q.value(1).toString(), kLoginExit);
+        EXPECT_EQ(q.value(2).toString(), WorkstationName());
+        EXPECT_FALSE(q.next());
+    }
 }
 
 TEST_F(MainFormTest, TileAndCascadeArrangeTheChildren) {

@@ -1,6 +1,11 @@
 #include "shell/Pass.h"
 
 #include "ShellFixture.h"
+#include "data/LoginLog.h"
+#include "data/OperatorPasswords.h"
+#include "data/PasswordHash.h"
+#include "data/SqlCreateTable.h"
+#include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/DialogPresenter.h"
 #include "foundation/gui/XDiasWindow.h"
@@ -11,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTimer>
 #include <functional>
 
@@ -25,10 +31,15 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         // Table order on purpose not sorted by code.
+        // Passwords as an older version kept them (typed text), and 1005 with none at all.
         addOperators({{1002, QStringLiteral("王五"), QStringLiteral("wang"), QString()},
                       {1001, QStringLiteral("张三"), QStringLiteral("zhang"), QString()},
-                      {1003, QStringLiteral("无口令"), QVariant(), QString()},
-                      {1004, QStringLiteral("同口令"), QStringLiteral("boss"), QString()}});
+                      {1003, QStringLiteral("无口令"), QStringLiteral(""), QString()},
+                      {1004, QStringLiteral("同口令"), QStringLiteral("boss"), QString()},
+                      {1005, QStringLiteral("未设口令"), QVariant(), QString()}});
+        QStringList log;
+        ASSERT_TRUE(BuildCreateStatements(kLoginLogTable, platform::Engine::SQLite, log));
+        ASSERT_TRUE(dm.ExecScript(log));
         AppContext().SuperPassword = QStringLiteral("boss");
         pass = std::make_unique<TFPass>(dm);
         ASSERT_TRUE(showAndActivate(pass.get()));
@@ -55,6 +66,17 @@ protected:
         QTest::keyClicks(edit(), text);
     }
     void pressEnter() { QTest::keyClick(edit(), Qt::Key_Return); }
+    // The login log: "code result" per row, oldest first.
+    QStringList logRows() {
+        QStringList rows;
+        QSqlQuery q =
+            dm.DBConn.run(QStringLiteral("select F114_03, F114_05, F114_04 from DLRZK order by F114_01"));
+        while (q.next()) {
+            EXPECT_EQ(q.value(2).toString(), WorkstationName());
+            rows << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+        }
+        return rows;
+    }
 
     std::unique_ptr<TFPass> pass;
 };
@@ -64,7 +86,8 @@ TEST_F(PassTest, ListsOperatorsInTableOrderWithNobodyChosenAndFocusOnPassword) {
     for (int i = 0; i < combo()->count(); ++i)
         items << combo()->itemText(i);
     EXPECT_EQ(items, QStringList({QStringLiteral("1002|王五"), QStringLiteral("1001|张三"),
-                                  QStringLiteral("1003|无口令"), QStringLiteral("1004|同口令")}));
+                                  QStringLiteral("1003|无口令"), QStringLiteral("1004|同口令"),
+                                  QStringLiteral("1005|未设口令")}));
     EXPECT_TRUE(combo()->currentText().isEmpty());
     EXPECT_TRUE(AppContext().OperatorCode.isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), edit());
@@ -78,7 +101,6 @@ TEST_F(PassTest, ChoosingAnOperatorFillsTheContextAndFocusesThePassword) {
     EXPECT_EQ(ctx.OperatorCode, QStringLiteral("1001"));
     EXPECT_EQ(ctx.OperatorId, 1001);
     EXPECT_EQ(ctx.OperatorName, QStringLiteral("张三"));
-    EXPECT_EQ(ctx.OperatorPassword, QStringLiteral("zhang"));
     EXPECT_EQ(QApplication::focusWidget(), edit());
 }
 
@@ -89,6 +111,7 @@ struct LoginCase {
     const char *typed;
     const char *expectedCode;
     const char *expectedName;
+    bool superHashed = false; // the configuration holds the hash lumvard-config writes
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -100,7 +123,8 @@ class PassLoginTest : public PassTest, public ::testing::WithParamInterface<Logi
 
 TEST_P(PassLoginTest, EnterLogsIn) {
     const LoginCase &c = GetParam();
-    AppContext().SuperPassword = QString::fromUtf8(c.superPassword);
+    AppContext().SuperPassword =
+        c.superHashed ? HashPassword(QString::fromUtf8(c.superPassword)) : QString::fromUtf8(c.superPassword);
     if (*c.chosen) choose(QString::fromUtf8(c.chosen));
     typePassword(QString::fromUtf8(c.typed));
     pressEnter();
@@ -118,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"SuperWithNobodyChosen", "boss", "", "boss", "", "SuperOper"},
                       LoginCase{"SuperAfterChoosing", "boss", "1002|王五", "boss", "1002", "SuperOper"},
                       LoginCase{"PasswordEqualToBoth", "boss", "1004|同口令", "boss", "1004", "SuperOper"},
-                      LoginCase{"NoSuperPasswordConfigured", "", "", "", "", "SuperOper"}),
+                      LoginCase{"HashedSuperWithNobodyChosen", "boss", "", "boss", "", "SuperOper", true},
+                      LoginCase{"HashedSuperAfterChoosing", "boss", "1002|王五", "boss", "1002", "SuperOper",
+                                true}),
     [](const ::testing::TestParamInfo<LoginCase> &i) { return std::string(i.param.label); });
 
 TEST_F(PassTest, WrongPasswordEmptiesTheFieldAndAllowsAnotherTry) {
@@ -137,6 +163,155 @@ TEST_F(PassTest, WrongPasswordEmptiesTheFieldAndAllowsAnotherTry) {
     typePassword(QStringLiteral("zhang"));
     QTest::mouseClick(button("Bok"), Qt::LeftButton);
     EXPECT_TRUE(AppContext().LoggedIn);
+}
+
+// With no super-operator password configured nobody logs in as the super operator, neither by an
+// empty password nor by the empty text matching the empty configuration; the dialog says so.
+TEST_F(PassTest, NoConfiguredSuperPasswordNeverLogsIn) {
+    AppContext().SuperPassword.clear();
+    pass = std::make_unique<TFPass>(dm);
+    ASSERT_TRUE(showAndActivate(pass.get()));
+    EXPECT_TRUE(pass->LNoSuper->isVisible());
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("请选择操作员!"));
+        typePassword(QString());
+        pressEnter();
+    }
+    choose(QStringLiteral("1001|张三"));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令输入有误,请核对后重新输入!"));
+        typePassword(QString());
+        pressEnter();
+    }
+    EXPECT_FALSE(AppContext().LoggedIn);
+    AppContext().SuperPassword = QStringLiteral("boss");
+    EXPECT_FALSE(TFPass(dm).LNoSuper->isVisibleTo(nullptr));
+}
+
+// An operator whose row has no password (brought in by an import, or added without one) cannot log
+// in, not even with the empty password.
+TEST_F(PassTest, AnOperatorWithoutPasswordIsRefused) {
+    choose(QStringLiteral("1005|未设口令"));
+    ScriptedMessages m;
+    m.expectInfo(QStringLiteral("该操作员尚未设置口令,请与管理员联系!"));
+    typePassword(QString());
+    pressEnter();
+    EXPECT_FALSE(AppContext().LoggedIn);
+    EXPECT_EQ(logRows(), QStringList{QStringLiteral("1005 未设口令")});
+}
+
+// A password an older version kept as typed admits once and is then kept as a hash only; the hash
+// admits the same password and nothing else.
+TEST_F(PassTest, APasswordKeptAsTypedBecomesAHashAtLogin) {
+    choose(QStringLiteral("1001|张三"));
+    typePassword(QStringLiteral("zhang"));
+    pressEnter();
+    ASSERT_TRUE(AppContext().LoggedIn);
+    const StoredPassword stored = ReadOperatorPassword(dm.DBConn, 1001);
+    EXPECT_TRUE(stored.asTyped.isNull());
+    EXPECT_TRUE(IsPasswordHash(stored.hash.toString()));
+    EXPECT_EQ(CheckPassword(stored, QStringLiteral("zhang")), PasswordCheck::Match);
+    EXPECT_EQ(CheckPassword(stored, QStringLiteral("Zhang")), PasswordCheck::Mismatch);
+    EXPECT_EQ(CheckPassword(stored, QStringLiteral("zhang ")), PasswordCheck::Mismatch);
+
+    AppContext().LoggedIn = false;
+    pass = std::make_unique<TFPass>(dm);
+    ASSERT_TRUE(showAndActivate(pass.get()));
+    choose(QStringLiteral("1001|张三"));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令输入有误,请核对后重新输入!"));
+        typePassword(QStringLiteral("wang"));
+        pressEnter();
+    }
+    typePassword(QStringLiteral("zhang"));
+    pressEnter();
+    EXPECT_TRUE(AppContext().LoggedIn);
+}
+
+// Three wrong passwords and a right one are in the log, with this workstation's name.
+TEST_F(PassTest, EveryTryIsLogged) {
+    ScopedClock clock(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    choose(QStringLiteral("1001|张三"));
+    for (int i = 0; i < 3; ++i) {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令输入有误,请核对后重新输入!"));
+        typePassword(QStringLiteral("wrong"));
+        pressEnter();
+    }
+    typePassword(QStringLiteral("zhang"));
+    pressEnter();
+    EXPECT_TRUE(AppContext().LoggedIn);
+    EXPECT_EQ(logRows(), QStringList({QStringLiteral("1001 口令错误"), QStringLiteral("1001 口令错误"),
+                                      QStringLiteral("1001 口令错误"), QStringLiteral("1001 登录成功")}));
+}
+
+// After five wrong passwords within ten minutes the operator waits a minute from the last one: the
+// right password is not even checked meanwhile. Other operators are not held up; the super operator,
+// tried without choosing anybody, is paced the same way.
+TEST_F(PassTest, FiveWrongPasswordsMakeTheOperatorWaitAMinute) {
+    struct Case {
+        const char *chosen; // empty: the super operator
+        const char *right;
+        const char *code;
+        const char *wrongMessage;
+    };
+    const Case cases[] = {{"1001|张三", "zhang", "1001", "口令输入有误,请核对后重新输入!"},
+                          {"", "boss", "SuperOper", "请选择操作员!"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        QDateTime t(QDate(2026, 12, 13), QTime(9, 0));
+        ScopedClock clock(t);
+        AppContext().LoggedIn = false;
+        pass = std::make_unique<TFPass>(dm);
+        ASSERT_TRUE(showAndActivate(pass.get()));
+        if (*c.chosen) choose(QString::fromUtf8(c.chosen));
+        // Five wrong ones spread over nine minutes.
+        for (int i = 0; i < 5; ++i) {
+            clock.set(t.addSecs(i * 135));
+            ScriptedMessages m;
+            m.expectInfo(QString::fromUtf8(c.wrongMessage));
+            typePassword(QStringLiteral("guess") + QString::number(i));
+            pressEnter();
+        }
+        const QDateTime fifth = t.addSecs(4 * 135);
+        clock.set(fifth.addSecs(59));
+        {
+            ScriptedMessages m;
+            m.expectInfo(QStringLiteral("口令已连续输错5次,请等1秒后再试!"));
+            typePassword(QString::fromUtf8(c.right));
+            pressEnter();
+        }
+        EXPECT_FALSE(AppContext().LoggedIn);
+        clock.set(fifth.addSecs(60));
+        typePassword(QString::fromUtf8(c.right));
+        pressEnter();
+        EXPECT_TRUE(AppContext().LoggedIn);
+        const QString code = QString::fromUtf8(c.code);
+        EXPECT_EQ(logRows().filter(code + QStringLiteral(" ")).mid(5),
+                  QStringList({code + QStringLiteral(" 等待重试"), code + QStringLiteral(" 登录成功")}));
+    }
+}
+
+// Wrong passwords older than ten minutes, or from before the operator's last login, do not count.
+TEST_F(PassTest, OnlyRecentWrongPasswordsSinceTheLastLoginCount) {
+    const QDateTime t(QDate(2026, 12, 13), QTime(9, 0));
+    const auto at = [&](int seconds, const QString &result) {
+        WriteLoginLog(dm.DBConn, QStringLiteral("1001"), result, t.addSecs(seconds));
+    };
+    for (int i = 0; i < 4; ++i)
+        at(i, kLoginWrongPassword);
+    at(10, kLoginSucceeded);
+    at(11, kLoginWrongPassword);
+    EXPECT_EQ(LoginWaitSeconds(dm.DBConn, QStringLiteral("1001"), t.addSecs(12)), 0);
+    for (int i = 0; i < 4; ++i)
+        at(20 + i, kLoginWrongPassword);
+    EXPECT_EQ(LoginWaitSeconds(dm.DBConn, QStringLiteral("1001"), t.addSecs(30)), 53);
+    EXPECT_EQ(LoginWaitSeconds(dm.DBConn, QStringLiteral("1002"), t.addSecs(30)), 0);
+    // Ten minutes after the first of the five (11 s), only four remain in the window.
+    EXPECT_EQ(LoginWaitSeconds(dm.DBConn, QStringLiteral("1001"), t.addSecs(11 + 600)), 0);
 }
 
 TEST_F(PassTest, PasswordWithoutOperatorAsksForOne) {

@@ -105,12 +105,11 @@ protected:
         ctx.OperatorCode = QStringLiteral("1001");
         ctx.OperatorId = 1001;
         ctx.OperatorName = QStringLiteral("张三");
-        ctx.OperatorPassword = QStringLiteral("pw");
         ctx.LoggedIn = true;
         clock = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 5, 20), QTime(10, 0)));
         openWith({QStringLiteral("CZYK"), QStringLiteral("LCK"), QStringLiteral("LBK"), QStringLiteral("FJK"),
                   QStringLiteral("RZK"), QStringLiteral("KRXFK"), QStringLiteral("KRYDK"),
-                  QStringLiteral("JLXGK"), QStringLiteral("YDDK")});
+                  QStringLiteral("JLXGK"), QStringLiteral("YDDK"), QStringLiteral("DLRZK")});
         if (HasFatalFailure()) return;
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values "
                            "(1001, '张三', 'pw', ''), (1002, '李四', '', '')"));

@@ -1,3 +1,4 @@
+#include "data/PasswordHash.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/XIniDec.h"
 #include "platform/Connection.h"
@@ -41,7 +42,11 @@ TEST(ConfigInit, WritesAWorkingLocalInstallationInOneGo) {
     EXPECT_EQ(value(config, QStringLiteral("DBType")), QStringLiteral("Access"));
     EXPECT_EQ(value(config, QStringLiteral("XDBName")), QStringLiteral("Hotel"));
     EXPECT_EQ(value(config, QStringLiteral("DanWeiMingCheng")), QStringLiteral("东湖宾馆"));
-    EXPECT_EQ(value(config, QStringLiteral("SuperOperPassword")), QStringLiteral("abc"));
+    // The file holds the password's hash, which the program verifies.
+    const QString super = value(config, QStringLiteral("SuperOperPassword"));
+    EXPECT_TRUE(IsPasswordHash(super)) << super.toStdString();
+    EXPECT_TRUE(VerifyConfiguredPassword(QStringLiteral("abc"), super));
+    EXPECT_FALSE(VerifyConfiguredPassword(QStringLiteral("abd"), super));
     for (const char *sub : {"Trans", "Backup", "MainImg", "Excel"})
         EXPECT_TRUE(QDir(dir).exists(QString::fromLatin1(sub))) << sub;
 
@@ -90,7 +95,8 @@ TEST(ConfigInit, KeepsAnExistingConfigurationUnlessForcedAndAnExistingDatabaseAl
 }
 
 // The front-desk users share the program directory through its group: what init creates is theirs to
-// write too, whatever the administrator's umask, and carries the directory's group.
+// write too, and nobody else's to read, whatever the administrator's umask, and carries the
+// directory's group.
 TEST(ConfigInit, WhatItCreatesTheDirectorysGroupCanWrite) {
     QTemporaryDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("program"));
@@ -110,7 +116,7 @@ TEST(ConfigInit, WhatItCreatesTheDirectorysGroupCanWrite) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
 
     const std::pair<const char *, mode_t> expected[] = {
-        {"Quarn.XIX", 0664}, {"Hotel.mdb", 0664}, {"Trans", 02775}, {"Excel", 02775}, {"Backup", 0750}};
+        {"Quarn.XIX", 0640}, {"Hotel.mdb", 0660}, {"Trans", 02770}, {"Excel", 02770}, {"Backup", 0750}};
     for (const auto &[name, mode] : expected) {
         SCOPED_TRACE(name);
         struct stat st {};

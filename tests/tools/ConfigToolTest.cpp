@@ -1,3 +1,4 @@
+#include "data/PasswordHash.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XFiles.h"
 #include "foundation/XIniDec.h"
@@ -53,6 +54,17 @@ TEST_F(ConfigToolTest, WritesAFileTheProgramReads) {
     EXPECT_EQ(ini.ReadValue(QStringLiteral("DBType")), QStringLiteral("Access"));
     EXPECT_EQ(ini.ReadValue(QStringLiteral("DanWeiMingCheng")), QStringLiteral("顺达宾馆"));
     EXPECT_EQ(ini.ReadValue(QStringLiteral("DanWeiDaiMa")), QStringLiteral("0101"));
+    // The super-operator password is kept as its hash only.
+    const QString super = ini.ReadValue(QStringLiteral("SuperOperPassword"));
+    EXPECT_TRUE(IsPasswordHash(super)) << super.toStdString();
+    EXPECT_TRUE(VerifyConfiguredPassword(QStringLiteral("s3cret"), super));
+    EXPECT_FALSE(bytes(file()).contains("s3cret"));
+    // An empty one is refused: it would admit nobody, and "unset" says so plainly.
+    EXPECT_EQ(on({QStringLiteral("set"), QStringLiteral("superoperpassword"), QString()}).exitCode, 1);
+    TXIni after;
+    after.setFileName(file());
+    ASSERT_GE(after.LoadResult(), 0);
+    EXPECT_EQ(after.ReadValue(QStringLiteral("SuperOperPassword")), super);
 
     const ToolRun get = on({QStringLiteral("get"), QStringLiteral("DANWEIMINGCHENG")});
     EXPECT_EQ(get.exitCode, 0);

@@ -6,6 +6,8 @@
 #include "ToolPaths.h"
 #include "support/ToolRun.h"
 
+using namespace lumvard;
+
 namespace {
 
 test::ToolRun runProgram(const QString &option) {

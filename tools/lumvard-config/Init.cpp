@@ -1,6 +1,7 @@
 #include "Init.h"
 
 #include "data/LocalDatabase.h"
+#include "data/PasswordHash.h"
 #include "foundation/XDias.h"
 
 #include <QDir>
@@ -54,9 +55,9 @@ int failed(const QString &message) {
     return 1;
 }
 
-// The front-desk users of the program directory's group write there too: what init creates gets the
-// directory's group and a mode the group can write (SQLite creates its file 0644 whatever the umask,
-// so the mode is set, not left to the umask). An empty text, or why it failed.
+// The front-desk users of the program directory's group write there too, and nobody else reads it (it
+// holds guests' ID numbers): what init creates gets the directory's group and a mode for the owner and
+// the group only (the mode is set, not left to the umask). An empty text, or why it failed.
 QString shareWithGroup(const QString &path, mode_t mode) {
     const QByteArray file = QFile::encodeName(path);
     struct stat dir {};
@@ -68,6 +69,10 @@ QString shareWithGroup(const QString &path, mode_t mode) {
 }
 
 } // namespace
+
+bool IsSuperPasswordKey(const QString &key) {
+    return key.compare(QLatin1String("SuperOperPassword"), Qt::CaseInsensitive) == 0;
+}
 
 int RunInit(const QStringList &args, const SaveConfig &save) {
     bool force = false;
@@ -83,8 +88,8 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
         }
     }
     if (dir.isEmpty()) dir = qEnvironmentVariable("LUMVARD_PROGRAM_DIR", QStringLiteral("/var/lib/lumvard"));
-    // As the lumvard wrapper starts the program: what is created here stays writable for the group.
-    ::umask(002);
+    // As the lumvard wrapper starts the program: what is created here is the group's, never others'.
+    ::umask(007);
     if (!QDir().mkpath(dir)) return failed(QStringLiteral("无法建立程序目录: %1").arg(dir));
     const QDir programDir(dir);
     const QString configPath = programDir.filePath(QStringLiteral("Quarn.XIX"));
@@ -126,7 +131,7 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
         const QString folder = programDir.filePath(QString::fromLatin1(sub));
         if (QFileInfo(folder).isDir()) continue;
         if (!programDir.mkpath(folder)) return failed(QStringLiteral("无法建立目录: %1").arg(folder));
-        if (const QString shared = shareWithGroup(folder, 02775); !shared.isEmpty()) return failed(shared);
+        if (const QString shared = shareWithGroup(folder, 02770); !shared.isEmpty()) return failed(shared);
     }
     const QString dbPath = programDir.filePath(dbName + QStringLiteral(".mdb"));
     if (QFileInfo::exists(dbPath)) {
@@ -134,7 +139,7 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
     } else {
         const QString error = CreateLocalDatabase(dbPath);
         if (!error.isEmpty()) return failed(QStringLiteral("无法建立数据库: %1").arg(error));
-        if (const QString shared = shareWithGroup(dbPath, 0664); !shared.isEmpty()) return failed(shared);
+        if (const QString shared = shareWithGroup(dbPath, 0660); !shared.isEmpty()) return failed(shared);
         say(QStringLiteral("已建立数据库: %1\n").arg(dbPath));
     }
 
@@ -143,9 +148,9 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
     ini.WriteValue(QStringLiteral("DBType"), QStringLiteral("Access"));
     ini.WriteValue(QStringLiteral("XDBName"), dbName);
     ini.WriteValue(QStringLiteral("DanWeiMingCheng"), org->trimmed());
-    ini.WriteValue(QStringLiteral("SuperOperPassword"), *password);
+    ini.WriteValue(QStringLiteral("SuperOperPassword"), HashPassword(*password));
     save(ini, configPath);
-    if (const QString shared = shareWithGroup(configPath, 0664); !shared.isEmpty()) return failed(shared);
+    if (const QString shared = shareWithGroup(configPath, 0640); !shared.isEmpty()) return failed(shared);
     say(QStringLiteral("已写出配置文件: %1\n现在可以启动 lumvard,用超级操作员口令登录,"
                        "在“系统维护 → 操作员设置”中添加操作员。\n")
             .arg(configPath));

@@ -13,6 +13,10 @@ using SaveConfig = std::function<void(TXIni &ini, const QString &path)>;
 // database name, then writes DIR/Quarn.XIX for the local database and creates DIR/<name>.mdb and
 // the program's folders. DIR defaults to $LUMVARD_PROGRAM_DIR, else /var/lib/lumvard.
 // An existing configuration is kept unless --force is given; an existing database file is kept.
+// The super-operator password is written as its hash (the program only verifies it).
 int RunInit(const QStringList &args, const SaveConfig &save);
+
+// The key of the super-operator password (letter case ignored).
+bool IsSuperPasswordKey(const QString &key);
 
 } // namespace lumvard::config

@@ -1,5 +1,6 @@
 // lumvard-config: writes and reads the configuration file "Quarn.XIX" that the program only reads.
 #include "Init.h"
+#include "data/PasswordHash.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "foundation/XIniDec.h"
@@ -21,7 +22,7 @@ constexpr int ExitUsage = 2;
 const char *const Usage =
     "用法:\n"
     "  lumvard-config FILE create [--force]   新建空的配置文件 (已存在时需要 --force)\n"
-    "  lumvard-config FILE set KEY VALUE      设置键值 (键不区分大小写)\n"
+    "  lumvard-config FILE set KEY VALUE      设置键值 (键不区分大小写; SuperOperPassword 存为口令摘要)\n"
     "  lumvard-config FILE get KEY            显示键值; 键不存在时退出码为 1\n"
     "  lumvard-config FILE unset KEY          删除键\n"
     "  lumvard-config FILE list               列出全部键值 (SuperOperPassword 显示为 ******)\n"
@@ -117,7 +118,16 @@ int run(const QStringList &args) {
             return ExitFailed;
         }
         if (!load(ini, path)) return ExitFailed;
-        ini.WriteValue(args[2], args[3]);
+        // The program only verifies it: the file holds the hash, never the password.
+        if (config::IsSuperPasswordKey(args[2])) {
+            if (args[3].isEmpty()) {
+                ShowWarning(QStringLiteral("超级操作员口令不能为空 (删除请用 unset)!"));
+                return ExitFailed;
+            }
+            ini.WriteValue(args[2], HashPassword(args[3]));
+        } else {
+            ini.WriteValue(args[2], args[3]);
+        }
         save(ini, path);
         return ExitOk;
     }
@@ -150,7 +160,7 @@ int run(const QStringList &args) {
         const int x = md.fieldIndex(QStringLiteral("X"));
         for (int row = 0; row < md.rowCount(); ++row) {
             const QString key = md.text(row, idx);
-            const bool secret = key.compare(QLatin1String("SuperOperPassword"), Qt::CaseInsensitive) == 0;
+            const bool secret = config::IsSuperPasswordKey(key);
             out << key << QLatin1Char('=') << (secret ? QStringLiteral("******") : md.text(row, x))
                 << Qt::endl;
         }

@@ -1,0 +1,41 @@
+#pragma once
+// The login log DLRZK: every login, refused password and exit, with the time, the operator's code
+// ("SuperOper" for the super operator), the workstation's host name and the result. It also paces
+// guessing: after five wrong passwords for one operator within ten minutes, that operator waits a
+// minute from the last one before the next try is checked (on every workstation, as the log is shared).
+#include "platform/Connection.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace lumvard {
+
+// The results (F114_05).
+inline const QString kLoginSucceeded = QStringLiteral("登录成功");
+inline const QString kLoginWrongPassword = QStringLiteral("口令错误");
+inline const QString kLoginNoPassword = QStringLiteral("未设口令");
+inline const QString kLoginWaiting = QStringLiteral("等待重试"); // refused unchecked during the wait
+inline const QString kLoginExit = QStringLiteral("退出");
+
+inline const QString kSuperOperatorCode = QStringLiteral("SuperOper");
+
+// Wrong passwords within the window that make an operator wait, and for how long.
+constexpr int kLoginFailuresBeforeWait = 5;
+constexpr int kLoginFailureWindowSeconds = 10 * 60;
+constexpr int kLoginWaitSeconds = 60;
+
+// This workstation's name as the log records it (at most the column's width).
+QString WorkstationName();
+
+// Appends one row, numbered after the highest so far (on the server the log's inserts take turns; a
+// number taken meanwhile is replaced by the next one). Outside a transaction it commits its own.
+// Throws DbError.
+void WriteLoginLog(platform::Connection &conn, const QString &operatorCode, const QString &result,
+                   const QDateTime &at, const QString &workstation = WorkstationName());
+
+// Seconds the operator must still wait before a password is checked (0: none): with five or more
+// wrong passwords within ten minutes before `now` and since the operator's last login, one minute
+// from the last wrong one. Throws DbError.
+int LoginWaitSeconds(platform::Connection &conn, const QString &operatorCode, const QDateTime &now);
+
+} // namespace lumvard
