@@ -114,9 +114,9 @@ QStringList missingTables(const QStringList &present) {
     for (const QString &t : present)
         lower << t.toLower();
     QStringList missing;
-    // A backup made before the change log lacks its table: the restore adds it (see reconnect).
+    // A backup made before the later tables lacks them: the restore adds them (see reconnect).
     for (const TableEntry &e : TableCatalogue())
-        if (e.table != kChangeLogTable && !lower.contains(e.table.toLower())) missing << e.table;
+        if (!IsLaterTable(e.table) && !lower.contains(e.table.toLower())) missing << e.table;
     return missing;
 }
 

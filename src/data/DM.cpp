@@ -39,7 +39,7 @@ QString programDirectory() {
 }
 
 struct Configuration {
-    QString dbName, dbType, orgName, superPassword, odbcDsn;
+    QString dbName, dbType, orgName, superPassword, odbcDsn, paymentMethods;
 };
 
 Configuration readConfiguration(const QString &path) {
@@ -52,6 +52,7 @@ Configuration readConfiguration(const QString &path) {
     c.superPassword = ini.ReadValue(QStringLiteral("SuperOperPassword"));
     c.odbcDsn = ini.ReadValue(QStringLiteral("ODBCDSN"));
     ini.ReadValue(QStringLiteral("DanWeiDaiMa")); // read, without effect
+    c.paymentMethods = ini.ReadValue(QStringLiteral("ShouKuanFangShi"));
     return c;
 }
 
@@ -267,6 +268,7 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     if (!config.dbName.isEmpty()) ctx.DbName = config.dbName;
     ctx.DbType = config.dbType;
     ctx.OrgName = config.orgName;
+    ctx.PaymentMethods = config.paymentMethods;
     if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();

@@ -1,6 +1,7 @@
 #include "data/FrontDesk.h"
 
 #include "data/DM.h"
+#include "data/Ledger.h"
 #include "data/RoomStatus.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Errors.h"
@@ -163,12 +164,14 @@ bool RegisterCheckIn(TFDM &dm, CheckIn &c, const QString &fromStatus,
             if (!ChangeRoomStatus(dm.DBConn, c.room, fromStatus, RoomStatusWord::Occupied)) return false;
             const QVariantMap v = values();
             platform::Command::run(dm.DBConn, insertSql(QStringLiteral("RZK"), v), v);
+            RecordCheckInPayments(dm.DBConn, c);
             return true;
         },
         NextCheckInNumber);
 }
 
-bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s) {
+bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s,
+                   const std::function<bool()> &alsoInSameTransaction) {
     if (!s.cashierTime.isValid() || !s.settledOn.isValid()) throw Error(QStringLiteral("结帐时间无效!"));
     auto values = [&s] {
         return QVariantMap{
@@ -200,7 +203,7 @@ bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s) {
             if (closed != 1) return false;
             const QVariantMap v = values();
             platform::Command::run(dm.DBConn, insertSql(QStringLiteral("KRXFK"), v), v);
-            return true;
+            return !alsoInSameTransaction || alsoInSameTransaction();
         },
         NextSettlementNumber);
 }

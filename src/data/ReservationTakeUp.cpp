@@ -1,6 +1,7 @@
 #include "data/ReservationTakeUp.h"
 
 #include "data/DM.h"
+#include "data/Ledger.h"
 #include "data/RoomStatus.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
@@ -36,6 +37,7 @@ std::optional<OpenReservation> FindOpenReservation(platform::Connection &connect
         if (!q.next()) found = r;
     }
     q.finish();
+    if (found) found->carry = ReservationCarry(connection, found->number);
     return found;
 }
 
@@ -49,7 +51,12 @@ bool TakeUpReservation(TFDM &dm, const QString &reservationNo, CheckIn &c) {
                                     {QStringLiteral("no"), reservationNo},
                                     {QStringLiteral("room"), c.room},
                                     {QStringLiteral("open"), kOpen}});
-        return closed == 1;
+        if (closed != 1) return false;
+        // The deposit is carried as shown: one paid meanwhile would otherwise go unnoticed.
+        if (ToCents(ReservationCarry(dm.DBConn, reservationNo)) != ToCents(c.carried)) return false;
+        c.carriedKind = LedgerDocument::Reservation;
+        c.carriedNo = reservationNo;
+        return true;
     });
 }
 

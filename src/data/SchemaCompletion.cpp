@@ -58,14 +58,20 @@ void CompleteDatabase(platform::Connection &conn) {
     try {
         const QStringList tables = conn.userTables();
         if (!tables.contains(QStringLiteral("CZYK"), Qt::CaseInsensitive)) return;
-        if (!tables.contains(kChangeLogTable, Qt::CaseInsensitive)) {
-            QStringList statements;
-            BuildCreateStatements(kChangeLogTable, conn.engine(), statements);
-            platform::Transaction tx(conn);
-            for (const QString &sql : statements)
-                conn.run(sql);
-            tx.commit();
+        for (const TableEntry &entry : TableCatalogue()) {
+            if (!IsLaterTable(entry.table) || tables.contains(entry.table, Qt::CaseInsensitive)) continue;
+            // Each table with its indexes as one unit; one that fails is tried again at the next start.
+            try {
+                QStringList statements;
+                BuildCreateStatements(entry.table, conn.engine(), statements);
+                platform::Transaction tx(conn);
+                for (const QString &sql : statements)
+                    conn.run(sql);
+                tx.commit();
+            } catch (const std::exception &) {
+            }
         }
+        conn.forgetSchemas();
     } catch (const std::exception &) {
     }
     CompleteSchema(conn);

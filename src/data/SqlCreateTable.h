@@ -31,6 +31,10 @@ const QList<TableEntry> &TableCatalogue();
 // database made before it gets it at start-up.
 inline const QString kChangeLogTable = QStringLiteral("JLXGK");
 
+// A table that came after the system's seven (the change log, the money ledger and its companions):
+// a database made before it gets it at start-up and after a restore.
+bool IsLaterTable(const QString &table);
+
 // The statements that create one table on the engine: the CREATE TABLE, followed by the indexes
 // created with it. False (and nothing appended) for a name outside the catalogue (letter case
 // ignored).

@@ -1,5 +1,6 @@
 #include "frontdesk/SetYJBJ.h"
 
+#include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/DepositSupplement.h"
 #include "foundation/TextFormats.h"
@@ -64,6 +65,7 @@ TFBJYJ::TFBJYJ(QWidget *parent)
     amount->addWidget(Named(new QLabel(QStringLiteral("已交押金:")), QStringLiteral("Label1")));
     amount->addWidget(YJYJ);
     addRow(QStringLiteral("押金:"), amount);
+    addPayMethod();
     DB10604 = addField(QStringLiteral("客人姓名:"), QStringLiteral("DB10604"), false);
     DB10605 = addField(QStringLiteral("证件名称:"), QStringLiteral("DB10605"), false);
     DB10606 = addField(QStringLiteral("证件号码:"), QStringLiteral("DB10606"), false);
@@ -130,7 +132,8 @@ void TFBJYJ::BDJClick() {
 
     bool written = false;
     try {
-        written = SupplementDeposit(FDM().DBConn, number, m_depositSoFar, amount.value);
+        written = SupplementDeposit(FDM().DBConn, number, m_depositSoFar, amount.value, CBPay->currentText(),
+                                    AppContext().OperatorCode);
     } catch (const platform::DbError &e) {
         m_saved = false;
         ShowWarning(kSupplementFailedMessage + QLatin1Char('\n') + e.message());

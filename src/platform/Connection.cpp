@@ -408,6 +408,14 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
         if (m_depth > 0) m_failed = true; // like a failed statement: the operation cannot commit
         throw;
     }
+    if (m_failWrite > 0) {
+        static const QRegularExpression write(QStringLiteral("^\\s*(insert|update|delete)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (write.match(sql).hasMatch() && --m_failWrite == 0) {
+            if (m_depth > 0) m_failed = true;
+            throw DbError(QStringLiteral("写入失败(测试注入)"));
+        }
+    }
     useTimeout(timeoutSeconds);
     QSqlQuery q(database());
     q.setForwardOnly(forwardOnly);

@@ -140,9 +140,11 @@ protected:
 TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
     createAll();
     const QList<RefTable> reference = referenceTables();
-    // The seven tables first; the record of journal corrections comes after them.
-    ASSERT_EQ(reference.size() + 1, TableCatalogue().size());
-    EXPECT_EQ(TableCatalogue().last().table, QStringLiteral("JLXGK"));
+    // The seven tables first; the record of journal corrections and the ledger's tables after them.
+    ASSERT_GT(TableCatalogue().size(), reference.size());
+    EXPECT_EQ(TableCatalogue()[reference.size()].table, QStringLiteral("JLXGK"));
+    for (int i = 0; i < TableCatalogue().size(); ++i)
+        EXPECT_EQ(IsLaterTable(TableCatalogue()[i].table), i >= reference.size()) << i;
     for (int i = 0; i < reference.size(); ++i) {
         const RefTable &ref = reference[i];
         SCOPED_TRACE(ref.name.toStdString());
@@ -174,7 +176,8 @@ TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
 
 TEST_P(SchemaTest, CatalogueDescriptionsAndUnknownNames) {
     const QStringList descriptions = {"操作员定义表", "楼层定义表",     "类别定义表",     "房间定义表",
-                                      "入住定义表",   "客人消费定义表", "客人预定定义表", "修改流水记录表"};
+                                      "入住定义表",   "客人消费定义表", "客人预定定义表", "修改流水记录表",
+                                      "收款流水表",   "消费入帐表",     "消费项目表",     "交班记录表"};
     ASSERT_EQ(TableCatalogue().size(), descriptions.size());
     for (int i = 0; i < descriptions.size(); ++i)
         EXPECT_EQ(TableCatalogue()[i].description, descriptions[i]);
@@ -291,16 +294,18 @@ protected:
 
 TEST_P(CreateMissingTablesTest, CreatesAllTablesInAnEmptyDatabase) {
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(tables(), (QStringList{"CZYK", "FJK", "JLXGK", "KRXFK", "KRYDK", "LBK", "LCK", "RZK"}));
+    EXPECT_EQ(tables(), (QStringList{"CZYK", "FJK", "JBJLK", "JLXGK", "KRXFK", "KRYDK", "LBK", "LCK", "RZK",
+                                     "SKLSK", "XFRZK", "XFXMK"}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from RZK")).toInt(), 0);
 }
 
 TEST_P(CreateMissingTablesTest, TablesPresentInAnyLetterCaseAreLeftAlone) {
     // Stand-ins with other columns: had any CREATE run, the database would hold a second table.
-    for (const char *name : {"czyk", "Lck", "lbK", "FJK", "Rzk", "krxfk", "KrYdK", "jlXGK"})
+    for (const char *name :
+         {"czyk", "Lck", "lbK", "FJK", "Rzk", "krxfk", "KrYdK", "jlXGK", "sklsk", "XfRzK", "xfxmk", "JbJlK"})
         exec(QStringLiteral("CREATE TABLE \"%1\" (a int)").arg(QString::fromUtf8(name)));
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(db.userTables().size(), 8);
+    EXPECT_EQ(db.userTables().size(), TableCatalogue().size());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from \"Lck\"")).toInt(), 0);
 }
 
@@ -309,7 +314,7 @@ TEST_P(CreateMissingTablesTest, CreatesOnlyTheMissingTable) {
         if (e.table != QLatin1String("FJK")) create(e.table);
     exec(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', 'A')"));
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(tables().size(), 8);
+    EXPECT_EQ(tables().size(), TableCatalogue().size());
     EXPECT_EQ(db.tableSchema(QStringLiteral("FJK")).columns.size(), 5);
     EXPECT_EQ(scalar(QStringLiteral("select F101_02 from LCK")).toString(), QStringLiteral("A"));
 }

@@ -1,4 +1,5 @@
 #include "data/DM.h"
+#include "data/Ledger.h"
 #include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/ProgramEnd.h"
@@ -193,6 +194,27 @@ TEST_F(StartupTest, ADatabaseMadeBeforeTheChangeLogGetsItsTable) {
     EXPECT_TRUE(dm->DBConn.userTables().contains(QStringLiteral("JLXGK"), Qt::CaseInsensitive));
 }
 
+TEST_F(StartupTest, ADatabaseMadeBeforeTheLedgerGetsItsTables) {
+    makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
+    {
+        TFDM older;
+        ConnectionSettings s;
+        s.filePath = path(QStringLiteral("hotel.mdb"));
+        ASSERT_TRUE(older.OpenConnection(older.DBConn, s));
+        for (const char *table : {"SKLSK", "XFRZK", "XFXMK", "JBJLK"})
+            ASSERT_TRUE(older.ExecCommand(QStringLiteral("drop table ") + QString::fromLatin1(table)));
+    }
+    writeConfig({{"XDBName", "hotel"}, {"DBType", "Access"}, {"ShouKuanFangShi", "现金;挂帐"}});
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(dm);
+    EXPECT_EQ(PaymentMethods(), (QStringList{QStringLiteral("现金"), QStringLiteral("挂帐")}));
+    for (const char *table : {"SKLSK", "XFRZK", "XFXMK", "JBJLK"})
+        EXPECT_TRUE(dm->DBConn.userTables().contains(QString::fromLatin1(table), Qt::CaseInsensitive))
+            << table;
+    // With their indexes: the one that keeps a payment from being reversed twice among them.
+    EXPECT_TRUE(PresentSchemaParts(dm->DBConn).contains(QStringLiteral("ux_sklsk_reversal")));
+}
+
 TEST_F(StartupTest, ADatabaseMadeBeforeTheIndexesGetsThemOnce) {
     makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
     ConnectionSettings s;
@@ -333,7 +355,7 @@ TEST_P(ServerStartupTest, FirstStartAsksForSettingsAndCreatesTheDatabase) {
     EXPECT_TRUE(dm->F107.isEmpty());
     EXPECT_EQ(dm->DBConn.engine(), platform::Engine::PostgreSQL);
     EXPECT_EQ(dm->DBConn.settings().database, dbName);
-    EXPECT_EQ(dm->DBConn.userTables().size(), 8); // the seven tables and the change log
+    EXPECT_EQ(dm->DBConn.userTables().size(), TableCatalogue().size()); // the seven and the later ones
     EXPECT_EQ(AppContext().ServerConnection.user, server->user);
     EXPECT_TRUE(AppContext().ServerConnection.database.isEmpty());
 

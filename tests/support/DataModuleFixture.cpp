@@ -12,7 +12,14 @@ namespace lumvard::test {
 }
 
 ::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &tables) {
-    for (const QString &table : tables) {
+    // The sales journals write the money ledger in the same transaction (and the checkout reads the
+    // stay's charges): a test of them gets those tables too.
+    QStringList all = tables;
+    if (tables.contains(QStringLiteral("RZK")) || tables.contains(QStringLiteral("KRYDK")))
+        for (const QString &companion : {QStringLiteral("SKLSK"), QStringLiteral("XFRZK")})
+            if (!all.contains(companion) && !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
+                all << companion;
+    for (const QString &table : all) {
         QStringList create;
         if (!BuildCreateStatements(table, engine, create))
             return ::testing::AssertionFailure() << "no statements for " << table.toStdString();

@@ -13,7 +13,8 @@ namespace lumvard::test {
 ::testing::AssertionResult OpenWithTables(TFDM &dm, const ScratchDatabase &scratch, platform::Engine engine,
                                           const QStringList &tables);
 
-// Creates `tables` on the data module's open connection.
+// Creates `tables` on the data module's open connection; with RZK or KRYDK also the ledger
+// tables SKLSK and XFRZK, which the sales operations write with them.
 ::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &tables);
 
 } // namespace lumvard::test
