@@ -96,6 +96,50 @@ QList<ExtraCharge> OpenCharges(platform::Connection &conn, const QString &checkI
     return out;
 }
 
+namespace {
+void checkItem(const ChargeItem &item) {
+    if (item.name.trimmed().isEmpty()) throw Error(QStringLiteral("项目名称不能为空!"));
+    if (!(item.price >= 0)) throw Error(QStringLiteral("单价不能为负数!"));
+}
+} // namespace
+
+void AddChargeItem(TFDM &dm, ChargeItem &item) {
+    checkItem(item);
+    for (int attempt = 1;; ++attempt) {
+        item.code = NextSerialNo(dm, QStringLiteral("XFXMK"), QStringLiteral("F113_01"), 3, false);
+        try {
+            platform::Command::run(
+                dm.DBConn,
+                QStringLiteral("Insert into XFXMK (F113_01, F113_02, F113_03) values (:c, :n, :p)"),
+                {{QStringLiteral("c"), item.code},
+                 {QStringLiteral("n"), item.name.trimmed()},
+                 {QStringLiteral("p"), RoundToCent(item.price)}});
+            return;
+        } catch (const platform::DbError &e) {
+            // A code taken meanwhile: the next. A name taken is the operator's to change.
+            QSqlQuery q = dm.DBConn.run(QStringLiteral("Select count(*) from XFXMK Where F113_01=:c"),
+                                        {{QStringLiteral("c"), item.code}});
+            const bool codeTaken = q.next() && q.value(0).toInt() > 0;
+            q.finish();
+            if (!e.isUniqueViolation() || !codeTaken || attempt >= kChargeNumberAttempts) throw;
+        }
+    }
+}
+
+bool UpdateChargeItem(platform::Connection &conn, const ChargeItem &item) {
+    checkItem(item);
+    return platform::Command::run(conn,
+                                  QStringLiteral("Update XFXMK set F113_02=:n, F113_03=:p Where F113_01=:c"),
+                                  {{QStringLiteral("c"), item.code},
+                                   {QStringLiteral("n"), item.name.trimmed()},
+                                   {QStringLiteral("p"), RoundToCent(item.price)}}) == 1;
+}
+
+bool DeleteChargeItem(platform::Connection &conn, const QString &code) {
+    return platform::Command::run(conn, QStringLiteral("Delete from XFXMK Where F113_01=:c"),
+                                  {{QStringLiteral("c"), code}}) == 1;
+}
+
 double ChargesTotal(const QList<ExtraCharge> &charges) {
     qint64 cents = 0;
     for (const ExtraCharge &c : charges)

@@ -49,4 +49,18 @@ QList<ExtraCharge> OpenCharges(platform::Connection &conn, const QString &checkI
 // The sum of `charges` to the cent.
 double ChargesTotal(const QList<ExtraCharge> &charges);
 
+// The items offered (XFXMK): code (3 digits), name, price.
+struct ChargeItem {
+    QString code;
+    QString name;
+    double price = 0;
+};
+// Adds an item under the next free code (left in `item.code`). An empty name or a price below 0
+// raise lumvard::Error; a name another item has already raises DbError (the database refuses it).
+void AddChargeItem(TFDM &dm, ChargeItem &item);
+// Changes the name and price of item `item.code`; false when it is gone.
+bool UpdateChargeItem(platform::Connection &conn, const ChargeItem &item);
+// Removes item `code` (charges made with it keep its name); false when it is gone.
+bool DeleteChargeItem(platform::Connection &conn, const QString &code);
+
 } // namespace lumvard

@@ -4,6 +4,7 @@
 #include "data/Ledger.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Clock.h"
+#include "foundation/TextFormats.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
 #include "platform/Query.h"
@@ -39,6 +40,24 @@ PaymentSums SumPayments(const platform::Query &payments) {
         ++s.count;
     }
     return s;
+}
+
+QString PaymentSumsText(const PaymentSums &s) {
+    auto money = [](qint64 cents) { return formatPattern(QStringLiteral(",0.00元"), double(cents) / 100.0); };
+    QStringList parts{QStringLiteral("共%1笔 合计: %2").arg(s.count).arg(money(s.total))};
+    QStringList methods, kinds;
+    for (auto it = s.byMethod.cbegin(); it != s.byMethod.cend(); ++it)
+        methods << QStringLiteral("%1: %2").arg(it.key(), money(it.value()));
+    for (auto it = s.byKind.cbegin(); it != s.byKind.cend(); ++it)
+        kinds << QStringLiteral("%1: %2").arg(it.key(), money(it.value()));
+    if (!methods.isEmpty()) parts << QStringLiteral("按方式 ") + methods.join(QStringLiteral("  "));
+    if (!kinds.isEmpty()) parts << QStringLiteral("按类别 ") + kinds.join(QStringLiteral("  "));
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString LedgerStartText(const QDateTime &start) {
+    if (!start.isValid()) return QStringLiteral("收款流水尚无记录");
+    return QStringLiteral("收款流水自%1起记录").arg(formatDateTime(start));
 }
 
 QDateTime LedgerStart(platform::Connection &conn) {

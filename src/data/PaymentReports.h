@@ -32,6 +32,12 @@ struct PaymentSums {
 // The sums of the rows an open query holds (columns F111_04, F111_05, F111_06).
 PaymentSums SumPayments(const platform::Query &payments);
 
+// The sums as the reports show them under the list: the total, then by method, then by kind, each
+// amount to the cent ("合计: 1,234.50元  现金: 1,000.00元  ...").
+QString PaymentSumsText(const PaymentSums &sums);
+// From when the ledger counts: "收款流水自2026-03-10 09:00:00起记录", or that it holds nothing yet.
+QString LedgerStartText(const QDateTime &start);
+
 // The time of the first payment the ledger holds: the reports count from there (invalid: none yet).
 QDateTime LedgerStart(platform::Connection &conn);
 

@@ -199,7 +199,8 @@ const QList<TableDef> &tableDefs() {
              {"F113_02", Kind::Text, 10, true, "''"},
              {"F113_03", Kind::Float, 0, true, "0"},
          },
-         {}},
+         // An item's name is what the income rows carry: two items of one name could not be told apart.
+         {{"UX_XFXMK_Name", "F113_02", "F113_02<>''"}}},
         // The cashiers' handovers: each shift starts after the last payment its predecessor handed over.
         {"JBJLK",
          "交班记录表",

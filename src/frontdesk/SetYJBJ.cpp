@@ -17,28 +17,6 @@ namespace lumvard::frontdesk {
 
 using platform::EntryField;
 using platform::Named;
-using sales::RoomList;
-
-namespace {
-
-const QString kOpen = QStringLiteral("否");
-
-// The open check-ins, by check-in number.
-RoomList openCheckIns() {
-    RoomList list;
-    list.select = QStringLiteral("Select * from RZK where F104_16=:open");
-    list.params = {{QStringLiteral("open"), kOpen}};
-    list.categoryColumn = QStringLiteral("F104_03");
-    list.orderBy = QStringLiteral("F104_01");
-    list.firstItem = QStringLiteral("所有入住房");
-    list.columns = {{QStringLiteral("F104_02"), QStringLiteral("房间号"), 0},
-                    {QStringLiteral("F104_04"), QStringLiteral("单价"), 0},
-                    {QStringLiteral("F104_03"), QStringLiteral("类别"), 0}};
-    list.keyField = QStringLiteral("F104_01");
-    return list;
-}
-
-} // namespace
 
 TFBJYJ::TFBJYJ(QWidget *parent)
     : SalesWindow({.objectName = QStringLiteral("TFBJYJ"),
@@ -47,7 +25,7 @@ TFBJYJ::TFBJYJ(QWidget *parent)
                    .receipt = {QStringLiteral("押金单"), QStringLiteral("打印押金单...")},
                    .refreshHint = QStringLiteral("刷新..."),
                    .listTitle = QStringLiteral("预定房间清单"),
-                   .list = openCheckIns(),
+                   .list = sales::OpenCheckInList(),
                    .size = {760, 460}},
                   parent) {
     Q1041.setConnection(&FDM().DBConn);
