@@ -30,7 +30,7 @@ SupplementAmount ReadSupplementAmount(const QString &text) {
 bool SupplementDeposit(platform::Connection &connection, const QString &checkInNo, double seenDeposit,
                        double amount, const QString &method, const QString &operatorCode) {
     platform::Transaction t(connection);
-    const double deposit = seenDeposit + amount;
+    const double deposit = roundMoney(seenDeposit + amount);
     // Deposits are money: a difference below a hundredth of a cent is the same value read back.
     const int rows = platform::Command::run(
         connection,

@@ -5,6 +5,7 @@
 #include "data/SqlCreateTable.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
+#include "foundation/TextFormats.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
 
@@ -20,7 +21,7 @@ bool AddCharge(TFDM &dm, ExtraCharge &c) {
     if (c.item.trimmed().isEmpty()) throw Error(QStringLiteral("消费项目不能为空!"));
     if (!(c.quantity > 0)) throw Error(QStringLiteral("数量必须大于零!"));
     if (!(c.price > 0)) throw Error(QStringLiteral("单价必须大于零!"));
-    c.amount = RoundToCent(c.quantity * c.price);
+    c.amount = roundMoney(c.quantity * c.price);
     if (!c.at.isValid()) c.at = Now();
     c.state = ChargeState::Open;
     for (int attempt = 1;; ++attempt) {
@@ -113,7 +114,7 @@ void AddChargeItem(TFDM &dm, ChargeItem &item) {
                 QStringLiteral("Insert into XFXMK (F113_01, F113_02, F113_03) values (:c, :n, :p)"),
                 {{QStringLiteral("c"), item.code},
                  {QStringLiteral("n"), item.name.trimmed()},
-                 {QStringLiteral("p"), RoundToCent(item.price)}});
+                 {QStringLiteral("p"), roundMoney(item.price)}});
             return;
         } catch (const platform::DbError &e) {
             // A code taken meanwhile: the next. A name taken is the operator's to change.
@@ -132,7 +133,7 @@ bool UpdateChargeItem(platform::Connection &conn, const ChargeItem &item) {
                                   QStringLiteral("Update XFXMK set F113_02=:n, F113_03=:p Where F113_01=:c"),
                                   {{QStringLiteral("c"), item.code},
                                    {QStringLiteral("n"), item.name.trimmed()},
-                                   {QStringLiteral("p"), RoundToCent(item.price)}}) == 1;
+                                   {QStringLiteral("p"), roundMoney(item.price)}}) == 1;
 }
 
 bool DeleteChargeItem(platform::Connection &conn, const QString &code) {

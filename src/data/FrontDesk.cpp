@@ -2,7 +2,9 @@
 
 #include "data/DM.h"
 #include "data/Ledger.h"
+#include "data/RoomNights.h"
 #include "data/RoomStatus.h"
+#include "data/RowWrites.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
@@ -17,67 +19,31 @@ namespace lumvard {
 
 namespace {
 
-// Attempts at a free number while other workstations keep taking the one we hold.
-constexpr int kNumberAttempts = 20;
-
-bool numberTaken(platform::Connection &conn, const QString &table, const QString &key,
-                 const QString &number) {
-    QSqlQuery q = conn.run(QStringLiteral("Select count(*) from %1 Where %2=:no").arg(table, key),
-                           {{QStringLiteral("no"), number}});
-    const bool taken = q.next() && q.value(0).toInt() > 0;
-    q.finish();
-    return taken;
+// The stay's nights once it is settled: the nights it held up to the settlement day stay (they were
+// sold), those after are let go, and the nights of an overstay are filled in where nobody holds them.
+void settleNights(platform::Connection &conn, const QString &checkInNo, const QString &room,
+                  const QDate &settledOn) {
+    const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
+    if (!held) return; // a stay from before the calendar
+    const QDate keepTo = std::max(settledOn, held->from.addDays(1));
+    ReleaseNights(conn, NightKind::Stay, checkInNo, keepTo);
+    for (QDate night = held->to; night < keepTo; night = night.addDays(1))
+        platform::Command::run(
+            conn,
+            QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) "
+                           "values (:room, :night, :kind, :holder) on conflict do nothing"),
+            {{QStringLiteral("room"), room},
+             {QStringLiteral("night"), NightText(night)},
+             {QStringLiteral("kind"), NightKind::Stay},
+             {QStringLiteral("holder"), checkInNo}});
 }
 
-// Text columns count GBK bytes; refuse a value that does not fit before anything is written (the
-// server would count characters and take it).
-void checkWidths(platform::Connection &conn, const QString &table, const QVariantMap &values) {
-    const platform::TableSchema &schema = conn.tableSchema(table);
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const int column = schema.indexOf(it.key());
-        if (column < 0) continue;
-        const platform::ColumnInfo &info = schema.columns.at(column);
-        if (info.type != platform::ColumnType::Text || info.width <= 0) continue;
-        const QString text = it.value().toString();
-        const qsizetype bytes = gbkLength(text);
-        if (bytes < 0) throw Error(QStringLiteral("\"%1\"含有无法保存的字符!").arg(text));
-        if (bytes > info.width)
-            throw Error(
-                QStringLiteral("\"%1\"超过了%2的宽度(%3个字节)!").arg(text, info.name).arg(info.width));
-    }
-}
-
-QString insertSql(const QString &table, const QVariantMap &values) {
-    QStringList columns, params;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        columns << it.key();
-        params << QLatin1Char(':') + it.key();
-    }
-    return QStringLiteral("Insert into %1 (%2) values (%3)")
-        .arg(table, columns.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
-}
-
-// Runs `write` in one transaction; when it fails on a number that another workstation took
-// meanwhile, takes the next free number and runs it again.
 template <class Write, class Renumber>
 bool writeNumbered(TFDM &dm, const QString &table, const QString &key, QString &number, Write write,
                    Renumber nextNumber) {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            platform::Transaction t(dm.DBConn);
-            if (!write()) {
-                t.rollback();
-                return false;
-            }
-            t.commit();
-            return true;
-        } catch (const platform::DbError &e) {
-            if (!e.isUniqueViolation() || attempt >= kNumberAttempts ||
-                !numberTaken(dm.DBConn, table, key, number))
-                throw;
-            number = nextNumber(dm);
-        }
-    }
+    return WriteNumbered(
+        dm.DBConn, write, [&] { return NumberTaken(dm.DBConn, table, key, number); },
+        [&] { number = nextNumber(dm); });
 }
 
 } // namespace
@@ -92,7 +58,7 @@ double StayDays(const QDateTime &checkedInAt, const QDateTime &now) {
 }
 
 double RoomCharge(double actualPrice, double days) {
-    return actualPrice * days;
+    return roundMoney(actualPrice * days);
 }
 
 bool IsValidRate(double rate) {
@@ -100,11 +66,15 @@ bool IsValidRate(double rate) {
 }
 
 double ActualPrice(double standardPrice, double rate) {
-    return standardPrice * rate;
+    return roundMoney(standardPrice * rate);
 }
 
 double CheckInTotal(double actualPrice, double deposit) {
-    return actualPrice + deposit;
+    return roundMoney(actualPrice + deposit);
+}
+
+QDate EarliestDeparture(const QDate &today) {
+    return today.addDays(1);
 }
 
 QString NextCheckInNumber(TFDM &dm) {
@@ -131,6 +101,10 @@ bool RegisterCheckIn(TFDM &dm, CheckIn &c, const QString &fromStatus,
             QStringLiteral("实际价%1不等于标准价%2乘以折价率%3!")
                 .arg(formatGeneral(c.actualPrice), formatGeneral(c.standardPrice), formatGeneral(c.rate)));
     if (c.deposit < 0) throw Error(QStringLiteral("押金不能为负数!"));
+    const QDate firstNight = c.checkedInAt.date();
+    if (!c.plannedDeparture.isValid()) c.plannedDeparture = EarliestDeparture(firstNight);
+    if (c.plannedDeparture <= firstNight) throw Error(QStringLiteral("预离日期必须在入住日期之后!"));
+    c.deposit = roundMoney(c.deposit);
     c.total = CheckInTotal(c.actualPrice, c.deposit);
     auto values = [&c] {
         return QVariantMap{
@@ -153,21 +127,24 @@ bool RegisterCheckIn(TFDM &dm, CheckIn &c, const QString &fromStatus,
             {QStringLiteral("F104_17"), 0},
         };
     };
-    checkWidths(dm.DBConn, QStringLiteral("RZK"), values());
-    return writeNumbered(
-        dm, QStringLiteral("RZK"), QStringLiteral("F104_01"), c.number,
-        [&] {
-            // The caller's row (a reservation) before the room, in the order the cancellation takes
-            // them: two workstations then never wait on each other in a circle. The room's row lock
-            // makes a second check-in wait here and then find it taken.
-            if (alsoInSameTransaction && !alsoInSameTransaction()) return false;
-            if (!ChangeRoomStatus(dm.DBConn, c.room, fromStatus, RoomStatusWord::Occupied)) return false;
-            const QVariantMap v = values();
-            platform::Command::run(dm.DBConn, insertSql(QStringLiteral("RZK"), v), v);
-            RecordCheckInPayments(dm.DBConn, c);
-            return true;
-        },
-        NextCheckInNumber);
+    CheckWidths(dm.DBConn, QStringLiteral("RZK"), values());
+    return NamingTakenNights(dm.DBConn, [&] {
+        return writeNumbered(
+            dm, QStringLiteral("RZK"), QStringLiteral("F104_01"), c.number,
+            [&] {
+                // The caller's row (a reservation) before the room, in the order the cancellation takes
+                // them: two workstations then never wait on each other in a circle. The room's row lock
+                // makes a second check-in wait here and then find it taken.
+                if (alsoInSameTransaction && !alsoInSameTransaction()) return false;
+                if (!ChangeRoomStatus(dm.DBConn, c.room, fromStatus, RoomStatusWord::Occupied)) return false;
+                const QVariantMap v = values();
+                platform::Command::run(dm.DBConn, InsertSql(QStringLiteral("RZK"), v), v);
+                HoldNights(dm.DBConn, c.room, firstNight, c.plannedDeparture, NightKind::Stay, c.number);
+                RecordCheckInPayments(dm.DBConn, c);
+                return true;
+            },
+            NextCheckInNumber);
+    });
 }
 
 bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s,
@@ -188,7 +165,7 @@ bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s,
             {QStringLiteral("F105_11"), formatMonth(s.settledOn)},
         };
     };
-    checkWidths(dm.DBConn, QStringLiteral("KRXFK"), values());
+    CheckWidths(dm.DBConn, QStringLiteral("KRXFK"), values());
     return writeNumbered(
         dm, QStringLiteral("KRXFK"), QStringLiteral("F105_01"), s.number,
         [&] {
@@ -202,7 +179,8 @@ bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s,
                  {QStringLiteral("open"), QStringLiteral("否")}});
             if (closed != 1) return false;
             const QVariantMap v = values();
-            platform::Command::run(dm.DBConn, insertSql(QStringLiteral("KRXFK"), v), v);
+            platform::Command::run(dm.DBConn, InsertSql(QStringLiteral("KRXFK"), v), v);
+            settleNights(dm.DBConn, checkInNumber, s.room, s.settledOn);
             return !alsoInSameTransaction || alsoInSameTransaction();
         },
         NextSettlementNumber);

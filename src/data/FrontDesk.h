@@ -23,13 +23,14 @@ class Connection;
 // `now` (another workstation's clock ahead of ours), which never yields a stay of less than a day.
 double StayDays(const QDateTime &checkedInAt, const QDateTime &now);
 
-// The room charge: price per night times days, not rounded.
+// The room charge: price per night times days, to the cent.
 double RoomCharge(double actualPrice, double days);
 
 // A discount rate is a fraction of the standard price: above 0, at most 1.
 bool IsValidRate(double rate);
 
-// The actual price of a room at a discount rate, and the total a check-in takes: price plus deposit.
+// The actual price of a room at a discount rate, and the total a check-in takes: price plus deposit;
+// both to the cent (the rate keeps its precision).
 double ActualPrice(double standardPrice, double rate);
 double CheckInTotal(double actualPrice, double deposit);
 
@@ -56,10 +57,18 @@ struct CheckIn {
     QString carriedKind;
     QString carriedNo;
     double carried = 0;
+    // The day the guest means to leave: the stay holds the room's nights from the check-in day to it
+    // (see data/RoomNights). Invalid: the day after the check-in.
+    QDate plannedDeparture;
 };
 
-// Writes the check-in row and sets the room from "空房间" to "入住房", together. Returns false and
-// writes nothing when the room no longer reads "空房间" (another workstation took it). When the
+// The planned departure a check-in form starts with, and the earliest it takes: the day after today.
+QDate EarliestDeparture(const QDate &today);
+
+// Writes the check-in row, sets the room from "空房间" to "入住房" and holds the stay's nights, together.
+// Returns false and writes nothing when the room no longer reads "空房间" (another workstation took it);
+// a night of the stay held by a booking, a reservation or a closure raises NightTaken naming it, with
+// nothing written. A planned departure before the day after the check-in raises lumvard::Error. When the
 // check-in number was taken meanwhile, the next free number is used and left in `checkIn.number`.
 // The total written is actual price + deposit (left in `checkIn.total`); a rate outside (0, 1], an
 // actual price other than standard price × rate, a negative deposit or a text wider than its column
@@ -89,9 +98,11 @@ struct Settlement {
     QDate settledOn;       // F105_10 (time zero) and F105_11 (its month, "yyyy-MM")
 };
 
-// Writes the settlement row and closes the check-in `checkInNumber`, together. Returns false and
-// writes nothing when that check-in is no longer open (settled by another workstation) or is not of
-// the settlement's room (the income must be booked to the room whose stay it closes). A settlement
+// Writes the settlement row, closes the check-in `checkInNumber` and lets go of the stay's nights from
+// the settlement day on (a stay settled on its first day keeps that night: it sold one), together; the
+// nights a guest stayed past the planned departure are held for the stay where nobody else holds them.
+// Returns false and writes nothing when that check-in is no longer open (settled by another workstation) or
+// is not of the settlement's room (the income must be booked to the room whose stay it closes). A settlement
 // number taken meanwhile is replaced by the next free one, left in `settlement.number`.
 // `alsoInSameTransaction` runs last, in the same transaction (the checkout's ledger rows); returning
 // false rolls everything back and makes this return false.

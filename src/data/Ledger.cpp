@@ -4,6 +4,7 @@
 #include "data/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
+#include "foundation/TextFormats.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
 
@@ -61,15 +62,8 @@ QStringList PaymentMethods() {
     return ParsePaymentMethods(AppContext().PaymentMethods);
 }
 
-double RoundToCent(double amount) {
-    return double(ToCents(amount)) / 100.0;
-}
-
 qint64 ToCents(double amount) {
-    // The binary value of 1.005 lies a hair below it: a thousandth of a cent decides the half first.
-    const double cents = amount * 100.0;
-    const double nudged = cents + (cents >= 0 ? 1e-7 : -1e-7) * std::max(1.0, std::abs(cents) / 1e6);
-    return qint64(std::round(nudged));
+    return std::llround(roundMoney(amount) * 100.0);
 }
 
 void RecordPayment(platform::Connection &conn, Payment &p) {
@@ -78,7 +72,7 @@ void RecordPayment(platform::Connection &conn, Payment &p) {
         throw Error(QStringLiteral("收款类别和方式不能为空!"));
     if (!p.at.isValid()) p.at = Now();
     p.at = p.at.addMSecs(-p.at.time().msec());
-    p.amount = RoundToCent(p.amount);
+    p.amount = roundMoney(p.amount);
     p.number = nextPaymentNumber(conn);
     platform::Command::run(
         conn,
@@ -150,9 +144,9 @@ double ReservationCarry(platform::Connection &conn, const QString &reservationNo
         {{QStringLiteral("kind"), LedgerDocument::Reservation}, {QStringLiteral("no"), reservationNo}});
     if (rows.toInt() > 0)
         return double(DocumentBalanceCents(conn, LedgerDocument::Reservation, reservationNo)) / 100.0;
-    return RoundToCent(ledgerScalar(conn, QStringLiteral("Select F106_08 from KRYDK Where F106_01=:no"),
-                                    {{QStringLiteral("no"), reservationNo}})
-                           .toDouble());
+    return roundMoney(ledgerScalar(conn, QStringLiteral("Select F106_08 from KRYDK Where F106_01=:no"),
+                                   {{QStringLiteral("no"), reservationNo}})
+                          .toDouble());
 }
 
 void CarryDeposit(platform::Connection &conn, const QString &fromKind, const QString &fromNo,

@@ -42,8 +42,7 @@ QStringList PaymentMethods();
 // A configuration value "a;b;c" as the list of methods; the defaults when it names none.
 QStringList ParsePaymentMethods(const QString &configured);
 
-// Money is kept to the cent, rounded half away from zero.
-double RoundToCent(double amount);
+// An amount in whole cents, rounded as roundMoney (foundation/TextFormats) rounds it.
 qint64 ToCents(double amount);
 
 struct Payment {

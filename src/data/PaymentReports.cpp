@@ -108,8 +108,8 @@ bool HandOver(TFDM &dm, const Shift &shift, double cashDue, double counted, Hand
     out.at = out.at.addMSecs(-out.at.time().msec());
     // A shift without payments keeps the point the previous one ended at.
     out.lastPayment = shift.lastPayment.isEmpty() ? shift.afterPayment : shift.lastPayment;
-    out.cashDue = RoundToCent(cashDue);
-    out.counted = RoundToCent(counted);
+    out.cashDue = roundMoney(cashDue);
+    out.counted = roundMoney(counted);
     out.difference = double(ToCents(counted) - ToCents(cashDue)) / 100.0;
     platform::Command::run(
         conn,

@@ -1,5 +1,7 @@
 #include "data/ReservationTakeUp.h"
 
+#include "data/RoomNights.h"
+
 #include "data/DM.h"
 #include "data/Ledger.h"
 #include "data/RoomStatus.h"
@@ -52,6 +54,7 @@ bool TakeUpReservation(TFDM &dm, const QString &reservationNo, CheckIn &c) {
                                     {QStringLiteral("room"), c.room},
                                     {QStringLiteral("open"), kOpen}});
         if (closed != 1) return false;
+        ReleaseNights(dm.DBConn, NightKind::Reservation, reservationNo); // the stay takes the room over
         // The deposit is carried as shown: one paid meanwhile would otherwise go unnoticed.
         if (ToCents(ReservationCarry(dm.DBConn, reservationNo)) != ToCents(c.carried)) return false;
         c.carriedKind = LedgerDocument::Reservation;

@@ -1,6 +1,8 @@
 #include "data/SchemaCompletion.h"
 
+#include "data/RoomNights.h"
 #include "data/SqlCreateTable.h"
+#include "foundation/Clock.h"
 
 #include <QSqlQuery>
 
@@ -58,15 +60,20 @@ void CompleteDatabase(platform::Connection &conn) {
     try {
         const QStringList tables = conn.userTables();
         if (!tables.contains(QStringLiteral("CZYK"), Qt::CaseInsensitive)) return;
+        // The tables that came after the system's seven, from the change log on; the seven themselves
+        // are the database's to have.
+        bool later = false;
         for (const TableEntry &entry : TableCatalogue()) {
-            if (!IsLaterTable(entry.table) || tables.contains(entry.table, Qt::CaseInsensitive)) continue;
-            // Each table with its indexes as one unit; one that fails is tried again at the next start.
+            later = later || entry.table == kChangeLogTable;
+            if (!later || tables.contains(entry.table, Qt::CaseInsensitive)) continue;
+            // Each table with what it starts with, in one transaction: a failure leaves neither.
             try {
                 QStringList statements;
                 BuildCreateStatements(entry.table, conn.engine(), statements);
                 platform::Transaction tx(conn);
                 for (const QString &sql : statements)
                     conn.run(sql);
+                if (entry.table == QLatin1String("FJRQK")) SeedRoomNights(conn, Today());
                 tx.commit();
             } catch (const std::exception &) {
             }

@@ -19,8 +19,9 @@ QStringList PresentSchemaParts(platform::Connection &conn); // throws DbError
 QStringList CompleteSchema(platform::Connection &conn);
 
 // What start-up (and a restore, which may bring back an older database) does to a database of this
-// program: creates the tables that came after the system's seven (IsLaterTable) when it lacks them,
-// then CompleteSchema. A database that
+// program: creates each table of the catalogue it lacks (the change log, the advance bookings, the
+// room calendar filled from the open reservations and check-ins...), each with its first rows in one
+// transaction, then CompleteSchema. A database that
 // holds none of the system's tables is left as it is. Never raises; what fails is left for later
 // (the journal editors then show the database's error).
 void CompleteDatabase(platform::Connection &conn);

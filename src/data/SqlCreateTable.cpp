@@ -17,7 +17,7 @@ using platform::Engine;
 
 namespace {
 
-enum class Kind { Text, Float, Int, DateTime, Memo };
+enum class Kind { Text, Float, Int, DateTime, Memo, Date };
 
 struct ColumnDef {
     const char *name;
@@ -34,6 +34,8 @@ struct TableDef {
     QList<ColumnDef> columns;
     // Partial unique indexes created with the table: {name, column, condition}.
     QList<std::array<const char *, 3>> uniqueWhere;
+    // Checks the table is created with: {name, condition}.
+    QList<std::array<const char *, 2>> checks = {};
 };
 
 const QList<TableDef> &tableDefs() {
@@ -152,6 +154,45 @@ const QList<TableDef> &tableDefs() {
              {"F108_09", Kind::Memo, 0, false, nullptr},
          },
          {}},
+        // Advance bookings: a room for the nights from arrival to departure (see data/AdvanceBookings).
+        {"YDDK",
+         "预订单表",
+         "F109_01",
+         {
+             {"F109_01", Kind::Text, 8, true, "'00000000'"},
+             {"F109_02", Kind::Text, 4, true, "''"},
+             {"F109_03", Kind::Date, 0, true, nullptr},
+             {"F109_04", Kind::Text, 8, true, "''"},
+             {"F109_05", Kind::Text, 15, true, "''"},
+             {"F109_06", Kind::Text, 8, true, "''"},
+             {"F109_07", Kind::Text, 20, true, "''"},
+             {"F109_08", Kind::Text, 50, true, "''"},
+             {"F109_09", Kind::Float, 0, true, "0"},
+             {"F109_10", Kind::Date, 0, true, nullptr},
+             {"F109_11", Kind::Text, 6, true, "'预订'"},
+             {"F109_12", Kind::Text, 8, true, "''"},
+             {"F109_13", Kind::DateTime, 0, true, nullptr},
+             {"F109_14", Kind::Memo, 0, false, nullptr},
+             {"F109_15", Kind::Text, 8, false, nullptr},
+             {"F109_16", Kind::Float, 0, true, "0"},
+         },
+         {},
+         {{"CK_YDDK_Nights", "F109_10>F109_03"},
+          {"CK_YDDK_Status", "F109_11 in ('预订','已入住','已取消','未到')"},
+          {"CK_YDDK_Deposit", "F109_09>=0"}}},
+        // The room calendar: one row per room and night held, whatever holds it. Its key is what keeps
+        // two holders off one night, whichever window or workstation writes.
+        {"FJRQK",
+         "房间日历表",
+         "F110_01, F110_02",
+         {
+             {"F110_01", Kind::Text, 4, true, nullptr},
+             {"F110_02", Kind::Date, 0, true, nullptr},
+             {"F110_03", Kind::Text, 4, true, nullptr},
+             {"F110_04", Kind::Text, 8, true, "''"},
+         },
+         {},
+         {{"CK_FJRQK_Kind", "F110_03 in ('预订','预定','入住','维修')"}}},
         // The money ledger (see Ledger.h): every payment taken or paid back, never changed afterwards.
         {"SKLSK",
          "收款流水表",
@@ -232,6 +273,8 @@ QString typeName(const ColumnDef &c, Engine engine) {
         return pg ? QStringLiteral("timestamp(0) without time zone") : QStringLiteral("datetime");
     case Kind::Memo:
         return QStringLiteral("text");
+    case Kind::Date:
+        return QStringLiteral("date");
     }
     return {};
 }
@@ -253,6 +296,10 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"KRXFK", "IX_KRXFK_F105_10", "F105_10, F105_07"},
         {"KRXFK", "IX_KRXFK_F105_11", "F105_11, F105_07"},
         {"JLXGK", "IX_JLXGK_F108_02", "F108_02"},
+        // A holder's nights are released and moved together; the arrivals are read by day.
+        {"FJRQK", "IX_FJRQK_F110_04", "F110_04, F110_03"},
+        {"YDDK", "IX_YDDK_F109_03", "F109_03, F109_11"},
+        {"YDDK", "IX_YDDK_F109_02", "F109_02"},
         // The ledger is read by day, by stay and by shift; the extras by stay.
         {"SKLSK", "IX_SKLSK_F111_02", "F111_02"},
         {"SKLSK", "IX_SKLSK_F111_09", "F111_09, F111_10"},
@@ -328,8 +375,15 @@ bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out
         if (c.deflt) col += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.deflt);
         if (c.kind == Kind::Text && engine == Engine::PostgreSQL)
             col += QLatin1Char(' ') + widthCheck(name, c).second;
+        // SQLite keeps a date as text: only its one spelling may stand, or the key would let the same
+        // night in twice ("2026-12-20" and "2026-12-20 00:00:00").
+        if (c.kind == Kind::Date && engine == Engine::SQLite)
+            col += QStringLiteral(" CHECK (%1=date(%1))").arg(QString::fromUtf8(c.name));
         parts << col;
     }
+    for (const auto &check : def->checks)
+        parts << QStringLiteral("CONSTRAINT %1 CHECK (%2)")
+                     .arg(QString::fromUtf8(check[0]), QString::fromUtf8(check[1]));
     parts << QStringLiteral("CONSTRAINT PK_%1 PRIMARY KEY (%2)").arg(name, QString::fromUtf8(def->key));
     out << QStringLiteral("CREATE TABLE %1 (%2)").arg(name, parts.join(QStringLiteral(", ")));
     for (const auto &ix : indexesOf(*def))

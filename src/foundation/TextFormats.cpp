@@ -62,10 +62,6 @@ QString formatGeneral(double value) {
     return mantissa + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
 }
 
-QString formatMoney(double value) {
-    return QStringLiteral("￥") + QString::asprintf("%8.2f", value).trimmed();
-}
-
 namespace {
 
 // Digits of |value| rounded half away from zero to `decimals` places, taken from its 15 significant
@@ -129,6 +125,20 @@ QString groupThousands(const QString &digits) {
 }
 
 } // namespace
+
+double roundMoney(double value) {
+    if (!std::isfinite(value)) return value;
+    QString integerPart, fractionPart;
+    roundedDigits(value, 2, integerPart, fractionPart);
+    const QString text =
+        (integerPart.isEmpty() ? QStringLiteral("0") : integerPart) + QLatin1Char('.') + fractionPart;
+    const double magnitude = text.toDouble();
+    return value < 0 && magnitude != 0 ? -magnitude : magnitude;
+}
+
+QString formatMoney(double value) {
+    return QStringLiteral("￥") + formatPattern(QStringLiteral("0.00"), roundMoney(value));
+}
 
 QString formatPattern(const QString &pattern, double value) {
     if (pattern.isEmpty()) return formatGeneral(value);

@@ -20,8 +20,13 @@ bool gbkEncodable(const QString &text);
 // small values in exponent form ("1E20", "1E-5").
 QString formatGeneral(double value);
 
-// Money on receipts and bills: "￥" followed by the value in "%8.2f", blanks trimmed ("￥168.00").
+// Money on receipts and bills: "￥" and the value to the cent ("￥168.00"), rounded as roundMoney.
 QString formatMoney(double value);
+
+// An amount of money to the cent, rounded half away from zero as the operator reads the value (its
+// 15 significant digits: 1.005 gives 1.01, -2.675 gives -2.68). Every amount that is computed is
+// rounded so before it is shown, stored or printed; rates keep their precision.
+double roundMoney(double value);
 
 // Applies a display pattern of the grids and summaries to a number:
 //   "0" and "#" are digit places ("0" always printed, "#" only when significant), the first "." is

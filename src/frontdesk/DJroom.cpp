@@ -2,14 +2,18 @@
 
 #include "data/DM.h"
 #include "data/FrontDesk.h"
+#include "data/RoomNights.h"
 #include "data/RoomStatus.h"
+#include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace lumvard::frontdesk {
@@ -35,6 +39,39 @@ void TFDJroom::closeEvent(QCloseEvent *event) {
 void TFDJroom::FormShow() {
     m_group = false;
     CheckInWindow::FormShow();
+}
+
+sales::FreeNights TFDJroom::nightsToBeFree() const {
+    sales::FreeNights nights = CheckInWindow::nightsToBeFree();
+    if (!m_booking.isEmpty()) {
+        nights.exceptKind = NightKind::Booking;
+        nights.exceptHolder = m_booking;
+    }
+    return nights;
+}
+
+bool TFDJroom::startFromBooking(const Booking &b) {
+    BSXClickQuietly();
+    m_booking = b.number;
+    {
+        const QSignalBlocker quiet(DTLeave);
+        DTLeave->setDate(std::max(b.departure, EarliestDeparture(Today())));
+    }
+    LBCombox->setCurrentIndex(0);
+    LBComboxChange();
+    const bool listed = Q103.locate(QStringLiteral("F103_01"), b.room);
+    if (listed) FJGridDblClick();
+    DB10409->setText(b.guest);
+    DB10410->setCurrentText(b.documentType);
+    DB10411->setText(b.documentNo);
+    DB10412->setText(b.address);
+    DB10407->setText(formatGeneral(b.deposit));
+    if (listed) {
+        // The price at the rate 1 and the total, as leaving the two fields computes them.
+        DB10405Exit();
+        DB10407Exit();
+    }
+    return listed;
 }
 
 void TFDJroom::FJGridDblClick() {
@@ -92,7 +129,15 @@ void TFDJroom::BDJClick() {
 
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
 
-    if (!RegisterCheckIn(FDM(), *c)) {
+    bool written = false;
+    try {
+        written = m_booking.isEmpty() ? RegisterCheckIn(FDM(), *c) : CheckInBooking(FDM(), m_booking, *c);
+    } catch (const NightTaken &e) {
+        // A night of the stay is booked or closed: another room or an earlier departure.
+        ShowInfo(e.message());
+        return;
+    }
+    if (!written) {
         // Another workstation took the room since it was picked.
         ShowInfo(kRoomStatusChangedMessage);
         return;
@@ -109,7 +154,15 @@ void TFDJroom::clearAll() {
     BRZD->setEnabled(true);
 }
 
+void TFDJroom::BSXClickQuietly() {
+    m_prepared = false;
+    m_booking.clear();
+    BDJ->setEnabled(true);
+    clearAll();
+}
+
 void TFDJroom::BSXClick() {
+    m_booking.clear();
     m_prepared = false;
     BDJ->setEnabled(true);
     if (DB10602->currentText() == QStringLiteral("散客")) {

@@ -4,6 +4,7 @@
 // registers: the RZK row and the room's change from "空房间" to "入住房" are written together, only
 // while the room is still vacant. A group is checked in room by room ("刷新" → "仍属于同一团体吗?"
 // keeps the guest's particulars); only its first room carries the deposit and the deposit receipt.
+#include "data/AdvanceBookings.h"
 #include "sales/CheckInForm.h"
 
 class QComboBox;
@@ -20,6 +21,12 @@ public:
 
     bool groupContinuation() const { return m_group; }
 
+    // The guest of an advance booking arrives: the booking's room is picked (when it is vacant), the
+    // guest, the deposit paid and the departure are filled in, and "登记" then closes the booking with
+    // the check-in (another vacant room may be picked instead). False when its room is not vacant.
+    bool startFromBooking(const Booking &booking);
+    const QString &bookingNumber() const { return m_booking; } // the booking being checked in
+
     void FormShow() override;
     void FJGridDblClick() override;
     void DB10405Exit() override;
@@ -29,11 +36,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    sales::FreeNights nightsToBeFree() const override;
 
 private:
     void clearAll();
+    void BSXClickQuietly(); // a fresh form without the group question
 
     bool m_group = false;
+    QString m_booking;
 };
 
 } // namespace lumvard::frontdesk

@@ -204,7 +204,7 @@ void TFTFDJ::FJHComboxChange() {
     auto number = [this](const char *name) { return Q104.fieldByName(QLatin1String(name)).asFloat(); };
     const double price = number("F104_06");
     const double deposit = number("F104_07");
-    const double received = number("F104_08") - deposit;
+    const double received = roundMoney(number("F104_08") - deposit);
     const QDateTime cashierTime = Now();
     const double days = StayDays(Q104.fieldByName(QStringLiteral("F104_15")).asDateTime(), cashierTime);
     const double charge = RoomCharge(price, days);
@@ -212,7 +212,7 @@ void TFTFDJ::FJHComboxChange() {
     m_account = ReadStayAccount(FDM().DBConn, Q104.fieldByName(QStringLiteral("F104_01")).asString());
     FJ->setText(formatGeneral(price));
     YSYJ->setText(formatGeneral(deposit));
-    ZE->setText(formatPattern(QStringLiteral(",0"), received));
+    ZE->setText(formatPattern(QStringLiteral(",0.00"), received)); // to the cent: 268.5 is not 269
     RZTS->setText(formatGeneral(days));
     ZXF->setText(formatGeneral(charge));
     YS->setText(formatGeneral(AmountDue(charge, m_account)));
@@ -258,7 +258,7 @@ void TFTFDJ::SSExit() {
 }
 
 void TFTFDJ::SSKeyDown() {
-    const double change = NumberOf(SS->text()) - NumberOf(YS->text());
+    const double change = roundMoney(NumberOf(SS->text()) - NumberOf(YS->text()));
     YZ->setText(formatGeneral(change));
     const QString payable = QStringLiteral("￥") + YS->text().trimmed();
     const QString received = QStringLiteral("￥") + SS->text().trimmed();

@@ -127,7 +127,7 @@ void TFXfrz::AmountExit() {
     const double qty = parseNumber(DB11205->text(), &qtyOk);
     const double price = parseNumber(DB11206->text(), &priceOk);
     if (qtyOk && priceOk)
-        DB11207->setText(formatPattern(QStringLiteral("0.00"), RoundToCent(qty * price)));
+        DB11207->setText(formatPattern(QStringLiteral("0.00"), roundMoney(qty * price)));
     else
         DB11207->clear();
 }

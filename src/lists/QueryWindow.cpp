@@ -39,6 +39,7 @@ std::optional<platform::GridButton> serviceOf(ListAction action) {
         return GridButton::Cancel;
     case ListAction::Query:
     case ListAction::ChangeLog:
+    case ListAction::Own:
         return std::nullopt;
     }
     return std::nullopt;
@@ -117,7 +118,10 @@ QueryWindow::QueryWindow(const QueryWindowDef &def, QWidget *parent)
         }
         m_buttons.insert(b.name, button);
         const ListAction action = b.action;
-        if (ownAction(action))
+        if (action == ListAction::Own)
+            connect(button, &QToolButton::clicked, this,
+                    [this, name = b.name] { runGuarded([&] { runOwn(name); }); });
+        else if (ownAction(action))
             connect(button, &QToolButton::clicked, this,
                     [this, action] { runGuarded([&] { dispatch(action); }); });
     }

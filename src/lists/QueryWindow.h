@@ -32,7 +32,8 @@ enum class ListAction {
     Delete,
     Ok,
     Cancel,
-    ChangeLog
+    ChangeLog,
+    Own, // a button of the window's own (runOwn with the button's name)
 };
 
 struct ToolButtonDef {
@@ -106,6 +107,8 @@ public:
 protected:
     // A button of an action this class does not handle (the editors' actions).
     virtual void runAction(ListAction action);
+    // A button of the window's own (ListAction::Own), by its name.
+    virtual void runOwn(const QString &) {}
     // Runs after "查询" has opened the query.
     virtual void queried() {}
 

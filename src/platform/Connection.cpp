@@ -402,19 +402,15 @@ QVariant Connection::bindable(const QVariant &value) {
 QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly,
                           int timeoutSeconds) {
     if (!isConnected()) throw DbError(QStringLiteral("数据库未连接"));
+    if (m_failStatementIn >= 0 && m_failStatementIn-- == 0) {
+        if (m_depth > 0) m_failed = true;
+        throw DbError(QStringLiteral("injected statement failure: ") + sql);
+    }
     try {
         checkStatementWidths(*this, sql, params);
     } catch (const DbError &) {
         if (m_depth > 0) m_failed = true; // like a failed statement: the operation cannot commit
         throw;
-    }
-    if (m_failWrite > 0) {
-        static const QRegularExpression write(QStringLiteral("^\\s*(insert|update|delete)\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
-        if (write.match(sql).hasMatch() && --m_failWrite == 0) {
-            if (m_depth > 0) m_failed = true;
-            throw DbError(QStringLiteral("写入失败(测试注入)"));
-        }
     }
     useTimeout(timeoutSeconds);
     QSqlQuery q(database());

@@ -139,9 +139,10 @@ public:
     void afterCommit(std::function<void()> work);
     // Test seam: the next `count` outermost commits fail as a refused COMMIT would (all rolled back).
     void failNextCommits(int count) { m_failCommits = count; }
-    // Test seam: the `n`-th INSERT, UPDATE or DELETE run() receives from now fails as a refused
-    // statement would (0: none).
-    void failNthWrite(int n) { m_failWrite = n; }
+    // Test seam: after `skip` more statements run, the next one fails as a refused statement would
+    // (DbError, dooming the transaction it is in); -1 lets every statement run again.
+    void failStatementAfter(int skip) { m_failStatementIn = skip; }
+    bool statementFaultPending() const { return m_failStatementIn >= 0; }
 
     // Runs one statement with its parameters (":name"; names not used by the statement are ignored),
     // date-times bound as text. Throws DbError; a failure inside a transaction dooms that transaction.
@@ -172,7 +173,7 @@ private:
     int m_depth = 0;
     bool m_failed = false; // an inner unit rolled back: the outer one cannot commit
     int m_failCommits = 0;
-    int m_failWrite = 0;
+    int m_failStatementIn = -1;
     int m_timeoutInForce = -1; // seconds; -1: not known (a rollback undoes a SET on PostgreSQL)
     std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // by transaction level
     void execControl(const QString &sql); // BEGIN, COMMIT, SAVEPOINT ...: throws DbError

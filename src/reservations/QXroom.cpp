@@ -1,6 +1,7 @@
 #include "reservations/QXroom.h"
 
 #include "data/DM.h"
+#include "data/RoomNights.h"
 #include "data/RoomStatus.h"
 #include "foundation/XDias.h"
 #include "platform/Command.h"
@@ -90,6 +91,7 @@ void TFQXroom::BDJClick() {
             ShowInfo(kRoomStatusChangedMessage);
             return;
         }
+        ReleaseNights(dm.DBConn, NightKind::Reservation, DB10601->text());
         t.commit();
     }
     ShowInfo(QStringLiteral("取消客房预定成功!"));

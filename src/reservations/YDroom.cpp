@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "data/FrontDesk.h"
 #include "data/Ledger.h"
+#include "data/RoomNights.h"
 #include "data/RoomStatus.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Clock.h"
@@ -98,6 +99,10 @@ void TFYDroom::FormShow() {
     m_saved = false;
     m_group = false;
     SalesWindow::FormShow();
+}
+
+sales::FreeNights TFYDroom::nightsToBeFree() const {
+    return sales::FreeNights(Today(), Today().addDays(1));
 }
 
 void TFYDroom::FJGridDblClick() {
@@ -217,12 +222,20 @@ void TFYDroom::writeReservation(const QString &room) {
                 ShowInfo(kRoomStatusChangedMessage);
                 return;
             }
+            // The reservation holds tonight: a room booked in advance for tonight is not reserved again.
+            HoldNights(dm.DBConn, room, Today(), Today().addDays(1), NightKind::Reservation, DB10601->text());
             Q106.applyUpdates();
             RecordAdvanceDeposit(dm.DBConn, LedgerDocument::Reservation, DB10601->text(),
                                  Q106.fieldByName(QStringLiteral("F106_08")).asFloat(), CBPay->currentText(),
                                  room, DB10604->text(), DB10610->text());
             t.commit();
             break;
+        } catch (const NightTaken &e) {
+            // Nothing was written; the row being entered waits for another room.
+            const HeldNight held =
+                e.held().kind.isEmpty() ? DescribeNight(dm.DBConn, e.held().room, e.held().night) : e.held();
+            ShowInfo(NightTakenMessage(held));
+            return;
         } catch (const platform::DbError &e) {
             // The number was taken by another workstation since the pick: take the next free one.
             const QString number = DB10601->text();

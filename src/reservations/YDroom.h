@@ -57,6 +57,10 @@ private:
 
     bool m_saved = false;
     bool m_group = false;
+
+protected:
+    // A reservation holds tonight: rooms booked in advance for tonight are not offered.
+    sales::FreeNights nightsToBeFree() const override;
 };
 
 } // namespace lumvard::reservations

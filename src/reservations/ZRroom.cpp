@@ -2,11 +2,14 @@
 
 #include "data/DM.h"
 #include "data/FrontDesk.h"
+#include "data/RoomNights.h"
 #include "data/RoomStatus.h"
+#include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
 
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -27,6 +30,10 @@ TFZRroom::TFZRroom(QWidget *parent)
     layOutForm(DB10416, 1, DB10410, {DB10405, DB10407, DB10409});
     DB10608 = EntryField(QStringLiteral("DB10608"), false, true);
     addRowAfter(DB10407, QStringLiteral("预定定金:"), DB10608);
+}
+
+sales::FreeNights TFZRroom::nightsToBeFree() const {
+    return sales::FreeNights(Today().addDays(1), DTLeave->date());
 }
 
 void TFZRroom::FJGridDblClick() {
@@ -91,7 +98,15 @@ void TFZRroom::BDJClick() {
 
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
 
-    if (!TakeUpReservation(FDM(), DB10601->text(), *c)) {
+    bool written = false;
+    try {
+        written = TakeUpReservation(FDM(), DB10601->text(), *c);
+    } catch (const NightTaken &e) {
+        // A later night of the stay is booked or closed: an earlier departure.
+        ShowInfo(e.message());
+        return;
+    }
+    if (!written) {
         // Cancelled, taken up or the room changed at another workstation since the pick.
         m_prepared = false;
         ShowInfo(kRoomStatusChangedMessage);

@@ -26,6 +26,11 @@ public:
     void BDJClick() override;
     void BSXClick() override;
 
+protected:
+    // A reserved room's tonight is its reservation's, which the stay takes over: the nights after it
+    // must be free.
+    sales::FreeNights nightsToBeFree() const override;
+
 private:
     double m_carry = 0; // DB10608 as read when the room was picked
 };

@@ -2,13 +2,16 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
 #include "sales/Rzdjrep.h"
 
 #include <QCloseEvent>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace lumvard::sales {
@@ -40,6 +43,10 @@ CheckInWindow::CheckInWindow(const Kind &kind, QWidget *parent)
     DB10413 = EntryField(QStringLiteral("DB10413"), true, true);
     DB10415 = EntryField(QStringLiteral("DB10415"), false);
     DB10414 = EntryField(QStringLiteral("DB10414"), false);
+    DTLeave = platform::Named(new QDateEdit, QStringLiteral("DTLeave"));
+    DTLeave->setCalendarPopup(true);
+    DTLeave->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    connect(DTLeave, &QDateEdit::dateChanged, this, [this] { runGuarded([this] { relistKeepingPick(); }); });
 
     m_keys = new platform::EntryKeys(this);
     m_keys->onExit(DB10405, [this] { DB10405Exit(); });
@@ -52,7 +59,7 @@ void CheckInWindow::layOutForm(QWidget *guestType, int guestTypeRow, QWidget *do
         {"入住流水号:", DB10401}, {"房间号:", DB10402},        {"类别:", DB10403},     {"标准价:", DB10404},
         {"折价率:", DB10405},     {"实际价:", DB10406},        {"押金:", DB10407},     {"总额:", DB10408},
         {"客人姓名:", DB10409},   {"证件名称:", documentType}, {"证件号码:", DB10411}, {"证件地址:", DB10412},
-        {"随行人数:", DB10413},   {"入住时间:", DB10415},      {"操作员:", DB10414},
+        {"随行人数:", DB10413},   {"入住时间:", DB10415},      {"预离日期:", DTLeave}, {"操作员:", DB10414},
     };
     for (int i = 0; i < rows.size(); ++i) {
         if (i == guestTypeRow) addRow(QStringLiteral("客人类别:"), guestType);
@@ -70,7 +77,17 @@ void CheckInWindow::closeEvent(QCloseEvent *event) {
 
 void CheckInWindow::FormShow() {
     m_registered = false;
+    {
+        // The list is read once below, for the stay this sets.
+        const QSignalBlocker quiet(DTLeave);
+        DTLeave->setMinimumDate(EarliestDeparture(Today()));
+        DTLeave->setDate(EarliestDeparture(Today()));
+    }
     SalesWindow::FormShow();
+}
+
+FreeNights CheckInWindow::nightsToBeFree() const {
+    return FreeNights(Today(), DTLeave->date());
 }
 
 void CheckInWindow::startPick() {
@@ -129,6 +146,7 @@ std::optional<CheckIn> CheckInWindow::checkInToWrite(const QString &documentType
     c.actualPrice = ActualPrice(c.standardPrice, c.rate);
     c.total = CheckInTotal(c.actualPrice, c.deposit);
     c.payMethod = CBPay->currentText();
+    c.plannedDeparture = DTLeave->date();
     DB10406->setText(formatGeneral(c.actualPrice));
     DB10408->setText(formatGeneral(c.total));
     return c;

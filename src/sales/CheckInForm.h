@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <optional>
 
+class QDateEdit;
 class QLineEdit;
 
 namespace lumvard::platform {
@@ -37,6 +38,7 @@ public:
     QLineEdit *DB10413 = nullptr; // 随行人数
     QLineEdit *DB10415 = nullptr; // 入住时间
     QLineEdit *DB10414 = nullptr; // 操作员
+    QDateEdit *DTLeave = nullptr; // 预离日期: the stay holds the room's nights up to it
 
     bool registered() const { return m_registered; }
     bool prepared() const { return m_prepared; } // a picked room's check-in waits to be registered
@@ -81,6 +83,8 @@ protected:
     void finishRegistration(const CheckIn &c);
 
     void closeEvent(QCloseEvent *event) override;
+    // The rooms listed are free for the stay's nights, from tonight to the planned departure.
+    FreeNights nightsToBeFree() const override;
 
     double m_standardPrice = 0;
     QDateTime m_checkInTime; // kept to the second, shown in DB10415

@@ -1,5 +1,7 @@
 #include "sales/RoomPicker.h"
 
+#include "data/RoomNights.h"
+
 #include "data/DM.h"
 #include "data/RoomStatus.h"
 #include "platform/Query.h"
@@ -94,12 +96,19 @@ void ReloadCategoryFilter(QComboBox *filter, platform::Query &categories, const 
     filter->setItemText(0, firstItem);
 }
 
-bool OpenRoomList(platform::Query &rows, const QComboBox *filter, const RoomList &list) {
+bool OpenRoomList(platform::Query &rows, const QComboBox *filter, const RoomList &list,
+                  const FreeNights &nights) {
     QString sql = list.select;
     QVariantMap params = list.params;
     if (filter->currentIndex() > 0) {
         sql += QStringLiteral(" and %1=:category").arg(list.categoryColumn);
         params.insert(QStringLiteral("category"), filter->currentText());
+    }
+    if (nights.from.isValid() && nights.to > nights.from) {
+        const SqlFilter free = FreeForNights(list.keyField, QStringLiteral("free"), nights.from, nights.to,
+                                             nights.exceptKind, nights.exceptHolder);
+        sql += QStringLiteral(" and ") + free.sql;
+        params.insert(free.params);
     }
     if (!list.orderBy.isEmpty()) sql += QStringLiteral(" order by ") + list.orderBy;
     return FDM().OpenSql(rows, sql, params);

@@ -5,6 +5,7 @@
 // the others narrow the list to one. Categories are bound, never spliced into the statement.
 #include "platform/gui/DataGrid.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -44,9 +45,24 @@ void FillCategoryFilter(QComboBox *filter, platform::Query &categories);
 // Reads the categories again when they were open, refills the filter and names its first item.
 void ReloadCategoryFilter(QComboBox *filter, platform::Query &categories, const QString &firstItem);
 
-// Opens the list's rows of the filter's current category (every category for the first item).
-// False when the statement fails (the data module keeps the reason).
-bool OpenRoomList(platform::Query &rows, const QComboBox *filter, const RoomList &list);
+// Nights a listed room must have free, [from, to); an invalid range lists every room.
+struct FreeNights {
+    FreeNights() = default;
+    FreeNights(const QDate &first, const QDate &end)
+        : from(first)
+        , to(end) {}
+    QDate from;
+    QDate to;
+    // Nights held by this holder count as free (a booking's own room when its guest arrives).
+    QString exceptKind;
+    QString exceptHolder;
+};
+
+// Opens the list's rows of the filter's current category (every category for the first item), only
+// the rooms free for `nights` when given. False when the statement fails (the data module keeps the
+// reason).
+bool OpenRoomList(platform::Query &rows, const QComboBox *filter, const RoomList &list,
+                  const FreeNights &nights = {});
 
 // Shows the rows in the grid with the list's columns and key; read-only, hint "双击选择...".
 void ShowRoomList(platform::DataGrid *grid, platform::Query &rows, const RoomList &list);

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,7 +58,9 @@ SalesWindow::SalesWindow(const Shape &shape, QWidget *parent)
     connect(TeThemeSpeedButton4, &QToolButton::clicked, this,
             Guarded(this, &SalesWindow::TeThemeSpeedButton4Click));
     connect(LBCombox, &QComboBox::currentIndexChanged, this, Guarded(this, &SalesWindow::LBComboxChange));
-    FJGrid->setDoubleClickHandler([this] { FJGridDblClick(); });
+    FJGrid->setDoubleClickHandler([this] { loadHighlighted(); });
+    connect(&m_rows, &platform::Query::currentChanged, this,
+            [this](int row) { runGuarded([this, row] { highlightMoved(row); }); });
 
     // FormCreate
     dm.OpenSql(Q102, Q102.sql());
@@ -103,7 +106,35 @@ void SalesWindow::FormShow() {
 }
 
 void SalesWindow::LBComboxChange() {
-    OpenRoomList(m_rows, LBCombox, m_list);
+    const QScopedValueRollback reopening(m_reopening, true);
+    m_loadedKey.clear();
+    OpenRoomList(m_rows, LBCombox, m_list, nightsToBeFree());
+}
+
+void SalesWindow::relistKeepingPick() {
+    const QVariant picked = m_loadedKey;
+    LBComboxChange();
+    if (picked.isNull()) return;
+    const QScopedValueRollback reopening(m_reopening, true);
+    if (m_rows.locate(m_list.keyField, picked)) m_loadedKey = picked;
+}
+
+QVariant SalesWindow::keyOf(int row) const {
+    if (row < 0 || !m_rows.isActive() || row >= m_rows.recordCount()) return {};
+    return m_rows.value(row, m_rows.fieldIndex(m_list.keyField));
+}
+
+void SalesWindow::loadHighlighted() {
+    // Remembered first: a load that fails half-way still leaves the form on this row.
+    m_loadedKey = keyOf(m_rows.isActive() ? m_rows.currentRow() : -1);
+    FJGridDblClick();
+}
+
+void SalesWindow::highlightMoved(int row) {
+    if (m_reopening || row < 0) return;
+    const QVariant key = keyOf(row);
+    if (key.isNull() || key == m_loadedKey) return;
+    loadHighlighted();
 }
 
 void SalesWindow::TeThemeSpeedButton4Click() {

@@ -9,6 +9,7 @@
 #include "sales/RoomPicker.h"
 
 #include <QSize>
+#include <QVariant>
 #include <QWidget>
 
 class QComboBox;
@@ -72,8 +73,24 @@ protected:
 
     platform::Query m_rows; // the list to pick from; each window names it as the design does
 
+    // The nights a listed room must have free (the reservation: tonight; a check-in: its stay); by
+    // default every room of the list's statement is listed.
+    virtual FreeNights nightsToBeFree() const { return {}; }
+    // Reads the list again after the nights changed, the picked row staying highlighted and in the form
+    // while it is still listed.
+    void relistKeepingPick();
+
 private:
+    // Loads the highlighted row into the form (as a double-click does) and remembers its key, so
+    // that moving the highlight to another row loads that one: the form never shows a row other
+    // than the highlighted one.
+    void loadHighlighted();
+    void highlightMoved(int row);
+    QVariant keyOf(int row) const;
+
     RoomList m_list;
+    QVariant m_loadedKey;          // the key of the row the form shows; null while none
+    bool m_reopening = false;      // the list is being read again: the cursor moves by itself
     QFormLayout *m_form = nullptr; // of the "登记信息" box
 };
 

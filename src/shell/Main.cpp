@@ -1,5 +1,8 @@
 #include "shell/Main.h"
 
+#include "bookings/AdvBook.h"
+#include "bookings/AdvQuery.h"
+#include "bookings/Arrivals.h"
 #include "data/DM.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/HelpFile.h"
@@ -20,6 +23,7 @@
 #include "maintenance/Klsz.h"
 #include "maintenance/SetCZY.h"
 #include "platform/gui/FirstShow.h"
+#include "platform/gui/WindowOpener.h"
 #include "reports/DayFx.h"
 #include "reports/Monthfx.h"
 #include "reports/Roomfx.h"
@@ -81,6 +85,9 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<maintenance::TFKlsz>(QStringLiteral("N58"), WindowPattern::Once);
     r.add<maintenance::TFBakRes>(QStringLiteral("N59"), WindowPattern::Once);
     r.add<reservations::TFQueryYD>(QStringLiteral("N43"), WindowPattern::Once);
+    r.add<bookings::TFAdvBook>(QStringLiteral("NAdvBook"), WindowPattern::Once);
+    r.add<bookings::TFAdvQuery>(QStringLiteral("NAdvQuery"), WindowPattern::Once);
+    r.add<bookings::TFArrivals>(QStringLiteral("NArrivals"), WindowPattern::Front);
     r.add<frontdesk::TFKFDJCX>(QStringLiteral("N44"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJCX>(QStringLiteral("N45"), WindowPattern::Once);
     r.add<journals::TFEditydls>(QStringLiteral("MenuItem25"), WindowPattern::Once);
@@ -142,7 +149,11 @@ const std::vector<TopEntry> &menuDesign() {
           {"MenuItem14", "预定转入住", "N20Click"},
           {"MenuItem15", "取消预定", "N16Click"},
           {"N42", "-", nullptr},
-          {"N43", "预定查询", "N43Click"}}},
+          {"N43", "预定查询", "N43Click"},
+          {"NAdvSep", "-", nullptr},
+          {"NAdvBook", "客房预订", "NAdvBookClick"},
+          {"NAdvQuery", "预订查询", "NAdvQueryClick"},
+          {"NArrivals", "今日抵离", "NArrivalsClick"}}},
         {"MenuItem16",
          "前台收银",
          0,
@@ -244,6 +255,8 @@ TMainForm::TMainForm(TFDM &dm, QWidget *parent)
     setCentralWidget(area);
     m_registry = WindowRegistry(area);
     registerBusinessWindows(m_registry);
+    // A window opens another by its menu item through the registry (the arrivals open the check-in).
+    platform::SetWindowOpener([this](const QString &item) { return m_registry.open(item); });
 
     buildMenu();
     buildStatusBar();
@@ -267,7 +280,10 @@ TMainForm::TMainForm(TFDM &dm, QWidget *parent)
 }
 
 TMainForm::~TMainForm() {
-    if (g_mainForm == this) g_mainForm = nullptr;
+    if (g_mainForm == this) {
+        g_mainForm = nullptr;
+        platform::SetWindowOpener({});
+    }
 }
 
 TMainForm *TMainForm::instance() {

@@ -21,14 +21,14 @@ using namespace lumvard;
 
 namespace {
 
-TEST(Ledger, MoneyIsRoundedToTheCentHalfAwayFromZero) {
+TEST(Ledger, SumsAreKeptInWholeCentsRoundedHalfAwayFromZero) {
     const struct {
-        double in, out;
-    } cases[] = {{1.005, 1.01}, {-1.005, -1.01}, {2.675, 2.68},
-                 {0.125, 0.13}, {100.5, 100.5},  {150.0 * 1.5, 225},
-                 {0.004999, 0}, {-0.005, -0.01}, {1234567.895, 1234567.9}};
+        double in;
+        qint64 cents;
+    } cases[] = {{1.005, 101},         {-1.005, -101}, {2.675, 268}, {100.5, 10050},
+                 {150.0 * 1.5, 22500}, {0.004999, 0},  {-0.005, -1}, {1234567.895, 123456790}};
     for (const auto &c : cases)
-        EXPECT_DOUBLE_EQ(RoundToCent(c.in), c.out) << c.in;
+        EXPECT_EQ(ToCents(c.in), c.cents) << c.in;
 }
 
 TEST(Ledger, PaymentMethodsComeFromTheConfigurationOrTheDefaults) {
@@ -339,23 +339,31 @@ TEST_P(LedgerTest, AFaultAtAnyWriteOfAnOperationLeavesNothingOfIt) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         int faults = 0;
-        for (int n = 1;; ++n) {
+        // A fault at each statement in turn, until the operation runs past the last one.
+        for (int skip = 0;; ++skip) {
             const QString before = contents();
-            dm->DBConn.failNthWrite(n);
+            dm->DBConn.failStatementAfter(skip);
             bool done = false;
             try {
                 done = c.operation();
             } catch (const platform::DbError &) {
                 ++faults;
-                EXPECT_EQ(contents(), before) << "fault at write " << n;
+                EXPECT_EQ(contents(), before) << "fault at statement " << skip + 1;
                 EXPECT_EQ(dm->DBConn.transactionDepth(), 0);
                 continue;
             }
-            dm->DBConn.failNthWrite(0);
+            const bool faulted = !dm->DBConn.statementFaultPending();
+            dm->DBConn.failStatementAfter(-1);
+            if (faulted) {
+                // A fault the operation met and told as a refusal: nothing of it either.
+                EXPECT_FALSE(done) << "statement " << skip + 1;
+                EXPECT_EQ(contents(), before);
+                continue;
+            }
             EXPECT_TRUE(done);
             break;
         }
-        EXPECT_GE(faults, 2) << "an operation of the ledger writes at least its row and a payment";
+        EXPECT_GE(faults, 2) << "an operation of the ledger writes at least two rows";
     }
     EXPECT_EQ(stayCents(stay.number), 15000 + 2000);
 }

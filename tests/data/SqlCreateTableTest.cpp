@@ -140,7 +140,8 @@ protected:
 TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
     createAll();
     const QList<RefTable> reference = referenceTables();
-    // The seven tables first; the record of journal corrections and the ledger's tables after them.
+    // The seven tables first; the record of journal corrections comes right after them, the tables of
+    // later capabilities after it.
     ASSERT_GT(TableCatalogue().size(), reference.size());
     EXPECT_EQ(TableCatalogue()[reference.size()].table, QStringLiteral("JLXGK"));
     for (int i = 0; i < TableCatalogue().size(); ++i)
@@ -177,7 +178,8 @@ TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
 TEST_P(SchemaTest, CatalogueDescriptionsAndUnknownNames) {
     const QStringList descriptions = {"操作员定义表", "楼层定义表",     "类别定义表",     "房间定义表",
                                       "入住定义表",   "客人消费定义表", "客人预定定义表", "修改流水记录表",
-                                      "收款流水表",   "消费入帐表",     "消费项目表",     "交班记录表"};
+                                      "预订单表",     "房间日历表",     "收款流水表",     "消费入帐表",
+                                      "消费项目表",   "交班记录表"};
     ASSERT_EQ(TableCatalogue().size(), descriptions.size());
     for (int i = 0; i < descriptions.size(); ++i)
         EXPECT_EQ(TableCatalogue()[i].description, descriptions[i]);
@@ -294,19 +296,22 @@ protected:
 
 TEST_P(CreateMissingTablesTest, CreatesAllTablesInAnEmptyDatabase) {
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(tables(), (QStringList{"CZYK", "FJK", "JBJLK", "JLXGK", "KRXFK", "KRYDK", "LBK", "LCK", "RZK",
-                                     "SKLSK", "XFRZK", "XFXMK"}));
+    EXPECT_EQ(tables(), (QStringList{"CZYK", "FJK", "FJRQK", "JBJLK", "JLXGK", "KRXFK", "KRYDK", "LBK", "LCK",
+                                     "RZK", "SKLSK", "XFRZK", "XFXMK", "YDDK"}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from RZK")).toInt(), 0);
 }
 
 TEST_P(CreateMissingTablesTest, TablesPresentInAnyLetterCaseAreLeftAlone) {
     // Stand-ins with other columns: had any CREATE run, the database would hold a second table.
-    for (const char *name :
-         {"czyk", "Lck", "lbK", "FJK", "Rzk", "krxfk", "KrYdK", "jlXGK", "sklsk", "XfRzK", "xfxmk", "JbJlK"})
-        exec(QStringLiteral("CREATE TABLE \"%1\" (a int)").arg(QString::fromUtf8(name)));
+    int i = 0;
+    for (const TableEntry &e : TableCatalogue()) {
+        // Every other one in lower case, the rest with only its first letter in upper case.
+        const QString name = i++ % 2 ? e.table.toLower() : e.table.left(1) + e.table.mid(1).toLower();
+        exec(QStringLiteral("CREATE TABLE \"%1\" (a int)").arg(name));
+    }
     EXPECT_TRUE(dm.CreateMissingTables());
     EXPECT_EQ(db.userTables().size(), TableCatalogue().size());
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from \"Lck\"")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from \"lck\"")).toInt(), 0);
 }
 
 TEST_P(CreateMissingTablesTest, CreatesOnlyTheMissingTable) {

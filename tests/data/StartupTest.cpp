@@ -1,10 +1,13 @@
 #include "data/DM.h"
 #include "data/Ledger.h"
+#include "data/RoomNights.h"
 #include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
+#include "foundation/Clock.h"
 #include "foundation/ProgramEnd.h"
 #include "foundation/XFuncs.h"
 #include "foundation/XIniDec.h"
+#include "platform/Command.h"
 #include "support/Engines.h"
 #include "support/ScriptedMessages.h"
 
@@ -215,6 +218,44 @@ TEST_F(StartupTest, ADatabaseMadeBeforeTheLedgerGetsItsTables) {
     EXPECT_TRUE(PresentSchemaParts(dm->DBConn).contains(QStringLiteral("ux_sklsk_reversal")));
 }
 
+TEST_F(StartupTest, ADatabaseMadeBeforeTheCalendarGetsItFilledFromTheOpenReservationsAndStays) {
+    makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
+    ConnectionSettings s;
+    s.filePath = path(QStringLiteral("hotel.mdb"));
+    {
+        platform::Connection older;
+        ASSERT_TRUE(older.open(s));
+        for (const char *sql :
+             {"drop table FJRQK", "drop table YDDK",
+              // An open reservation of 0101, an open stay in 0102 since two days ago, a settled stay and
+              // a closed reservation: only the open ones hold nights.
+              "insert into KRYDK (F106_01, F106_03, F106_04, F106_11, F106_13) values ('00000001', '0101', "
+              "'李四', '2026-12-13 09:00:00', '否'), ('00000002', '0103', '赵六', '2026-12-01 09:00:00', "
+              "'是')",
+              "insert into RZK (F104_01, F104_02, F104_09, F104_15, F104_16) values ('00000001', '0102', "
+              "'王五', "
+              "'2026-12-11 15:00:00', '否'), ('00000002', '0103', '孙八', '2026-12-01 15:00:00', '是')"})
+            platform::Command::run(older, QString::fromUtf8(sql));
+    }
+    writeConfig({{"XDBName", "hotel"}, {"DBType", "Access"}});
+    const ScopedClock clock(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(dm);
+    QStringList nights;
+    QSqlQuery q = dm->DBConn.run(QStringLiteral("select F110_01, F110_02, F110_03, F110_04 from FJRQK "
+                                                "order by F110_01, F110_02"));
+    while (q.next())
+        nights << QStringList{q.value(0).toString(), DayFromStorage(q.value(1)).toString(Qt::ISODate),
+                              q.value(2).toString(), q.value(3).toString()}
+                      .join(QLatin1Char(' '));
+    q.finish();
+    EXPECT_EQ(nights, QStringList({QStringLiteral("0101 2026-12-13 预定 00000001"),
+                                   QStringLiteral("0102 2026-12-11 入住 00000001"),
+                                   QStringLiteral("0102 2026-12-12 入住 00000001"),
+                                   QStringLiteral("0102 2026-12-13 入住 00000001")}));
+    EXPECT_TRUE(dm->DBConn.userTables().contains(QStringLiteral("YDDK"), Qt::CaseInsensitive));
+}
+
 TEST_F(StartupTest, ADatabaseMadeBeforeTheIndexesGetsThemOnce) {
     makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
     ConnectionSettings s;
@@ -355,7 +396,7 @@ TEST_P(ServerStartupTest, FirstStartAsksForSettingsAndCreatesTheDatabase) {
     EXPECT_TRUE(dm->F107.isEmpty());
     EXPECT_EQ(dm->DBConn.engine(), platform::Engine::PostgreSQL);
     EXPECT_EQ(dm->DBConn.settings().database, dbName);
-    EXPECT_EQ(dm->DBConn.userTables().size(), TableCatalogue().size()); // the seven and the later ones
+    EXPECT_EQ(dm->DBConn.userTables().size(), TableCatalogue().size()); // every table of the catalogue
     EXPECT_EQ(AppContext().ServerConnection.user, server->user);
     EXPECT_TRUE(AppContext().ServerConnection.database.isEmpty());
 

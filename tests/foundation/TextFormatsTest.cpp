@@ -1,5 +1,6 @@
 #include "foundation/TextFormats.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace lumvard;
@@ -42,6 +43,30 @@ TEST(TextFormats, MoneyIsYuanSignAndTwoDecimalsTrimmed) {
     EXPECT_EQ(formatMoney(142.8), QStringLiteral("￥142.80"));
     EXPECT_EQ(formatMoney(123456789.125), QStringLiteral("￥123456789.13"));
     EXPECT_EQ(formatMoney(-5), QStringLiteral("￥-5.00"));
+}
+
+TEST(TextFormats, MoneyRoundsToTheCentHalfAwayFromZeroAsTheValueReads) {
+    struct Case {
+        double value;
+        double cents;
+    };
+    const Case cases[] = {
+        {199.99 * 0.9, 179.99}, // 179.991
+        {84.5775, 84.58},       // a half cent, up
+        {184.7025, 184.70},     // 184.7025 reads below the half
+        {1.005, 1.01},          // stored as 1.00499…: rounds as it reads
+        {0.125, 0.13},          // "%.2f" gives 0.12 (half to even)
+        {-2.675, -2.68},        // away from zero
+        {268.5, 268.5},         // already to the cent
+        {0.004, 0},
+        {12345678.905, 12345678.91},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(roundMoney(c.value), c.cents) << c.value;
+        EXPECT_EQ(formatMoney(c.value), formatMoney(c.cents)) << c.value;
+    }
+    EXPECT_FALSE(std::signbit(roundMoney(-0.004))); // no "-0.00"
+    EXPECT_EQ(formatMoney(0.125), QStringLiteral("￥0.13"));
 }
 
 TEST(TextFormats, PatternsOfGridSummaries) {

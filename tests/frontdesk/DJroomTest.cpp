@@ -269,6 +269,25 @@ TEST_P(DJroomTest, NoThenYesWritesOneRowAndTheReceiptPrintsIt) {
     w->BRZD->click();
 }
 
+TEST_P(DJroomTest, MoneyIsKeptToTheCentOnScreenInTheRowAndOnTheReceipt) {
+    addRoom({"0303", "标准间", "三楼", "空房间", 199.99});
+    openWindow();
+    pick(QStringLiteral("0303"));
+    price(QStringLiteral("0.9"), QStringLiteral("500")); // 199.99 × 0.9 = 179.991
+    EXPECT_EQ(w->DB10406->text(), QStringLiteral("179.99"));
+    EXPECT_EQ(w->DB10408->text(), QStringLiteral("679.99"));
+    fillGuest();
+    registerYes();
+    const QString n = QStringLiteral("00000001");
+    EXPECT_DOUBLE_EQ(rzk(n, QStringLiteral("F104_05")).toDouble(), 0.9); // the rate keeps its precision
+    EXPECT_DOUBLE_EQ(rzk(n, QStringLiteral("F104_06")).toDouble(), 179.99);
+    EXPECT_DOUBLE_EQ(rzk(n, QStringLiteral("F104_08")).toDouble(), 679.99);
+    platform::ScopedPreviewCapture capture;
+    w->BRZD->click();
+    ASSERT_EQ(capture.count(), 1);
+    EXPECT_EQ(capture.last().byName(QStringLiteral("F104_06"))->text, QStringLiteral("￥179.99"));
+}
+
 TEST_P(DJroomTest, GroupRefreshKeepsTheGuestAndZeroesLaterDeposits) {
     openWindow();
     pick(QStringLiteral("0101"));

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 using namespace lumvard;
@@ -65,6 +66,30 @@ protected:
 
     std::unique_ptr<TFBJYJ> w;
 };
+
+TEST_P(SetYJBJTest, TheHighlightedCheckInIsTheOneTheDepositGoesTo) {
+    checkIns();
+    openWindow();
+    ASSERT_EQ(w->DB10601->text(), QStringLiteral("00000001"));
+    // A single click on the second row, as the operator highlights it: the form follows.
+    const QModelIndex second = w->FJGrid->model()->index(w->FJGrid->gridRowOfRecord(1), 0);
+    QTest::mouseClick(w->FJGrid->viewport(), Qt::LeftButton, {}, w->FJGrid->visualRect(second).center());
+    EXPECT_EQ(w->DB10601->text(), QStringLiteral("00000002"));
+    EXPECT_EQ(w->YJYJ->text(), QStringLiteral("100"));
+    supplement(QStringLiteral("50"));
+    EXPECT_DOUBLE_EQ(deposit("00000001"), 200);
+    EXPECT_DOUBLE_EQ(deposit("00000002"), 150);
+
+    // The arrow keys move the highlight and the form with it.
+    w->BSX->click();
+    w->FJGrid->setFocus();
+    QTest::keyClick(w->FJGrid, Qt::Key_Down);
+    QTest::keyClick(w->FJGrid, Qt::Key_Up);
+    EXPECT_EQ(w->DB10601->text(), QStringLiteral("00000001"));
+    supplement(QStringLiteral("25.5"));
+    EXPECT_DOUBLE_EQ(deposit("00000001"), 225.5);
+    EXPECT_DOUBLE_EQ(deposit("00000002"), 150);
+}
 
 TEST_P(SetYJBJTest, ListsOpenCheckInsByCategoryAndSelectsTheFirstWhenShown) {
     checkIns();

@@ -115,7 +115,7 @@ TEST_P(TFroomTest, ChoosingARoomCountsTheStayAndPreparesTheSettlement) {
     choose(QStringLiteral("0301"));
     EXPECT_EQ(w->FJ->text(), QStringLiteral("150"));
     EXPECT_EQ(w->YSYJ->text(), QStringLiteral("200"));
-    EXPECT_EQ(w->ZE->text(), QStringLiteral("150"));
+    EXPECT_EQ(w->ZE->text(), QStringLiteral("150.00"));
     EXPECT_EQ(w->RZTS->text(), QStringLiteral("1.5"));
     EXPECT_EQ(w->ZXF->text(), QStringLiteral("225"));
     EXPECT_EQ(w->YS->text(), QStringLiteral("225"));
@@ -145,7 +145,7 @@ TEST_P(TFroomTest, ChoosingARoomCountsTheStayAndPreparesTheSettlement) {
 
     // Another room: from 1 000 up the amount received still reads back as a number.
     choose(QStringLiteral("0102"));
-    EXPECT_EQ(w->ZE->text(), QStringLiteral("1,180"));
+    EXPECT_EQ(w->ZE->text(), QStringLiteral("1,180.00"));
     EXPECT_EQ(w->SS->text(), QStringLiteral("1180"));
     EXPECT_EQ(w->RZTS->text(), QStringLiteral("1.5"));
     EXPECT_EQ(pay(w->SS->text()).value(2), QStringLiteral("应找:"));

@@ -1,5 +1,7 @@
 #include "support/DataModuleFixture.h"
 
+#include <algorithm>
+
 #include "data/SqlCreateTable.h"
 
 namespace lumvard::test {
@@ -11,15 +13,21 @@ namespace lumvard::test {
     return CreateTables(dm, engine, tables);
 }
 
-::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &tables) {
-    // The sales journals write the money ledger in the same transaction (and the checkout reads the
-    // stay's charges): a test of them gets those tables too.
-    QStringList all = tables;
-    if (tables.contains(QStringLiteral("RZK")) || tables.contains(QStringLiteral("KRYDK")))
-        for (const QString &companion : {QStringLiteral("SKLSK"), QStringLiteral("XFRZK")})
-            if (!all.contains(companion) && !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
-                all << companion;
-    for (const QString &table : all) {
+::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &requested) {
+    // The journals that hold rooms for nights write the room calendar with their rows, and the sales
+    // journals write the money ledger (the checkout reads the stay's charges): they come with them, as
+    // they do in every database of the program.
+    QStringList tables = requested;
+    const bool holdsNights = std::any_of(tables.cbegin(), tables.cend(), [](const QString &t) {
+        return t == QLatin1String("RZK") || t == QLatin1String("KRYDK") || t == QLatin1String("YDDK");
+    });
+    if (holdsNights)
+        for (const QString &companion :
+             {QStringLiteral("FJRQK"), QStringLiteral("SKLSK"), QStringLiteral("XFRZK")})
+            if (!tables.contains(companion) &&
+                !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
+                tables << companion;
+    for (const QString &table : tables) {
         QStringList create;
         if (!BuildCreateStatements(table, engine, create))
             return ::testing::AssertionFailure() << "no statements for " << table.toStdString();

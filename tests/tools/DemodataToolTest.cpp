@@ -82,7 +82,11 @@ TEST_F(DemodataTool, FillsAYearThatEndsInTheRoomsPresentStatus) {
                             "select count(*) from KRYDK where F106_11>'2026-05-20 15:30:00'",
                             "select count(*) from KRXFK where substr(F105_09,1,10)||' 00:00:00'<>F105_10 "
                             "or substr(F105_09,1,7)<>F105_11",
-                            "select count(*) from KRXFK where F105_07<>round(F105_05*F105_06*100)/100"})
+                            "select count(*) from KRXFK where F105_07<>round(F105_05*F105_06*100)/100",
+                            // a check-in's total is its actual price plus its deposit, as the desk
+                            // writes it
+                            "select count(*) from RZK where abs(F104_08-(F104_06+F104_07))>0.001",
+                            "select count(*) from RZK where F104_06<>round(F104_04*F104_05*100)/100"})
         EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
     // Every check-in but the open ones was settled, once.
     EXPECT_EQ(count(QStringLiteral("select count(*) from RZK where F104_16='是'")),

@@ -173,7 +173,7 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
             s.in = in;
             s.room = room;
             s.rate = dice.pick(kRates);
-            s.actual = std::round(room.price * s.rate * 100) / 100;
+            s.actual = ActualPrice(room.price, s.rate);
             s.guest = fromReservation ? booked.guest : person(dice);
             s.document = fromReservation ? booked.document : documentNo(dice);
             s.address = fromReservation ? booked.address : address(dice);
@@ -242,8 +242,8 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
         for (const QVariant &v :
              {QVariant(serial(++n)), QVariant(s.room.number), QVariant(s.room.category),
               QVariant(s.room.price), QVariant(s.rate), QVariant(s.actual), QVariant(s.deposit),
-              QVariant(s.deposit), QVariant(s.guest), QVariant(s.document), QVariant(s.address),
-              QVariant(s.companions), QVariant(s.operatorCode),
+              QVariant(CheckInTotal(s.actual, s.deposit)), QVariant(s.guest), QVariant(s.document),
+              QVariant(s.address), QVariant(s.companions), QVariant(s.operatorCode),
               QVariant(platform::Connection::dateTimeToText(s.in)),
               QVariant(s.out.isValid() ? QStringLiteral("是") : QStringLiteral("否"))})
             ins.addBindValue(v);

@@ -1,0 +1,109 @@
+#include "bookings/AdvQuery.h"
+
+#include "bookings/BookingsFixture.h"
+#include "platform/gui/DataGrid.h"
+#include "support/WindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QToolButton>
+
+using namespace lumvard;
+using lumvard::bookings::TFAdvQuery;
+
+namespace {
+
+class AdvQueryTest : public test::WindowFixture<test::BookingsFixture, TFAdvQuery> {
+protected:
+    void SetUp() override {
+        startAt = QDateTime(today(), QTime(10, 0));
+        WindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        first = otherBooking("0101", today().addDays(5), 3, "王五", 50);
+        second = otherBooking("0102", today().addDays(6), 2, "李四");
+    }
+    void highlight(const QString &number) {
+        for (int r = 0; r < w->DBG->gridRowCount(); ++r)
+            if (w->DBG->keyValue(r).toString() == number) {
+                w->DBG->setCurrentIndex(w->DBG->model()->index(r, 0));
+                return;
+            }
+        FAIL() << "not listed: " << number.toStdString();
+    }
+    QString first, second;
+};
+
+TEST_P(AdvQueryTest, FindsByStatusAndShowsDaysAndMoneyToTheCent) {
+    run(QStringLiteral("update YDDK set F109_11='已取消' where F109_01=:n"), {{"n", second}});
+    openWindow();
+    w->criteria()->check(QStringLiteral("CKZT"))->setChecked(true);
+    auto *status = w->findChild<QComboBox *>(QStringLiteral("CZT"));
+    ASSERT_NE(status, nullptr);
+    status->setCurrentText(BookingStatus::Open);
+    w->button(QStringLiteral("BQuery"))->click();
+    ASSERT_EQ(w->DBG->gridRowCount(), 1);
+    EXPECT_EQ(w->DBG->cellText(0, QStringLiteral("F109_01")), first);
+    EXPECT_EQ(w->DBG->cellText(0, QStringLiteral("F109_03")), QStringLiteral("2026-12-19"));
+    EXPECT_EQ(w->DBG->cellText(0, QStringLiteral("F109_09")), QStringLiteral("50.00"));
+    EXPECT_EQ(w->DBG->footerText(QStringLiteral("F109_09")), QStringLiteral("小计50.00元"));
+}
+
+TEST_P(AdvQueryTest, CancelsAndMovesTheHighlightedBookingOnlyFromWhatItShows) {
+    openWindow();
+    w->button(QStringLiteral("BQuery"))->click();
+    highlight(first);
+    EXPECT_EQ(w->CBRoom->currentText(), QStringLiteral("0101"));
+    EXPECT_EQ(w->DTArrive->date(), today().addDays(5));
+
+    // Moved onto the other booking's room: refused naming its night.
+    w->CBRoom->setCurrentText(QStringLiteral("0102"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(
+            QStringLiteral("将预订单%1从0101(2026-12-19至2026-12-22)改为0102(2026-12-19至2026-12-22)吗?")
+                .arg(first),
+            true);
+        m.expectInfo(QStringLiteral("房间0102在12-20已被预订(%1 李四),请另选房间或日期!").arg(second));
+        w->button(QStringLiteral("BModify"))->click();
+    }
+    // A day later in its own room: it keeps the nights it shares.
+    highlight(first);
+    w->CBRoom->setCurrentText(QStringLiteral("0101"));
+    w->DTDepart->setDate(today().addDays(9));
+    w->DTArrive->setDate(today().addDays(6));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(
+            QStringLiteral("将预订单%1从0101(2026-12-19至2026-12-22)改为0101(2026-12-20至2026-12-23)吗?")
+                .arg(first),
+            true);
+        m.expectInfo(QStringLiteral("修改预订成功!"));
+        w->button(QStringLiteral("BModify"))->click();
+    }
+    EXPECT_EQ(DayFromStorage(yddk(first, "F109_03")), today().addDays(6));
+    EXPECT_EQ(nightsOf(NightKind::Booking, first), 3);
+
+    // Cancelled by another workstation since the list was read: told, nothing written.
+    highlight(second);
+    run(QStringLiteral("update YDDK set F109_11='已取消' where F109_01=:n"), {{"n", second}});
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("取消预订单%1(0102 李四)吗?").arg(second), true);
+        m.expectInfo(kBookingChangedMessage);
+        w->button(QStringLiteral("BCancel"))->click();
+    }
+    highlight(first);
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("取消预订单%1(0101 王五)吗?").arg(first), true);
+        m.expectInfo(QStringLiteral("取消预订成功!"));
+        w->button(QStringLiteral("BCancel"))->click();
+    }
+    EXPECT_EQ(yddk(first, "F109_11").toString(), BookingStatus::Cancelled);
+    EXPECT_EQ(nightsOf(NightKind::Booking, first), 0);
+}
+
+LUMVARD_ON_BOTH_ENGINES(AdvQueryTest);
+
+} // namespace
