@@ -138,15 +138,25 @@ double StayPaidIn(platform::Connection &conn, const QString &checkInNo) {
     return double(ledger + std::max<qint64>(0, unrecorded)) / 100.0;
 }
 
+namespace {
+
+// What the ledger holds for a reservation or booking; its stored deposit when it has no rows there.
+double advanceCarry(platform::Connection &conn, const QString &kind, const QString &number, const QString &depositSql) {
+    const QVariant rows = ledgerScalar(conn, QStringLiteral("Select count(*) from SKLSK Where F111_09=:kind and F111_10=:no"),
+                                       {{QStringLiteral("kind"), kind}, {QStringLiteral("no"), number}});
+    if (rows.toInt() > 0) return double(DocumentBalanceCents(conn, kind, number)) / 100.0;
+    return roundMoney(ledgerScalar(conn, depositSql, {{QStringLiteral("no"), number}}).toDouble());
+}
+
+} // namespace
+
 double ReservationCarry(platform::Connection &conn, const QString &reservationNo) {
-    const QVariant rows = ledgerScalar(
-        conn, QStringLiteral("Select count(*) from SKLSK Where F111_09=:kind and F111_10=:no"),
-        {{QStringLiteral("kind"), LedgerDocument::Reservation}, {QStringLiteral("no"), reservationNo}});
-    if (rows.toInt() > 0)
-        return double(DocumentBalanceCents(conn, LedgerDocument::Reservation, reservationNo)) / 100.0;
-    return roundMoney(ledgerScalar(conn, QStringLiteral("Select F106_08 from KRYDK Where F106_01=:no"),
-                                   {{QStringLiteral("no"), reservationNo}})
-                          .toDouble());
+    return advanceCarry(conn, LedgerDocument::Reservation, reservationNo,
+                        QStringLiteral("Select F106_08 from KRYDK Where F106_01=:no"));
+}
+
+double BookingCarry(platform::Connection &conn, const QString &bookingNo) {
+    return advanceCarry(conn, LedgerDocument::Booking, bookingNo, QStringLiteral("Select F109_09 from YDDK Where F109_01=:no"));
 }
 
 void CarryDeposit(platform::Connection &conn, const QString &fromKind, const QString &fromNo,

@@ -85,6 +85,8 @@ double StayPaidIn(platform::Connection &conn, const QString &checkInNo);
 // The deposit of a reservation that its take-up carries into the stay: what the ledger holds for
 // it, or its deposit F106_08 when the reservation predates the ledger.
 double ReservationCarry(platform::Connection &conn, const QString &reservationNo);
+// The same for an advance booking (its deposit F109_09 when it predates the ledger).
+double BookingCarry(platform::Connection &conn, const QString &bookingNo);
 
 // Moves `amount` from a reservation or booking to a stay ("转入"): a row taking it off the
 // reservation and one giving it to the stay, so the day's sum stays what was paid. Nothing is written

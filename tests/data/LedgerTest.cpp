@@ -284,6 +284,34 @@ TEST_P(LedgerTest, AStayFromBeforeTheLedgerIsPaidBackItsWholeDeposit) {
     EXPECT_DOUBLE_EQ(StayPaidIn(db, QStringLiteral("00000007")), 340);
 }
 
+TEST_P(LedgerTest, ABookingsDepositIsRecordedAndCarriedIntoItsStay) {
+    ASSERT_TRUE(test::CreateTables(*dm, engine(), {QStringLiteral("YDDK")}));
+    ScopedClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    for (const char *no : {"00000001", "00000002"})
+        run(QStringLiteral("insert into YDDK (F109_01, F109_02, F109_03, F109_09, F109_10, F109_13) values "
+                           "(:n, '0103', '2026-03-10', 88, '2026-03-12', '2026-03-01 10:00:00')"),
+            {{QStringLiteral("n"), QString::fromLatin1(no)}});
+    // One from before the ledger carries its stored deposit; one booked since carries what was paid.
+    EXPECT_DOUBLE_EQ(BookingCarry(db, QStringLiteral("00000001")), 88);
+    {
+        platform::Transaction t(dm->DBConn);
+        for (double amount : {50.0, 30.0})
+            RecordAdvanceDeposit(dm->DBConn, LedgerDocument::Booking, QStringLiteral("00000002"), amount,
+                                 QStringLiteral("支付宝"), QStringLiteral("0103"), QStringLiteral("赵六"),
+                                 QStringLiteral("1001"));
+        t.commit();
+    }
+    EXPECT_DOUBLE_EQ(BookingCarry(db, QStringLiteral("00000002")), 80);
+    CheckIn stay = checkIn(QStringLiteral("0103"), 0, QStringLiteral("现金"));
+    stay.carriedKind = LedgerDocument::Booking;
+    stay.carriedNo = QStringLiteral("00000002");
+    stay.carried = 80;
+    ASSERT_TRUE(RegisterCheckIn(*dm, stay));
+    EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Booking, QStringLiteral("00000002")), 0);
+    EXPECT_EQ(stayCents(stay.number), 8000);
+    EXPECT_EQ(day(QDate(2026, 3, 10)).total, 8000) << "paid once; the carried pair nets to nothing";
+}
+
 TEST_P(LedgerTest, AReversalNamesItsReasonAndHappensOnce) {
     ScopedClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
     CheckIn stay = checkIn(QStringLiteral("0101"), 88.8, QStringLiteral("支付宝"));
