@@ -46,6 +46,7 @@ if file "$root/usr/lib/lumvard/lumvard" | grep -q ELF; then pass "the program is
 control="$tmp/control/control"
 grep -q '^Depends:.*fonts-wqy-microhei' "$control" && pass "depends on the Chinese font" || fail "no font dependency"
 grep -q '^Depends:.*libqt6sql6-sqlite' "$control" && pass "depends on the SQLite driver" || fail "no SQLite driver dependency"
+grep -q '^Depends:.*qt6-translations-l10n' "$control" && pass "depends on Qt's Chinese translations" || fail "no Qt translations dependency"
 grep -q '^Depends:.*libqt6widgets6' "$control" && pass "depends on Qt Widgets" || fail "no Qt Widgets dependency"
 grep -q '^Recommends:.*postgresql-client' "$control" && pass "recommends the PostgreSQL client" || fail "no PostgreSQL client recommendation"
 for s in postinst postrm; do

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql
   libsqlite3-dev zlib1g-dev libpq-dev libgtest-dev libbenchmark-dev fonts-wqy-microhei
-  postgresql postgresql-client xvfb xauth poppler-utils python3-xlrd
+  postgresql postgresql-client xvfb xauth poppler-utils python3-xlrd qt6-translations-l10n
   dpkg-dev file desktop-file-utils appstream
 )
 # `install-deps.sh fuzz`: also the compiler of the libFuzzer targets and its runtimes (make fuzz).

@@ -8,6 +8,7 @@
 #include "foundation/gui/DialogPresenter.h"
 #include "shell/About.h"
 #include "shell/Pass.h"
+#include "shell/QtTranslations.h"
 #include "shell/SetDataCon.h"
 #include "shell/Snapshot.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char **argv) {
     if (int exitCode = 0; answerCommandLine(argc, argv, exitCode)) return exitCode;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvard"));
+    lumvard::shell::installQtTranslations(app); // before any dialog: the start-up errors too
     lumvard::initProgramDir();
     lumvard::installDialogPresenter();
     lumvard::shell::installSnapshotHook();

@@ -1,5 +1,6 @@
 #include "data/ChangeLog.h"
 
+#include "data/RoomNights.h"
 #include "platform/Command.h"
 
 #include <QSqlQuery>
@@ -107,6 +108,45 @@ void WriteChangeLog(platform::Connection &conn, const QString &table, const QLis
     t.commit();
 }
 
+namespace {
+
+// A check-in or reservation row deleted by a correction lets go of the nights it held; one moved to
+// another room takes its nights along (the calendar's key refuses the move onto a night held there).
+void followNights(platform::Connection &conn, const QString &table, const QList<JournalChange> &changes) {
+    QString kind, roomColumn;
+    if (table.compare(QLatin1String("RZK"), Qt::CaseInsensitive) == 0) {
+        kind = NightKind::Stay;
+        roomColumn = QStringLiteral("F104_02");
+    } else if (table.compare(QLatin1String("KRYDK"), Qt::CaseInsensitive) == 0) {
+        kind = NightKind::Reservation;
+        roomColumn = QStringLiteral("F106_03");
+    } else {
+        return;
+    }
+    for (const JournalChange &c : changes) {
+        if (c.kind == QStringLiteral("删除")) {
+            ReleaseNights(conn, kind, c.key.trimmed());
+        } else if (c.column.compare(roomColumn, Qt::CaseInsensitive) == 0) {
+            try {
+                platform::Command::run(
+                    conn,
+                    QStringLiteral("Update FJRQK set F110_01=:room Where F110_03=:kind and "
+                                   "F110_04=:holder"),
+                    {{QStringLiteral("room"), c.newValue.trimmed()},
+                     {QStringLiteral("kind"), kind},
+                     {QStringLiteral("holder"), c.key.trimmed()}});
+            } catch (const platform::DbError &e) {
+                if (!e.isUniqueViolation()) throw;
+                throw platform::DbError(
+                    QStringLiteral("房间%1在这些日期已被占用,不能改到该房间!").arg(c.newValue.trimmed()),
+                    e.sqlState());
+            }
+        }
+    }
+}
+
+} // namespace
+
 int SendJournalBatch(Query &query, JournalBaseline &baseline, const QString &table, const QString &keyField,
                      const QString &operatorCode, const QDateTime &at) {
     if (query.state() == platform::DatasetState::Edit || query.state() == platform::DatasetState::Insert)
@@ -118,6 +158,7 @@ int SendJournalBatch(Query &query, JournalBaseline &baseline, const QString &tab
         platform::Transaction t(*conn);
         WriteChangeLog(*conn, table, changes, operatorCode, at);
         query.applyUpdates();
+        followNights(*conn, table, changes);
         t.commit();
     }
     baseline.take(query);

@@ -19,13 +19,15 @@ namespace lumvard {
 
 namespace {
 
-// The stay's nights once it is settled: the nights it held up to the settlement day stay (they were
-// sold), those after are let go, and the nights of an overstay are filled in where nobody holds them.
+// The stay's nights once it is settled: the nights before the settlement day stay (they were sold),
+// the settlement day's and later ones are let go, and the nights of an overstay are filled in where
+// nobody holds them. A stay settled on its first day holds no night then: the room is free for the
+// next guest that evening (the stay still counts as one night sold, from its settlement).
 void settleNights(platform::Connection &conn, const QString &checkInNo, const QString &room,
                   const QDate &settledOn) {
     const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
     if (!held) return; // a stay from before the calendar
-    const QDate keepTo = std::max(settledOn, held->from.addDays(1));
+    const QDate keepTo = settledOn;
     ReleaseNights(conn, NightKind::Stay, checkInNo, keepTo);
     for (QDate night = held->to; night < keepTo; night = night.addDays(1))
         platform::Command::run(

@@ -99,7 +99,7 @@ struct Settlement {
 };
 
 // Writes the settlement row, closes the check-in `checkInNumber` and lets go of the stay's nights from
-// the settlement day on (a stay settled on its first day keeps that night: it sold one), together; the
+// the settlement day on (the room is free for the next guest that evening), together; the
 // nights a guest stayed past the planned departure are held for the stay where nobody else holds them.
 // Returns false and writes nothing when that check-in is no longer open (settled by another workstation) or
 // is not of the settlement's room (the income must be booked to the room whose stay it closes). A settlement

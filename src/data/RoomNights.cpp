@@ -19,10 +19,14 @@ QString guestOf(platform::Connection &conn, const QString &kind, const QString &
         sql = QStringLiteral("Select F104_09 from RZK Where F104_01=:no");
     else
         return {};
-    QSqlQuery q = conn.run(sql, {{QStringLiteral("no"), holder}});
-    const QString guest = q.next() ? q.value(0).toString().trimmed() : QString();
-    q.finish();
-    return guest;
+    try {
+        QSqlQuery q = conn.run(sql, {{QStringLiteral("no"), holder}});
+        const QString guest = q.next() ? q.value(0).toString().trimmed() : QString();
+        q.finish();
+        return guest;
+    } catch (const platform::DbError &) {
+        return {}; // the message names the night and the number all the same
+    }
 }
 
 } // namespace
@@ -49,7 +53,7 @@ QString NightTakenMessage(const HeldNight &held) {
     else
         what = QStringLiteral("已被") + held.kind;
     QString who;
-    if (!held.holder.isEmpty())
+    if (!held.holder.isEmpty() && held.kind != NightKind::Repair)
         who = QStringLiteral("(%1%2)").arg(held.holder,
                                            held.guest.isEmpty() ? QString() : QLatin1Char(' ') + held.guest);
     return QStringLiteral("房间%1在%2%3%4,请另选房间或日期!").arg(held.room, day, what, who);
@@ -147,6 +151,25 @@ SqlFilter FreeForNights(const QString &roomColumn, const QString &param, const Q
     f.params.insert(p1, NightText(from));
     f.params.insert(p2, NightText(to));
     return f;
+}
+
+void CloseForRepair(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to) {
+    NamingTakenNights(conn, [&] {
+        platform::Transaction t(conn);
+        HoldNights(conn, room, from, to, NightKind::Repair, room);
+        t.commit();
+    });
+}
+
+int ReopenAfterRepair(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to) {
+    return platform::Command::run(
+        conn,
+        QStringLiteral("Delete from FJRQK Where F110_01=:room and F110_03=:kind and "
+                       "F110_02>=:nfrom and F110_02<:nto"),
+        {{QStringLiteral("room"), room},
+         {QStringLiteral("kind"), NightKind::Repair},
+         {QStringLiteral("nfrom"), NightText(from)},
+         {QStringLiteral("nto"), NightText(to)}});
 }
 
 void SeedRoomNights(platform::Connection &conn, const QDate &today) {

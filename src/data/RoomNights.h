@@ -94,6 +94,12 @@ std::optional<NightRange> HeldRange(platform::Connection &conn, const QString &k
 SqlFilter FreeForNights(const QString &roomColumn, const QString &param, const QDate &from, const QDate &to,
                         const QString &exceptKind = {}, const QString &exceptHolder = {});
 
+// Closes the room for repair for the nights [from, to) ("维修", held in the room's own name), in one
+// transaction; a night held by anyone raises NightTaken naming it, with nothing written.
+void CloseForRepair(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to);
+// Opens the room's repair nights of [from, to) again; returns how many.
+int ReopenAfterRepair(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to);
+
 // A new calendar's first rows, in the transaction that created it: tonight for each open reservation,
 // and each open check-in's nights from its day to tonight. Nights already held are skipped.
 void SeedRoomNights(platform::Connection &conn, const QDate &today);

@@ -82,7 +82,10 @@ void TFKlsz::Edit1Change() {
 }
 
 void TFKlsz::Edit1Enter() {
-    if (Edit1->text() == AppContext().OperatorPassword) return;
+    if (Edit1->text() == AppContext().OperatorPassword) {
+        Edit2->setFocus(); // the old password is right: the new one comes next
+        return;
+    }
     ShowWarning(QStringLiteral("输入的口令错误,请重新输入!"));
     Edit1->clear();
     Edit1->setFocus();

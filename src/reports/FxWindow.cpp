@@ -6,6 +6,8 @@
 #include "foundation/XDias.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
+#include "platform/gui/SaveFolder.h"
+#include "reports/AxisScale.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
@@ -126,8 +128,7 @@ void FxWindow::drawIncome(const BoundStatement &statement, const QString &bottom
     bottom->setLabelsAngle(-90); // whole dates stay readable side by side
     auto *left = new QValueAxis;
     left->setTitleText(QStringLiteral("金额"));
-    left->setRange(0, highest > 0 ? highest * 1.1 : 1);
-    left->setLabelFormat(QStringLiteral("%.2f"));
+    ApplyScale(left, NiceScale(highest, false));
     for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(bottom), static_cast<QAbstractAxis *>(left)}) {
         axis->setTitleFont(font);
         axis->setTitleBrush(QBrush(Qt::black));
@@ -144,13 +145,14 @@ void FxWindow::TeThemeButton1Click() {
 }
 
 void FxWindow::BSaveClick() {
-    const QString suggested = QDir(AppContext().ProgramDir).filePath(windowTitle() + QStringLiteral(".png"));
+    const QString suggested = platform::SaveDialogStart(windowTitle() + QStringLiteral(".png"));
     const QString path = saveChooser() ? saveChooser()(this, suggested)
                                        : QFileDialog::getSaveFileName(this, windowTitle(), suggested,
                                                                       QStringLiteral("PNG (*.png)"));
     if (path.isEmpty()) return;
     if (!ChartView->grab().save(path, "PNG"))
         throw FileError(FileError::Kind::Create, QStringLiteral("无法写入文件 ") + path);
+    platform::RememberSaveFolder(path);
     ShowInfo(QStringLiteral("保存成功!\r\n") + path);
 }
 

@@ -15,13 +15,12 @@ TFMonthfx::TFMonthfx(QWidget *parent)
     : FxWindow(QStringLiteral("TFMonthfx"), QStringLiteral("客房收入月趋势分析"), QSize(628, 457), parent) {
     styleTitle(Chart, QStringLiteral("客房收入月趋势图"));
     YFCheck = platform::Named(new QCheckBox(QStringLiteral("选择年份:")), QStringLiteral("YFCheck"));
-    NFEdit = platform::Named(new QLineEdit(QStringLiteral("2006")), QStringLiteral("NFEdit"));
+    NFEdit = platform::Named(new QLineEdit, QStringLiteral("NFEdit"));
     NFEdit->setFixedWidth(60);
     NFEdit->setEnabled(false);
     NFSpin = platform::Named(new QSpinBox, QStringLiteral("NFSpin"));
     NFSpin->setRange(2006, 3000);
     NFSpin->setSingleStep(1);
-    NFSpin->setValue(2006);
     NFSpin->setFixedWidth(18); // the buttons only; the year shows in NFEdit
     NFSpin->setEnabled(false);
     filterBar()->addWidget(YFCheck);
@@ -41,6 +40,13 @@ TFMonthfx::TFMonthfx(QWidget *parent)
     });
     connect(NFSpin, &QSpinBox::valueChanged, this,
             [this](int year) { NFEdit->setText(QString::number(year)); });
+}
+
+void TFMonthfx::FirstShow() {
+    // The current year when the window first shows: ticking the box alone shows this year. A year the
+    // operator chose stays through minimise and restore.
+    NFSpin->setValue(Today().year());
+    NFEdit->setText(QString::number(NFSpin->value()));
 }
 
 void TFMonthfx::YFCheckClick() {

@@ -25,6 +25,7 @@ public:
 
 protected:
     void Draw() override;
+    void FirstShow() override;
 };
 
 } // namespace lumvard::reports

@@ -1,6 +1,7 @@
 #include "reports/Roomfx.h"
 
 #include "data/DM.h"
+#include "reports/AxisScale.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -49,8 +50,7 @@ void TFroomfx::Draw() {
     bottom->setTitleText(QStringLiteral("房间状态"));
     auto *left = new QValueAxis;
     left->setTitleText(QStringLiteral("数量"));
-    left->setLabelFormat(QStringLiteral("%d"));
-    left->setRange(0, highest + 1); // room above the tallest bar for its value
+    ApplyScale(left, NiceScale(highest, true));
     for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(bottom), static_cast<QAbstractAxis *>(left)}) {
         axis->setTitleFont(font);
         axis->setTitleBrush(QBrush(Qt::black));

@@ -1,10 +1,14 @@
 #include "rooms/Editstatus.h"
 
 #include "data/DM.h"
+#include "data/RoomNights.h"
 #include "data/RoomStatus.h"
+#include "foundation/Clock.h"
 #include "foundation/XDias.h"
+#include "platform/Command.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,6 +29,26 @@ TFeditstatus::TFeditstatus(const QString &roomNo, QWidget *parent)
     ZTCombox->setInsertPolicy(QComboBox::NoInsert);
     ZTCombox->addItems({QStringLiteral("空房间"), QStringLiteral("打扫中"), QStringLiteral("修理中")});
     ZTCombox->setCurrentIndex(0);
+    DTFrom = new QDateEdit(this);
+    DTFrom->setObjectName(QStringLiteral("DTFrom"));
+    DTTo = new QDateEdit(this);
+    DTTo->setObjectName(QStringLiteral("DTTo"));
+    for (QDateEdit *d : {DTFrom, DTTo}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    DTFrom->setDate(Today());
+    DTTo->setDate(Today().addDays(1));
+    m_repairRow = new QWidget(this);
+    auto *repair = new QHBoxLayout(m_repairRow);
+    repair->setContentsMargins(0, 0, 0, 0);
+    repair->addWidget(new QLabel(QStringLiteral("维修日期:"), m_repairRow));
+    repair->addWidget(DTFrom);
+    repair->addWidget(new QLabel(QStringLiteral("至"), m_repairRow));
+    repair->addWidget(DTTo);
+    m_repairRow->setVisible(false);
+    connect(ZTCombox, &QComboBox::currentTextChanged, this,
+            [this](const QString &word) { m_repairRow->setVisible(word == RoomStatusWord::Repair); });
     TeThemeButton1 = new QPushButton(QStringLiteral("确定"), this);
     TeThemeButton1->setObjectName(QStringLiteral("TeThemeButton1"));
     TeThemeButton1->setDefault(true);
@@ -32,6 +56,7 @@ TFeditstatus::TFeditstatus(const QString &roomNo, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(LZT);
     layout->addWidget(ZTCombox);
+    layout->addWidget(m_repairRow);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(TeThemeButton1);
@@ -49,12 +74,35 @@ void TFeditstatus::showEvent(QShowEvent *event) {
 
 void TFeditstatus::TeThemeButton1Click() {
     const QString status = ZTCombox->currentText();
-    if (!status.isEmpty() && !m_from.isEmpty()) {
+    const bool repair = status == RoomStatusWord::Repair;
+    if (repair && DTTo->date() <= DTFrom->date()) {
+        ShowInfo(QStringLiteral("维修结束日期必须在开始日期之后!"));
+        return;
+    }
+    if (repair || (!status.isEmpty() && !m_from.isEmpty())) {
         TFDM &dm = FDM();
-        // A word too wide for the column raises here, before anything is written.
-        platform::Transaction t(dm.DBConn);
-        m_written = ChangeRoomStatus(dm.DBConn, m_roomNo, m_from, status);
-        t.commit();
+        try {
+            // A word too wide for the column raises here, before anything is written. Closed for
+            // repair, the room's nights are held with the word, or neither is written.
+            NamingTakenNights(dm.DBConn, [&] {
+                platform::Transaction t(dm.DBConn);
+                m_written = m_from.isEmpty()
+                                ? platform::Command::run(dm.DBConn,
+                                                         QStringLiteral("Update FJK set F103_04=:status "
+                                                                        "where F103_01=:room"),
+                                                         {{QStringLiteral("status"), status},
+                                                          {QStringLiteral("room"), m_roomNo}}) == 1
+                                : ChangeRoomStatus(dm.DBConn, m_roomNo, m_from, status);
+                if (m_written && repair)
+                    HoldNights(dm.DBConn, m_roomNo, DTFrom->date(), DTTo->date(), NightKind::Repair,
+                               m_roomNo);
+                t.commit();
+            });
+        } catch (const NightTaken &e) {
+            m_written = false;
+            ShowInfo(e.message()); // the dialog stays for other dates or another word
+            return;
+        }
         if (!m_written) ShowInfo(kRoomStatusChangedMessage);
     } else if (!status.isEmpty()) {
         TFDM &dm = FDM();

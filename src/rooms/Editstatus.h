@@ -5,6 +5,7 @@
 #include <QString>
 
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QPushButton;
 
@@ -31,12 +32,19 @@ public:
 
     QLabel *LZT = nullptr;
     QComboBox *ZTCombox = nullptr;
+    // "修理中": the nights the room is closed for repair, from DTFrom to the day before DTTo; shown
+    // only for that word.
+    QDateEdit *DTFrom = nullptr;
+    QDateEdit *DTTo = nullptr;
     QPushButton *TeThemeButton1 = nullptr; // "确定"
 
     void TeThemeButton1Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *m_repairRow = nullptr;
 
 private:
     QString m_roomNo;

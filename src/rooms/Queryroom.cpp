@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
+#include "platform/gui/FirstShow.h"
 #include "platform/gui/GridServices.h"
 
 #include <QHBoxLayout>
@@ -65,8 +66,19 @@ TFqueryroom::TFqueryroom(QWidget *parent)
     layout->addLayout(Toolbar->row());
     layout->addWidget(DBG, 1);
 
-    runGuarded([this] { Q103.open(); }); // FormCreate
+    runGuarded([this] {
+        Q103.open(); // FormCreate
+        // The list is grouped: the table's first room may sit far down. The cursor starts on the first
+        // room shown, so the list opens at its top.
+        for (int row = 0; row < DBG->gridRowCount(); ++row)
+            if (const int record = DBG->recordOfGridRow(row); record >= 0) {
+                Q103.setRecNo(record + 1);
+                break;
+            }
+    });
     resize(560, 460);
+    // Scrolled to the cursor before the window had its size; the group titles above it show too.
+    platform::OnFirstShow(this, [this] { DBG->scrollToTop(); });
 }
 
 TFqueryroom::~TFqueryroom() {

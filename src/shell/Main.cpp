@@ -6,6 +6,7 @@
 #include "data/DM.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/HelpFile.h"
+#include "foundation/gui/HelpWindow.h"
 #include "frontdesk/DJroom.h"
 #include "frontdesk/KFDJCX.h"
 #include "frontdesk/SetYJBJ.h"
@@ -42,6 +43,7 @@
 #include "rooms/Editroom.h"
 #include "rooms/Queryroom.h"
 #include "shell/About.h"
+#include "shell/MdiArrange.h"
 #include "shell/MenuRights.h"
 #include "shell/SetDCon.h"
 
@@ -58,6 +60,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -104,6 +108,7 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<reports::TFydxjqjbb>(QStringLiteral("MenuItem23"), WindowPattern::Front);
     r.add<reports::TFrzxjqjbb>(QStringLiteral("N48"), WindowPattern::Front);
     r.add<reports::TFtfxjqjbb>(QStringLiteral("N50"), WindowPattern::Front);
+    r.add<TFHelp>(QStringLiteral("MenuItem32"), WindowPattern::Front); // the guide ("帮助")
 }
 
 namespace {
@@ -226,6 +231,10 @@ void BackgroundArea::setPicture(const QPixmap &picture) {
     viewport()->update();
 }
 
+QSize BackgroundArea::minimumSizeHint() const {
+    return {240, 160};
+}
+
 void BackgroundArea::paintEvent(QPaintEvent *event) {
     Q_UNUSED(event);
     QPainter p(viewport());
@@ -249,7 +258,9 @@ TMainForm::TMainForm(TFDM &dm, QWidget *parent)
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Lumvard"));
     setWindowIcon(QIcon(QStringLiteral(":/lumvard/lumvard.png")));
-    resize(1016, 684);
+    // The designed size, on a smaller screen its available area.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(screen ? QSize(1016, 684).boundedTo(screen->availableSize()) : QSize(1016, 684));
 
     area = new BackgroundArea(this);
     setCentralWidget(area);
@@ -308,6 +319,8 @@ void TMainForm::buildMenu() {
         } else {
             QMenu *menu = MM->addMenu(QString::fromUtf8(top.caption));
             menu->setObjectName(name + QStringLiteral("Menu"));
+            if (name == QLatin1String("MenuItem30"))
+                connect(menu, &QMenu::aboutToShow, this, [this] { listOpenWindows(); });
             topAction = menu->menuAction();
             for (const MenuEntry &item : top.items) {
                 QAction *a = nullptr;
@@ -430,11 +443,42 @@ void TMainForm::openItem(const QString &name) {
 }
 
 void TMainForm::N37Click() {
-    area->tileSubWindows();
+    TileInside(area);
 }
 
 void TMainForm::N38Click() {
-    area->cascadeSubWindows();
+    CascadeInside(area);
+}
+
+void TMainForm::listOpenWindows() {
+    QMenu *menu = MM->findChild<QMenu *>(QStringLiteral("MenuItem30Menu"));
+    if (!menu) return;
+    for (QAction *a : menu->actions())
+        if (a->property("openWindow").toBool()) {
+            menu->removeAction(a);
+            a->deleteLater();
+        }
+    const QList<QMdiSubWindow *> subs = area->subWindowList(QMdiArea::CreationOrder);
+    if (subs.isEmpty()) return;
+    QAction *separator = menu->addSeparator();
+    separator->setProperty("openWindow", true);
+    int n = 0;
+    for (QMdiSubWindow *sub : subs) {
+        ++n;
+        const QString digit = n < 10 ? QStringLiteral("&%1 ").arg(n) : QString();
+        QAction *a = menu->addAction(digit + sub->windowTitle());
+        a->setObjectName(QStringLiteral("OpenWindow%1").arg(n));
+        a->setProperty("openWindow", true);
+        a->setCheckable(true);
+        a->setChecked(sub == area->activeSubWindow());
+        const QPointer<QMdiSubWindow> target(sub);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
+            area->setActiveSubWindow(target);
+            target->raise();
+        });
+    }
 }
 
 void TMainForm::N39Click() {
@@ -463,7 +507,16 @@ void TMainForm::N32Click() {
 }
 
 void TMainForm::MenuItem32Click() {
-    OpenHelp();
+    const QString file = HelpFilePath();
+    if (file.isEmpty()) {
+        ShowInfo(QStringLiteral("没有找到帮助文件!"));
+        return;
+    }
+    // The guide is a window of the frame like any other; a help file of another kind goes to its viewer.
+    if (file.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) &&
+        m_registry.open(QStringLiteral("MenuItem32")))
+        return;
+    if (!OpenHelp()) ShowWarning(QStringLiteral("无法打开帮助文件:\r\n") + file);
 }
 
 } // namespace lumvard::shell

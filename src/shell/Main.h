@@ -26,6 +26,9 @@ public:
     explicit BackgroundArea(QWidget *parent = nullptr);
     void setPicture(const QPixmap &picture);
     const QPixmap &picture() const { return m_picture; }
+    // Small whatever the windows inside need: the windows fit the area, the main window never grows
+    // for them (the area's own hint would take every child's minimum size).
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,6 +75,9 @@ public:
     void N31Click();        // About box
     void N32Click();        // close (asks the exit question)
     void MenuItem32Click(); // help file
+    // The open windows at the end of the "窗口" menu (rebuilt each time the menu opens): choosing one
+    // brings it forward.
+    void listOpenWindows();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

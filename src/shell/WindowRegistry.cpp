@@ -1,12 +1,18 @@
 #include "shell/WindowRegistry.h"
 
+#include "shell/MdiArrange.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace lumvard::shell {
 
 WindowRegistry::WindowRegistry(QMdiArea *area)
-    : m_area(area) {}
+    : m_area(area) {
+    // A window opened or chosen while another is maximised shows as it is (a fixed-size window cannot
+    // fill the area; maximised it would lose its frame and sit in the corner).
+    if (m_area) m_area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+}
 
 void WindowRegistry::add(const QString &itemName, WindowPattern pattern, Factory factory) {
     Entry &e = m_entries[itemName];
@@ -50,6 +56,9 @@ QWidget *WindowRegistry::open(const QString &itemName) {
     }
     QWidget *w = e.factory(m_area);
     const QSize designed = w->size().expandedTo(w->minimumSizeHint());
+    // Never squeezed below what its layout needs (fields would slide over each other): a sub-window
+    // made smaller, by tiling or by the operator, shows part of the window instead.
+    if (w->minimumSize().isNull()) w->setMinimumSize(w->minimumSizeHint());
     // The window frees itself on close; the QPointer then empties the reference.
     w->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_area->addSubWindow(w);
@@ -60,9 +69,12 @@ QWidget *WindowRegistry::open(const QString &itemName) {
     if (e.pattern == WindowPattern::Front) {
         sub->showMaximized();
     } else {
-        // At its designed size: the content keeps its size, the frame comes around it.
+        // At its designed size (the frame comes around the content), never larger than the area,
+        // centred in it: also while another window is maximised, which stays so behind it.
         sub->show();
-        sub->resize(designed + (sub->size() - w->size()));
+        const QSize size = designed + (sub->size() - w->size());
+        sub->setProperty(kDesignedSize, size);
+        sub->setGeometry(CentredInside(m_area->viewport()->rect(), size));
     }
     m_area->setActiveSubWindow(sub);
     return w;

@@ -2,7 +2,7 @@
 // The business windows opened from the main menu, each behind one menu item, with one of two
 // opening patterns:
 //  - Once: the window exists at most once; choosing it again while it is open does nothing (it
-//    stays where it is). It shows at its designed size.
+//    stays where it is). It shows at its designed size, bounded to the area and centred in it.
 //  - Front: the window exists at most once; choosing it again brings it to the front. A new one
 //    is shown maximised.
 // The registry keeps the one reference per window, which empties itself when the window is freed

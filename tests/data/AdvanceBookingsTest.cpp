@@ -245,7 +245,7 @@ TEST_P(AdvanceBookingsTest, TheStaysOfTheFrontDeskHoldAndLetGoOfTheirNights) {
     EXPECT_FALSE(MoveDeparture(dm->DBConn, stay.number, kToday.addDays(2), kToday.addDays(1), kToday));
     EXPECT_EQ(PlannedDeparture(dm->DBConn, stay.number), kToday.addDays(1));
 
-    // Settled on its first day, the stay keeps the one night it sold.
+    // Settled on its first day, the stay lets tonight go: the next guest takes the room this evening.
     Settlement s;
     s.number = NextSettlementNumber(*dm);
     s.room = QStringLiteral("0201");
@@ -257,8 +257,11 @@ TEST_P(AdvanceBookingsTest, TheStaysOfTheFrontDeskHoldAndLetGoOfTheirNights) {
     s.cashierTime = QDateTime(kToday, QTime(18, 0));
     s.settledOn = kToday;
     ASSERT_TRUE(SettleCheckIn(*dm, stay.number, s));
-    EXPECT_EQ(HeldRange(dm->DBConn, NightKind::Stay, stay.number)->from, kToday);
-    EXPECT_EQ(HeldRange(dm->DBConn, NightKind::Stay, stay.number)->to, kToday.addDays(1));
+    EXPECT_FALSE(HeldRange(dm->DBConn, NightKind::Stay, stay.number));
+    run(QStringLiteral("update FJK set F103_04='空房间' where F103_01='0201'"));
+    CheckIn evening = walkIn("0201", kToday.addDays(1));
+    ASSERT_TRUE(RegisterCheckIn(*dm, evening));
+    EXPECT_TRUE(nights().contains(line("0201", "2026-12-14", NightKind::Stay, evening.number)));
 }
 
 TEST_P(AdvanceBookingsTest, AnOverstaySettledLaterSellsTheNightsItStayed) {
@@ -311,6 +314,24 @@ TEST_P(AdvanceBookingsTest, ATakeUpHandsTheReservationsNightToTheStay) {
     ASSERT_TRUE(TakeUpReservation(*dm, QStringLiteral("00000001"), c));
     EXPECT_EQ(nights(), QStringList({line("0201", "2026-12-14", NightKind::Stay, c.number),
                                      line("0201", "2026-12-15", NightKind::Stay, c.number)}));
+}
+
+TEST_P(AdvanceBookingsTest, ARepairClosureBlocksItsNightsUntilReopened) {
+    CloseForRepair(dm->DBConn, QStringLiteral("0203"), QDate(2026, 12, 20), QDate(2026, 12, 22));
+    try {
+        book(booking("0203", QDate(2026, 12, 21), QDate(2026, 12, 23)));
+        FAIL() << "a closed night was booked";
+    } catch (const NightTaken &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("房间0203在12-21已关闭维修,请另选房间或日期!"));
+    }
+    // Closing over a booked night is refused too, whole.
+    const QString b = book(booking("0203", QDate(2026, 12, 24), QDate(2026, 12, 25)));
+    EXPECT_THROW(CloseForRepair(dm->DBConn, QStringLiteral("0203"), QDate(2026, 12, 23), QDate(2026, 12, 26)),
+                 NightTaken);
+    EXPECT_EQ(nights().size(), 3);
+    EXPECT_EQ(ReopenAfterRepair(dm->DBConn, QStringLiteral("0203"), QDate(2026, 12, 21), QDate(2026, 12, 22)),
+              1);
+    EXPECT_NE(book(booking("0203", QDate(2026, 12, 21), QDate(2026, 12, 22))), b);
 }
 
 TEST_P(AdvanceBookingsTest, TheDatabaseItselfKeepsASecondHolderOffANight) {

@@ -129,4 +129,34 @@ TEST_P(ChangeLogTest, WithoutItsRecordNoChangeIsWritten) {
 
 } // namespace
 
+TEST_P(ChangeLogTest, ACorrectedStayTakesItsNightsAlongOrLetsThemGo) {
+    const QString insert = QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values "
+                                          "(:r, :n, '入住', :h)");
+    run(insert, {{"r", QStringLiteral("0101")},
+                 {"n", QStringLiteral("2024-05-01")},
+                 {"h", QStringLiteral("00000001")}});
+    run(insert, {{"r", QStringLiteral("0102")},
+                 {"n", QStringLiteral("2024-05-01")},
+                 {"h", QStringLiteral("00000002")}});
+    run(insert, {{"r", QStringLiteral("0103")},
+                 {"n", QStringLiteral("2024-05-01")},
+                 {"h", QStringLiteral("00000003")}});
+    auto roomOf = [this](const char *holder) {
+        return scalarOf(QStringLiteral("select F110_01 from FJRQK where F110_04=:h"),
+                        {{"h", QString::fromLatin1(holder)}});
+    };
+    // Moved onto a night another stay holds: refused whole, nothing written, the batch still pending.
+    editCell("00000001", "F104_02", QStringLiteral("0102"));
+    EXPECT_THROW(send(), platform::DbError);
+    EXPECT_EQ(roomOf("00000001").toString(), QStringLiteral("0101"));
+    EXPECT_TRUE(records().isEmpty());
+    // Moved to a free room and another row deleted: the nights follow.
+    editCell("00000001", "F104_02", QStringLiteral("0109"));
+    remove("00000003");
+    send();
+    EXPECT_EQ(roomOf("00000001").toString(), QStringLiteral("0109"));
+    EXPECT_TRUE(roomOf("00000003").isNull());
+    EXPECT_EQ(roomOf("00000002").toString(), QStringLiteral("0102"));
+}
+
 LUMVARD_ON_BOTH_ENGINES(ChangeLogTest);

@@ -251,6 +251,7 @@ TEST_P(ListWindowsTest, PrintAndExcelUnderTheWindowsTitles) {
         const QString texts = previews.last().texts().join(u'\n');
         EXPECT_TRUE(texts.contains(QStringLiteral("一号宾馆"))) << texts.toStdString();
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.printTitle))) << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("小计"))) << "the money's footer sum prints: " << texts.toStdString();
         const QString path = excel.path() + u'/' + QString::fromUtf8(c.excelFile);
         {
             test::ScriptedMessages m;
@@ -282,6 +283,13 @@ TEST_P(ListWindowsTest, OperatorNamesMoneyAndFooters) {
     button(&checkout, "BQuery")->click();
     EXPECT_EQ(checkout.DBG->footerText(QStringLiteral("F105_07")), QStringLiteral("小计1,000.40元"));
     EXPECT_EQ(checkout.DBG->footerText(QStringLiteral("F105_03")), QStringLiteral("共4条记录"));
+
+    reservations::TFQueryYD reservations;
+    button(&reservations, "BQuery")->click();
+    EXPECT_EQ(reservations.DBG->footerText(QStringLiteral("F106_02")),
+              QStringLiteral("共%1条记录").arg(reservations.DBG->gridRowCount()));
+    EXPECT_TRUE(reservations.DBG->footerText(QStringLiteral("F106_08")).startsWith(QStringLiteral("小计")))
+        << reservations.DBG->footerText(QStringLiteral("F106_08")).toStdString();
 }
 
 // The check-in query sorts by a header click: dates as dates, ascending then descending; the

@@ -113,6 +113,7 @@ TEST_P(KlszTest, TheOldPasswordIsComparedExactly) {
         QTest::keyClick(w->Edit1, Qt::Key_Return);
     }
     EXPECT_EQ(w->Edit1->text(), QStringLiteral("Old pw"));
+    EXPECT_TRUE(w->Edit2->hasFocus()) << "Enter after the right old password goes on to the new one";
 }
 
 TEST_P(KlszTest, AWrongOldPasswordStopsTheChangeAndKeepsTheTexts) {

@@ -9,6 +9,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPrinter>
@@ -112,6 +115,10 @@ TEST_P(ChartsTest, DayTrendDrawsEachSettlementDayOfTheMonthInDateOrder) {
     for (QAbstractAxis *axis : w->Chart->axes())
         axisTitles << axis->titleText();
     EXPECT_EQ(axisTitles, QStringList({QStringLiteral("收款日期"), QStringLiteral("金额")}));
+    auto *amounts = qobject_cast<QValueAxis *>(w->Chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(amounts, nullptr);
+    EXPECT_EQ(amounts->max(), 60); // 0 20 40 60 for a highest day of 59.97
+    EXPECT_EQ(amounts->tickCount(), 4);
 
     // The picked month counts only while the box is ticked; a month without settlements draws no points.
     w->DTP->setDate(QDate(2026, 2, 14));
@@ -148,9 +155,13 @@ TEST_P(ChartsTest, MonthTrendDrawsTheMonthsOfTheChosenYearInOrder) {
 
     auto *w = open<reports::TFMonthfx>();
     EXPECT_EQ(w->Chart->title(), QStringLiteral("客房收入月趋势图"));
-    EXPECT_EQ(w->NFEdit->text(), QStringLiteral("2006"));
+    EXPECT_EQ(w->NFEdit->text(), QStringLiteral("2026")) << "the year of the clock";
     EXPECT_FALSE(w->NFEdit->isEnabled());
     EXPECT_FALSE(w->NFSpin->isEnabled());
+    w->YFCheck->click(); // ticked, the year left as it is: this year
+    w->TeThemeButton1->click();
+    EXPECT_EQ(drawnLine(w->Chart), (std::vector<LinePoint>{{"2026-01", 100}, {"2026-12", 0.3}}));
+    w->YFCheck->click();
 
     struct Case {
         bool ticked;
@@ -182,8 +193,12 @@ TEST_P(ChartsTest, YearSpinStepsTheYearEditWithinItsRange) {
     auto *w = open<reports::TFMonthfx>();
     w->YFCheck->click();
     w->NFSpin->stepUp();
-    EXPECT_EQ(w->NFEdit->text(), QStringLiteral("2007"));
+    EXPECT_EQ(w->NFEdit->text(), QStringLiteral("2027"));
     w->NFSpin->stepDown();
+    w->NFSpin->stepDown();
+    EXPECT_EQ(w->NFEdit->text(), QStringLiteral("2025"));
+    w->NFEdit->clear();
+    QTest::keyClicks(w->NFEdit, QStringLiteral("2006"));
     w->NFSpin->stepDown();
     EXPECT_EQ(w->NFEdit->text(), QStringLiteral("2006")); // 2006 is the lowest
     // A typed year within the range is where the buttons go on from.
@@ -243,6 +258,28 @@ TEST_P(ChartsTest, RoomStatusBarsCountEachWordOnceAndKeepTheirFirstReading) {
     auto *again = open<reports::TFroomfx>();
     again->TeThemeButton1->click();
     EXPECT_EQ(drawnBars(again->Chart)[3].count, 1);
+}
+
+// The count axis steps by whole round numbers above the tallest bar, and its title shows whole.
+TEST_P(ChartsTest, RoomStatusAxisHasRoundStepsAndItsTitle) {
+    for (int i = 1; i <= 7; ++i)
+        addRoom(QStringLiteral("010%1").arg(i), QStringLiteral("空房间"));
+    addRoom(QStringLiteral("0201"), QStringLiteral("入住房"));
+    auto *w = open<reports::TFroomfx>();
+    w->TeThemeButton1->click();
+    QApplication::processEvents();
+    QValueAxis *left = nullptr;
+    for (QAbstractAxis *axis : w->Chart->axes(Qt::Vertical))
+        left = qobject_cast<QValueAxis *>(axis);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->min(), 0);
+    EXPECT_EQ(left->max(), 8);
+    EXPECT_EQ(left->tickCount(), 5); // 0 2 4 6 8
+    EXPECT_TRUE(left->labelFormat().endsWith(QStringLiteral(".0f"))) << "whole counts";
+    QStringList texts;
+    for (QGraphicsItem *item : w->ChartView->scene()->items())
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item)) texts << text->toPlainText();
+    EXPECT_TRUE(texts.contains(QStringLiteral("数量"))) << texts.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_P(ChartsTest, RoomStatusShowsNoBarsForAnEmptyRoomTable) {

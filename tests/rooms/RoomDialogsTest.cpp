@@ -1,3 +1,5 @@
+#include "data/RoomNights.h"
+#include "foundation/Clock.h"
 #include "rooms/Editstatus.h"
 #include "rooms/RZZL.h"
 
@@ -5,6 +7,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +73,51 @@ TEST_P(EditstatusTest, TheChosenOrTypedWordIsWrittenToThatRoomOnly) {
         EXPECT_EQ(status(QStringLiteral("0101")), c.stored);
         EXPECT_EQ(status(QStringLiteral("0102")), QStringLiteral("入住房"));
     }
+}
+
+TEST_P(EditstatusTest, UnderRepairClosesTheRoomsNightsWithTheWordOrWritesNeither) {
+    const QDate today = Today();
+    exec(
+        QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0102', '%1', '预订', "
+                       "'00000007')")
+            .arg(NightText(today.addDays(3))));
+    struct Case {
+        const char *room;
+        int from, to;
+        const char *refusal; // empty: written
+    };
+    const Case cases[] = {
+        {"0102", 2, 5, "房间0102在%1已被预订(00000007),请另选房间或日期!"},
+        {"0102", 3, 2, "维修结束日期必须在开始日期之后!"},
+        {"0101", 1, 3, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.room);
+        const QString room = QString::fromLatin1(c.room);
+        TFeditstatus d(room);
+        d.show();
+        EXPECT_FALSE(d.DTFrom->isVisibleTo(&d));
+        d.ZTCombox->setCurrentIndex(2);
+        EXPECT_TRUE(d.DTFrom->isVisibleTo(&d));
+        d.DTFrom->setDate(today.addDays(c.from));
+        d.DTTo->setDate(today.addDays(c.to));
+        if (*c.refusal) {
+            test::ScriptedMessages m;
+            m.expectInfo(
+                QString::fromUtf8(c.refusal).arg(today.addDays(3).toString(QStringLiteral("MM-dd"))));
+            d.TeThemeButton1->click();
+            EXPECT_TRUE(d.isVisible()); // another range may be tried
+            EXPECT_EQ(status(room), QStringLiteral("入住房"));
+        } else {
+            d.TeThemeButton1->click();
+            EXPECT_EQ(status(room), QStringLiteral("修理中"));
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from FJRQK where F110_03='维修'")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from FJRQK where F110_01='0101' and F110_02='%1'")
+                         .arg(NightText(today.addDays(1))))
+                  .toInt(),
+              1);
 }
 
 TEST_P(EditstatusTest, EmptyTextOrTheCloseBoxChangesNothing) {

@@ -9,6 +9,7 @@
 #include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridServices.h"
+#include "support/MdiHost.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -453,6 +455,20 @@ TEST_P(RoomMaintenanceTest, QueryGroupsColoursPrintsAndExports) {
     w.Bprint->click();
     w.BExcel->click();
     EXPECT_EQ(capture.count(), 0);
+}
+
+// A long room list opens at its top, wherever the first room of the table falls among the groups.
+TEST_P(RoomMaintenanceTest, TheRoomQueryOpensAtTheTopOfItsList) {
+    for (int i = 1; i <= 40; ++i)
+        addRoom(QStringLiteral("03%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("标准间"),
+                QStringLiteral("二楼"), QStringLiteral("打扫中"), 19.99);
+    test::MdiHost host;
+    auto w = std::make_unique<rooms::TFqueryroom>();
+    ASSERT_NE(host.adopt(w.get()), nullptr);
+    ASSERT_GT(w->DBG->verticalScrollBar()->maximum(), 0) << "a list longer than its window";
+    EXPECT_EQ(w->DBG->verticalScrollBar()->value(), 0);
+    const QModelIndex top = w->DBG->indexAt(QPoint(4, 4));
+    EXPECT_EQ(top.row(), 0);
 }
 
 TEST_P(RoomMaintenanceTest, WindowsOpenOnceFromTheMdiFrameAndSurviveMinimising) {

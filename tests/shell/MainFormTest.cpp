@@ -1,10 +1,13 @@
 #include "shell/Main.h"
 
 #include "ShellFixture.h"
+#include "foundation/gui/HelpFile.h"
+#include "foundation/gui/HelpWindow.h"
 #include "shell/SetDCon.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,8 +15,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace lumvard;
 using namespace lumvard::test;
@@ -76,6 +82,10 @@ const MenuRow kMenu[] = {
     {"MenuItem12", "MenuItem15", "取消预定", "N16Click"},
     {"MenuItem12", "N42", "-", nullptr},
     {"MenuItem12", "N43", "预定查询", "N43Click"},
+    {"MenuItem12", "NAdvSep", "-", nullptr},
+    {"MenuItem12", "NAdvBook", "客房预订", "NAdvBookClick"},
+    {"MenuItem12", "NAdvQuery", "预订查询", "NAdvQueryClick"},
+    {"MenuItem12", "NArrivals", "今日抵离", "NArrivalsClick"},
     {"MenuItem16", "MenuItem17", "入住登记", "N24Click"},
     {"MenuItem16", "MenuItem18", "-", nullptr},
     {"MenuItem16", "N4", "补交押金", "N4Click"},
@@ -336,3 +346,187 @@ TEST_F(MainFormTest, TileAndCascadeArrangeTheChildren) {
 }
 
 } // namespace
+
+namespace {
+
+// A stand-in window whose layout needs `least` and that opens at `designed`; a fixed one cannot be
+// resized at all.
+WindowRegistry::Factory sized(QSize least, QSize designed, bool fixed = false) {
+    return [=](QWidget *parent) -> QWidget * {
+        auto *w = new QWidget(parent);
+        auto *inner = new QWidget(w);
+        inner->setMinimumSize(least);
+        auto *layout = new QVBoxLayout(w);
+        layout->addWidget(inner);
+        if (fixed)
+            w->setFixedSize(designed);
+        else
+            w->resize(designed);
+        return w;
+    };
+}
+
+bool inside(const QRect &outer, const QRect &inner) {
+    return outer.contains(inner.topLeft()) && outer.contains(inner.bottomRight());
+}
+
+const char *const kFive[] = {"N40", "N41", "MenuItem10", "N51", "MenuItem13"};
+
+} // namespace
+
+// Five windows whose layouts want more than a fifth of the area: tiling and cascading keep them
+// inside the area, and the main window keeps its size (it used to grow past the screen).
+TEST_F(MainFormTest, TileAndCascadeStayInsideTheAreaAndNeverGrowTheMainWindow) {
+    create();
+    for (const char *item : kFive)
+        form->registry().add(QString::fromLatin1(item), WindowPattern::Once, sized({560, 420}, {640, 460}));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QSize before = form->size();
+    const QSize available = form->screen()->availableSize();
+    EXPECT_LE(before.width(), available.width());
+    EXPECT_LE(before.height(), available.height());
+    for (const char *item : kFive)
+        form->menuItem(QString::fromLatin1(item))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(form->size(), before) << "opening windows";
+    form->registry().subWindow(QStringLiteral("N51"))->showMaximized();
+
+    for (const char *arrange : {"MenuItem31", "N38", "MenuItem31"}) {
+        SCOPED_TRACE(arrange);
+        form->menuItem(QString::fromLatin1(arrange))->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(form->size(), before);
+        const QRect client = form->area->viewport()->rect();
+        QList<QRect> placed;
+        for (QMdiSubWindow *sub : form->area->subWindowList()) {
+            EXPECT_FALSE(sub->isMaximized());
+            EXPECT_TRUE(inside(client, sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y()
+                                                         << " " << sub->width() << "x" << sub->height();
+            placed << sub->geometry();
+            EXPECT_GE(sub->widget()->width(), 560) << "never squeezed below what its layout needs";
+            EXPECT_GE(sub->widget()->height(), 420);
+        }
+        if (QByteArrayView(arrange) == "MenuItem31") {
+            for (int i = 0; i < placed.size(); ++i)
+                for (int j = i + 1; j < placed.size(); ++j)
+                    EXPECT_FALSE(placed[i].intersects(placed[j])) << i << " and " << j;
+        }
+    }
+}
+
+// Opened while another window is maximised, a window keeps its frame and its designed size, centred;
+// one larger than the area fits it, and its content grows and shrinks with it.
+TEST_F(MainFormTest, AWindowOpensFramedCentredAndInsideWhileAnotherIsMaximised) {
+    create();
+    form->registry().add<Probe>(QStringLiteral("PDA1"), WindowPattern::Front);
+    form->registry().add(QStringLiteral("N59"), WindowPattern::Once, sized({100, 80}, {324, 225}, true));
+    form->registry().add(QStringLiteral("N53"), WindowPattern::Once, sized({200, 150}, {593, 429}));
+    form->registry().add(QStringLiteral("MenuItem25"), WindowPattern::Once, sized({300, 200}, {1900, 1200}));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->menuItem(QStringLiteral("PDA1"))->trigger();
+    ASSERT_TRUE(form->registry().subWindow(QStringLiteral("PDA1"))->isMaximized());
+    const QSize before = form->size();
+    const QRect client = form->area->viewport()->rect();
+
+    struct Case {
+        const char *item;
+        QSize content; // expected size of the window's content
+    };
+    const QList<Case> cases = {{"N59", {324, 225}}, {"N53", {593, 429}}, {"MenuItem25", {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString item = QString::fromLatin1(c.item);
+        form->menuItem(item)->trigger();
+        QApplication::processEvents();
+        QMdiSubWindow *sub = form->registry().subWindow(item);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(form->area->activeSubWindow(), sub);
+        EXPECT_FALSE(sub->isMaximized());
+        EXPECT_TRUE(inside(client, sub->geometry()));
+        if (c.content.isValid()) {
+            EXPECT_EQ(sub->widget()->size(), c.content);
+            // Centred: as much room on the left as on the right, above as below.
+            EXPECT_LE(qAbs(sub->geometry().left() - (client.right() - sub->geometry().right())), 1);
+            EXPECT_LE(qAbs(sub->geometry().top() - (client.bottom() - sub->geometry().bottom())), 1);
+        } else {
+            EXPECT_EQ(sub->size(), client.size()) << "larger than the area: fits it";
+            sub->resize(500, 400);
+            QApplication::processEvents();
+            EXPECT_LT(sub->widget()->width(), 500);
+            EXPECT_GT(sub->widget()->width(), 400) << "the content follows its window";
+        }
+    }
+    EXPECT_TRUE(form->registry().subWindow(QStringLiteral("PDA1"))->isMaximized())
+        << "stays maximised behind";
+    EXPECT_EQ(form->size(), before);
+}
+
+// The "窗口" menu lists the open windows; choosing one brings it forward, a minimised one restored.
+TEST_F(MainFormTest, WindowMenuListsTheOpenWindowsAndBringsOneForward) {
+    create();
+    form->registry().add<Probe>(QStringLiteral("N40"), WindowPattern::Once);
+    form->registry().add<Probe>(QStringLiteral("N41"), WindowPattern::Once);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QMenu *menu = form->findChild<QMenu *>(QStringLiteral("MenuItem30Menu"));
+    ASSERT_NE(menu, nullptr);
+    auto listed = [&] {
+        emit menu->aboutToShow();
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            if (a->objectName().startsWith(QLatin1String("OpenWindow"))) texts << a->text();
+        return texts;
+    };
+    EXPECT_TRUE(listed().isEmpty());
+    form->menuItem(QStringLiteral("N40"))->trigger();
+    form->menuItem(QStringLiteral("N41"))->trigger();
+    form->registry().subWindow(QStringLiteral("N40"))->setWindowTitle(QStringLiteral("添加新客房"));
+    form->registry().subWindow(QStringLiteral("N41"))->setWindowTitle(QStringLiteral("删除旧客房"));
+    EXPECT_EQ(listed(), QStringList({QStringLiteral("&1 添加新客房"), QStringLiteral("&2 删除旧客房")}));
+    EXPECT_TRUE(menu->findChild<QAction *>(QStringLiteral("OpenWindow2"))->isChecked()) << "the active one";
+    QMdiSubWindow *first = form->registry().subWindow(QStringLiteral("N40"));
+    first->showMinimized();
+    listed();
+    menu->findChild<QAction *>(QStringLiteral("OpenWindow1"))->trigger();
+    EXPECT_EQ(form->area->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+
+    form->registry().subWindow(QStringLiteral("N41"))->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(listed(), QStringList({QStringLiteral("&1 添加新客房")}));
+}
+
+// "帮助" shows the guide in a window of the frame; without any guide it says so.
+TEST_F(MainFormTest, HelpShowsTheGuideInsideTheProgram) {
+    QTemporaryDir guide;
+    {
+        QFile index(QDir(guide.path()).filePath(QStringLiteral("index.html")));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("<html><head><title>使用说明</title></head><body>登录</body></html>");
+    }
+    setGuideFolders(QStringList{guide.path()});
+    create();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    {
+        ScriptedMessages none;
+        form->menuItem(QStringLiteral("MenuItem32"))->trigger();
+    }
+    auto *help = qobject_cast<TFHelp *>(form->registry().window(QStringLiteral("MenuItem32")));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(form->area->activeSubWindow()->widget(), help);
+    EXPECT_TRUE(help->HelpBrowser->toPlainText().contains(QStringLiteral("登录")));
+    form->area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    setGuideFolders(QStringList{programDir.path()}); // no guide there
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("没有找到帮助文件!"));
+        form->menuItem(QStringLiteral("MenuItem32"))->trigger();
+    }
+    EXPECT_TRUE(form->area->subWindowList().isEmpty());
+    setGuideFolders(std::nullopt);
+}

@@ -1,12 +1,18 @@
 #include "shell/Pass.h"
 
 #include "ShellFixture.h"
+#include "foundation/XDias.h"
+#include "foundation/gui/DialogPresenter.h"
+#include "foundation/gui/XDiasWindow.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <functional>
 
 using namespace lumvard;
 using namespace lumvard::test;
@@ -245,3 +251,40 @@ TEST_F(PassTest, ExitLeavesWithoutLoggingIn) {
 }
 
 } // namespace
+
+// The warning of a wrong password takes the next Enter: it closes the warning and the login waits for
+// another try; the check does not run again by itself.
+TEST_F(PassTest, EnterClosesTheWarningOfAWrongPassword) {
+    MessagePresenter *strict = messagePresenter();
+    installDialogPresenter();
+    choose(QStringLiteral("1001|张三"));
+    typePassword(QStringLiteral("wrong"));
+    int warnings = 0;
+    std::function<void(int)> answer = [&](int attempt) {
+        auto *d = qobject_cast<TFXDias *>(QApplication::activeModalWidget());
+        if (!d) {
+            if (attempt < 100) QTimer::singleShot(20, [&, attempt] { answer(attempt + 1); });
+            return;
+        }
+        ++warnings;
+        QTest::qWait(50);
+        // Where the operator's key goes: the window the system gave the focus to.
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : d;
+        QTest::keyClick(target, Qt::Key_Return);
+        // Should it not close, the next check for a modal window closes it (and counts it).
+        QTimer::singleShot(200, [&] {
+            if (auto *left = qobject_cast<TFXDias *>(QApplication::activeModalWidget())) {
+                ++warnings;
+                left->done(1);
+            }
+        });
+    };
+    QTimer::singleShot(0, [&] { answer(0); });
+    pressEnter();
+    QTest::qWait(300);
+    delete TFXDias::instance();
+    installMessagePresenter(strict);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_FALSE(AppContext().LoggedIn);
+    EXPECT_TRUE(edit()->text().isEmpty());
+}

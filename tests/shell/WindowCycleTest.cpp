@@ -4,6 +4,7 @@
 // window's first-show work a second time.
 #include "data/AppContext.h"
 #include "foundation/Clock.h"
+#include "foundation/gui/HelpFile.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/FirstShow.h"
 #include "shell/Main.h"
@@ -11,14 +12,20 @@
 #include "support/MdiHost.h"
 #include "support/ScriptedMessages.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -181,6 +188,42 @@ TEST_P(WindowCycleTest, EveryMenuWindowKeepsAHalfDoneEntryThroughMinimiseRestore
         delete registry.subWindow(item);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Every button the user guide tells the operator to press ("按“登记”") is a button of some window.
+TEST_P(WindowCycleTest, TheGuideNamesOnlyButtonsThatExist) {
+    host = std::make_unique<test::MdiHost>();
+    ASSERT_TRUE(test::showAndActivate(host->area()));
+    shell::WindowRegistry registry(host->area());
+    shell::registerBusinessWindows(registry);
+    QSet<QString> captions;
+    for (const QString &item : registry.items()) {
+        test::ScriptedMessages none;
+        QWidget *window = registry.open(item);
+        ASSERT_NE(window, nullptr) << item.toStdString();
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+            captions << QString(b->text()).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+        delete registry.subWindow(item);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const QString index = HelpFilePath();
+    ASSERT_TRUE(index.endsWith(QLatin1String("index.html"))) << index.toStdString();
+    const QDir guide = QFileInfo(index).dir();
+    int named = 0;
+    for (const QString &page : guide.entryList({QStringLiteral("*.html")})) {
+        QFile f(guide.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("按“([^”]+)”")).globalMatch(text);
+        while (it.hasNext()) {
+            const QString button = it.next().captured(1);
+            ++named;
+            EXPECT_TRUE(captions.contains(button))
+                << page.toStdString() << ": 按“" << button.toStdString() << "”";
+        }
+    }
+    EXPECT_GT(named, 10);
 }
 
 LUMVARD_ON_BOTH_ENGINES(WindowCycleTest);

@@ -50,7 +50,8 @@ protected:
         QCryptographicHash h(QCryptographicHash::Sha1);
         for (const char *sql :
              {"select * from KRYDK order by F106_01", "select * from RZK order by F104_01",
-              "select * from KRXFK order by F105_01", "select * from FJK order by F103_01"}) {
+              "select * from KRXFK order by F105_01", "select * from FJK order by F103_01",
+              "select * from YDDK order by F109_01", "select * from FJRQK order by F110_01, F110_02"}) {
             QSqlQuery q = db.run(QString::fromUtf8(sql));
             while (q.next())
                 for (int c = 0; c < q.record().count(); ++c)
@@ -87,6 +88,22 @@ TEST_F(DemodataTool, FillsAYearThatEndsInTheRoomsPresentStatus) {
                             // writes it
                             "select count(*) from RZK where abs(F104_08-(F104_06+F104_07))>0.001",
                             "select count(*) from RZK where F104_06<>round(F104_04*F104_05*100)/100"})
+        EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
+    // The room calendar: advance bookings ahead, each holding its nights; every open stay and open
+    // reservation holds tonight; a settled stay holds its nights up to its checkout day.
+    EXPECT_GT(
+        count(QStringLiteral("select count(*) from YDDK where F109_11='预订' and F109_03>='2026-05-20'")), 0);
+    for (const char *sql :
+         {"select count(*) from YDDK y where (select count(*) from FJRQK where F110_03='预订' and "
+          "F110_04=y.F109_01 and F110_01=y.F109_02) <> julianday(F109_10)-julianday(F109_03)",
+          "select count(*) from RZK r where F104_16='否' and not exists (select 1 from FJRQK where "
+          "F110_03='入住' and F110_04=r.F104_01 and F110_02='2026-05-20')",
+          "select count(*) from KRYDK r where F106_13='否' and not exists (select 1 from FJRQK where "
+          "F110_03='预定' and F110_04=r.F106_01 and F110_02='2026-05-20')",
+          "select count(*) from RZK r join KRXFK x on x.F105_02=r.F104_02 and x.F105_09>=r.F104_15 where "
+          "r.F104_16='是' and exists (select 1 from FJRQK where F110_03='入住' and F110_04=r.F104_01 and "
+          "F110_02>=substr(x.F105_09,1,10) and F110_02<'2026-05-20') and x.F105_09=(select min(F105_09) "
+          "from KRXFK y where y.F105_02=r.F104_02 and y.F105_09>=r.F104_15)"})
         EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
     // Every check-in but the open ones was settled, once.
     EXPECT_EQ(count(QStringLiteral("select count(*) from RZK where F104_16='是'")),
@@ -133,7 +150,7 @@ TEST_F(DemodataTool, TheSameSeedAndNowGiveTheSameRowsAndAFilledDatabaseIsLeftAlo
     EXPECT_TRUE(again.out.contains(QStringLiteral("left unchanged")));
     EXPECT_EQ(fingerprint(), first);
 
-    for (const char *t : {"KRYDK", "RZK", "KRXFK"})
+    for (const char *t : {"KRYDK", "RZK", "KRXFK", "YDDK", "FJRQK"})
         platform::Command::run(db, QStringLiteral("delete from ") + QLatin1String(t));
     platform::Command::run(db, QStringLiteral("update FJK set F103_04='空房间' where F103_01<>'0112'"));
     ASSERT_EQ(runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),

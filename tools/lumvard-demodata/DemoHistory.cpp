@@ -3,6 +3,7 @@
 #include "data/FrontDesk.h"
 #include "foundation/Errors.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,15 @@ struct Stay {
     int companions = 0;
     QString operatorCode;
     QString checkoutOperator;
+    QDate leave; // the planned departure
+};
+
+struct Booking {
+    QString room;
+    QDate arrival, departure;
+    QString guest, phone, document, address, operatorCode;
+    double deposit = 0, price = 0;
+    QDateTime madeAt;
 };
 
 class Dice {
@@ -182,6 +192,7 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
             const int nights = in.date().dayOfWeek() >= 5 ? dice.between(1, 2) : dice.between(1, 5);
             s.deposit = std::ceil(s.actual * nights / 100.0) * 100;
             const QDate leave = in.date().addDays(nights);
+            s.leave = leave;
             // Mostly before noon; some stay into the afternoon and pay a half day more.
             const QDateTime out(
                 leave, dice.chance(0.8) ? QTime(dice.between(7, 11), dice.between(0, 59), dice.between(0, 59))
@@ -218,6 +229,66 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
     for (const Stay &s : stays)
         if (s.out.isValid()) settled.push_back(&s);
     std::sort(settled.begin(), settled.end(), [](const Stay *a, const Stay *b) { return a->out < b->out; });
+
+    // The room calendar: each stay's nights (a settled one's up to its checkout day, an open one's up to
+    // its planned departure, at least tonight), tonight for each open reservation; then a few advance
+    // bookings for the coming two weeks on nights nobody holds, some arriving today.
+    struct Night {
+        QString room;
+        QDate night;
+        QString kind;
+        int holder; // index into the stays, the reservations or the bookings
+    };
+    std::vector<Night> nights;
+    QSet<QString> held;
+    auto hold = [&](const QString &room, const QDate &from, const QDate &to, const QString &kind,
+                    int holder) {
+        for (QDate d = from; d < to; d = d.addDays(1)) {
+            nights.push_back({room, d, kind, holder});
+            held.insert(room + d.toString(Qt::ISODate));
+        }
+    };
+    for (size_t i = 0; i < stays.size(); ++i) {
+        const Stay &st = stays[i];
+        const QDate to = st.out.isValid() ? st.out.date() : std::max(st.leave, today.addDays(1));
+        hold(st.room.number, st.in.date(), to, QStringLiteral("入住"), int(i));
+    }
+    for (size_t i = 0; i < reservations.size(); ++i)
+        if (!reservations[i].closed)
+            hold(reservations[i].room, today, today.addDays(1), QStringLiteral("预定"), int(i));
+    std::vector<Booking> bookings;
+    for (const Room &room : rooms) {
+        if (room.status == QStringLiteral("修理中") || !dice.chance(0.6)) continue;
+        for (int tries = 0; tries < 2; ++tries) {
+            Booking b;
+            b.room = room.number;
+            b.arrival = today.addDays(dice.chance(0.2) ? 0 : dice.between(1, 14));
+            b.departure = b.arrival.addDays(dice.between(1, 4));
+            bool free = true;
+            for (QDate d = b.arrival; d < b.departure; d = d.addDays(1))
+                free = free && !held.contains(room.number + d.toString(Qt::ISODate));
+            if (!free || (b.arrival == today && room.status != QStringLiteral("空房间"))) continue;
+            b.guest = person(dice);
+            b.phone = QStringLiteral("13%1").arg(dice.between(100000000, 999999999));
+            b.document = documentNo(dice);
+            b.address = address(dice);
+            b.operatorCode = dice.pick(operators);
+            b.deposit = dice.pick(std::vector<double>{0, 100, 200, 300});
+            b.price = room.price;
+            b.madeAt = between(dice, now.addDays(-10), now);
+            hold(b.room, b.arrival, b.departure, QStringLiteral("预订"), int(bookings.size()));
+            bookings.push_back(b);
+        }
+    }
+    // Bookings are numbered in the order they were made.
+    std::vector<int> bookingOrder(bookings.size());
+    for (size_t i = 0; i < bookingOrder.size(); ++i)
+        bookingOrder[i] = int(i);
+    std::sort(bookingOrder.begin(), bookingOrder.end(),
+              [&](int a, int b) { return bookings[size_t(a)].madeAt < bookings[size_t(b)].madeAt; });
+    std::vector<int> bookingNumber(bookings.size());
+    for (size_t i = 0; i < bookingOrder.size(); ++i)
+        bookingNumber[size_t(bookingOrder[i])] = int(i) + 1;
 
     platform::Transaction tx(db);
     QSqlQuery ins = db.prepare(QStringLiteral(
@@ -262,6 +333,34 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
               QVariant(s->checkoutOperator), QVariant(platform::Connection::dateTimeToText(s->out)),
               QVariant(platform::Connection::dateTimeToText(QDateTime(s->out.date(), QTime(0, 0)))),
               QVariant(s->out.date().toString(QStringLiteral("yyyy-MM")))})
+            ins.addBindValue(v);
+        db.execPrepared(ins);
+    }
+    ins = db.prepare(QStringLiteral("insert into YDDK (F109_01, F109_02, F109_03, F109_04, F109_05, F109_06, "
+                                    "F109_07, F109_08, F109_09, F109_10, F109_11, F109_12, F109_13, F109_16) "
+                                    "values (?, ?, ?, ?, ?, '身份证', ?, ?, ?, ?, '预订', ?, ?, ?)"));
+    for (int index : bookingOrder) {
+        const Booking &b = bookings[size_t(index)];
+        for (const QVariant &v :
+             {QVariant(serial(bookingNumber[size_t(index)])), QVariant(b.room),
+              QVariant(b.arrival.toString(Qt::ISODate)), QVariant(b.guest), QVariant(b.phone),
+              QVariant(b.document), QVariant(b.address), QVariant(b.deposit),
+              QVariant(b.departure.toString(Qt::ISODate)), QVariant(b.operatorCode),
+              QVariant(platform::Connection::dateTimeToText(b.madeAt)), QVariant(b.price)})
+            ins.addBindValue(v);
+        db.execPrepared(ins);
+    }
+    ins = db.prepare(
+        QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values (?, ?, ?, ?)"));
+    for (const Night &night : nights) {
+        QString holder;
+        // Stays and reservations are numbered in their (sorted) order, from 1.
+        if (night.kind == QStringLiteral("预订"))
+            holder = serial(bookingNumber[size_t(night.holder)]);
+        else
+            holder = serial(night.holder + 1);
+        for (const QVariant &v : {QVariant(night.room), QVariant(night.night.toString(Qt::ISODate)),
+                                  QVariant(night.kind), QVariant(holder)})
             ins.addBindValue(v);
         db.execPrepared(ins);
     }

@@ -1,6 +1,7 @@
 #include "foundation/gui/HelpFile.h"
 
 #include "foundation/XFuncs.h"
+#include "foundation/gui/HelpWindow.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,8 +15,10 @@ namespace {
 HelpViewer g_viewer;
 std::optional<QStringList> g_guideFolders;
 
-// The desktop's viewer opens the file; it has no way to be told a topic.
+// The guide shows in the program's own help window; only a help file in another format (the CHM of an
+// older installation) goes to the desktop's viewer. Neither can be told a topic.
 bool desktopViewer(const QString &file, qint32) {
+    if (TFHelp::showFile(file)) return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 

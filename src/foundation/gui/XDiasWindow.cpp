@@ -376,7 +376,19 @@ void TFXDias::keyPressEvent(QKeyEvent *event) {
         }
     }
     if (mods == Qt::NoModifier) {
-        switch (event->key()) {
+        // A message with one button (a warning, a notice) is read and dismissed: Enter and Esc both
+        // press that button, wherever the focus is.
+        QPushButton *only = nullptr;
+        int shown = 0;
+        for (QPushButton *b : {m_help, m_ok, m_cancel})
+            if (!b->isHidden()) ++shown, only = b;
+        const int key = event->key();
+        if (shown == 1 && only != m_help &&
+            (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            press(only);
+            return;
+        }
+        switch (key) {
         case Qt::Key_Escape:
             // Esc is the cancel button's key. A modal dialog without any button would otherwise be
             // impossible to leave, so there Esc closes it with the cancel result.
@@ -395,6 +407,14 @@ void TFXDias::keyPressEvent(QKeyEvent *event) {
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+void TFXDias::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // The keys go to the message, not to the window that asked: without a window manager (or with one
+    // that does not focus new windows) the asking window would take the next Enter and ask again.
+    raise();
+    activateWindow();
 }
 
 void TFXDias::changeEvent(QEvent *event) {

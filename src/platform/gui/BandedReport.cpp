@@ -1,4 +1,5 @@
 #include "platform/gui/BandedReport.h"
+#include "platform/gui/SaveFolder.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
@@ -452,10 +453,13 @@ void BandedReport::preview(QWidget *parent) {
         save->setObjectName(QStringLiteral("SavePdf"));
         QObject::connect(save, &QAction::triggered, &dialog, [&] {
             runGuarded([&] {
-                const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("保存为PDF"),
-                                                                  m_title + QStringLiteral(".pdf"),
-                                                                  QStringLiteral("PDF (*.pdf)"));
-                if (!path.isEmpty()) writePdf(path, m_title, report);
+                const QString path = QFileDialog::getSaveFileName(
+                    &dialog, QStringLiteral("保存为PDF"),
+                    SaveDialogStart(m_title.simplified() + QStringLiteral(".pdf")),
+                    QStringLiteral("PDF (*.pdf)"));
+                if (path.isEmpty()) return;
+                writePdf(path, m_title, report);
+                RememberSaveFolder(path);
             });
         });
     }

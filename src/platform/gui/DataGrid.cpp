@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -561,6 +562,7 @@ QDialog *DataGrid::showColumnChooser() {
             setColumnVisible(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
         });
         m_chooser->resize(200, 260);
+        followWindowActivation();
     }
     auto *list = m_chooser->findChild<QListWidget *>(QStringLiteral("ColumnList"));
     const QSignalBlocker blocker(list);
@@ -575,6 +577,27 @@ QDialog *DataGrid::showColumnChooser() {
     m_chooser->show();
     m_chooser->raise();
     return m_chooser;
+}
+
+// The chooser floats over the whole program; inside the MDI frame it belongs to its grid's window: it
+// hides when another window comes forward or its window is minimised, and comes back with its window.
+void DataGrid::followWindowActivation() {
+    QWidget *w = parentWidget();
+    while (w && !qobject_cast<QMdiSubWindow *>(w))
+        w = w->parentWidget();
+    auto *sub = qobject_cast<QMdiSubWindow *>(w);
+    if (!sub) return;
+    connect(sub, &QMdiSubWindow::windowStateChanged, m_chooser,
+            [this](Qt::WindowStates, Qt::WindowStates now) {
+                const bool active = (now & Qt::WindowActive) && !(now & Qt::WindowMinimized);
+                if (!active && m_chooser->isVisible()) {
+                    m_chooserAway = true;
+                    m_chooser->hide();
+                } else if (active && m_chooserAway) {
+                    m_chooserAway = false;
+                    m_chooser->show();
+                }
+            });
 }
 
 void DataGrid::setRowColorHook(RowColorHook hook) {

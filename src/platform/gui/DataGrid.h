@@ -188,6 +188,8 @@ private:
     GridGroupPanel *m_panel = nullptr;
     GridFooter *m_footer = nullptr;
     QDialog *m_chooser = nullptr;
+    bool m_chooserAway = false; // hidden because its window went behind another
+    void followWindowActivation();
     QPointer<QMenu> m_filterMenu;
     bool m_filterMenuPressed = false;
     QList<GridColumn> m_columns;

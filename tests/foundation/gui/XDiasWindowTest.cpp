@@ -365,18 +365,31 @@ TEST(XDiasWindow, AskConfirmAnswersByKey) {
     }
 }
 
-TEST(XDiasWindow, WarningIgnoresEnterAndEscUntilY) {
+// A message with one button is dismissed from the keyboard: Enter or Esc presses that button, so
+// a login that warns is not left waiting for a mouse click.
+TEST(XDiasWindow, OneButtonMessageClosesOnEnterOrEsc) {
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    const QList<Case> cases = {{"Return", Qt::Key_Return, Qt::NoModifier},
+                               {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                               {"Esc", Qt::Key_Escape, Qt::NoModifier}};
     RealDialogs real;
-    bool stillUp = false;
-    whenModalUp<TFXDias>([&stillUp](TFXDias *d) {
-        typeKey(d, Qt::Key_Return);
-        typeKey(d, Qt::Key_Escape);
-        QTest::qWait(50);
-        stillUp = d->isVisible();
-        typeKey(d, Qt::Key_Y);
-    });
-    EXPECT_EQ(ShowWarning(QStringLiteral("房间号不能为空!")), 1);
-    EXPECT_TRUE(stillUp);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool closed = false;
+        whenModalUp<TFXDias>([&closed, c](TFXDias *d) {
+            const QPointer<TFXDias> dialog(d);
+            typeKey(d, c.key, c.mods);
+            QTest::qWait(20);
+            closed = !dialog || !dialog->isVisible();
+            if (!closed) typeKey(d, Qt::Key_Y); // leaves the exec so that the next case runs
+        });
+        EXPECT_EQ(ShowWarning(QStringLiteral("房间号不能为空!")), 1);
+        EXPECT_TRUE(closed);
+    }
 }
 
 TEST(XDiasWindow, ClosingAModalDialogAnswersTwo) {
