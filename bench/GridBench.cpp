@@ -1,6 +1,7 @@
-// Grouping and footer sums of the shared grid on 100 000 rows, against a plain table model's reset
-// on the same rows. Prints "grid_group_100k_ms", "grid_group_100k_ratio" and "grid_sort_100k_ms"
-// (sorting the grouped rows by a number column).
+// Grouping and footer sums of the shared grid on 100 000 rows, and sorting the grouped rows by a
+// number column, each against a plain table model's reset on the same rows measured beside it (the
+// plain reset runs before and after, and the faster of the two counts). Prints
+// "grid_group_100k_ratio" and "grid_sort_100k_ratio" with their times.
 #include "platform/Command.h"
 #include "platform/Query.h"
 #include "platform/gui/DataGrid.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -100,37 +102,45 @@ void gridBench() {
                      {QStringLiteral("F103_05"), QStringLiteral("单价"), 60}});
     grid.setGroupSummaries({{QStringLiteral("F103_01"), SummaryKind::Count, QStringLiteral("共0个房间")},
                             {QStringLiteral("F103_05"), SummaryKind::Sum, QStringLiteral("小计,0.00元")}});
-    // Wall time, and the process's own CPU time (which other work on a shared machine does not inflate).
+    // The yardstick: a plain table model over the same rows, reset in one step as a model is when its
+    // rows are replaced, with a view attached (as the grid's lines are).
+    PlainRows plain(&q, 5);
+    QTableView view;
+    view.setModel(&plain);
     QElapsedTimer timer;
-    timer.start();
+    auto plainReset = [&] {
+        timer.restart();
+        plain.reload();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    double plainMs = plainReset();
+
+    // Wall time, and the process's own CPU time (which other work on a shared machine does not inflate).
+    timer.restart();
     std::clock_t cpu = std::clock();
     grid.setFooterSummaries({{QStringLiteral("F103_05"), SummaryKind::Sum, QStringLiteral("小计,0.00元")}});
     grid.groupBy({QStringLiteral("F103_02"), QStringLiteral("F103_04")});
     const double groupMs = double(timer.nsecsElapsed()) / 1e6;
     const double groupCpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+    plainMs = std::min(plainMs, plainReset());
     // A header click on the price column of the grouped rows (numbers compared as numbers).
     timer.restart();
     cpu = std::clock();
     grid.setInitialSort(QStringLiteral("F103_05"), Qt::DescendingOrder);
     const double sortMs = double(timer.nsecsElapsed()) / 1e6;
     const double sortCpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
-
-    // The yardstick: a plain table model over the same rows, reset in one step as a model is when its
-    // rows are replaced, with a view attached (as the grid's lines are).
-    PlainRows plain(&q, 5);
-    QTableView view;
-    view.setModel(&plain);
-    timer.restart();
-    cpu = std::clock();
+    plainMs = std::min(plainMs, plainReset());
+    std::clock_t plainCpu = std::clock();
     plain.reload();
-    const double plainMs = double(timer.nsecsElapsed()) / 1e6;
-    const double plainCpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+    const double plainCpuMs = double(std::clock() - plainCpu) * 1000.0 / CLOCKS_PER_SEC;
 
+    std::printf("grid_plain_reset_100k_ms %.1f\n", plainMs);
     std::printf("grid_group_100k_ms %.1f\n", groupMs);
     std::printf("grid_group_100k_ratio %.2f\n", plainMs > 0 ? groupMs / plainMs : 0.0);
     std::printf("grid_group_100k_cpu_ms %.1f\n", groupCpuMs);
     std::printf("grid_plain_reset_100k_cpu_ms %.1f\n", plainCpuMs);
     std::printf("grid_sort_100k_ms %.1f\n", sortMs);
+    std::printf("grid_sort_100k_ratio %.2f\n", plainMs > 0 ? sortMs / plainMs : 0.0);
     std::printf("grid_sort_100k_cpu_ms %.1f\n", sortCpuMs);
     std::printf("grid_group_100k_footer %s\n",
                 grid.footerText(QStringLiteral("F103_05")).toUtf8().constData());

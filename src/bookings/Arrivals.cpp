@@ -152,6 +152,9 @@ TFArrivals::~TFArrivals() {
 void TFArrivals::BSXClick() {
     TFDM &dm = FDM();
     const QDate today = Today();
+    // A new planned departure is tomorrow at the earliest; the highlighted stay's moves it on below.
+    DTLeave->setMinimumDate(today.addDays(1));
+    if (DTLeave->date() <= today) DTLeave->setDate(today.addDays(1));
     dm.OpenSql(QArrive,
                QStringLiteral(
                    "Select * From YDDK Where F109_11=:open and F109_03<=:today order by F109_03, F109_02"),

@@ -1,5 +1,6 @@
 #include "foundation/TextFormats.h"
 
+#include <QCollator>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -218,6 +219,11 @@ double parseNumber(const QString &text, bool *ok) {
     if (!parsed) v = 0.0;
     if (ok) *ok = parsed;
     return v;
+}
+
+const QCollator &ChineseCollator() {
+    static const QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+    return collator;
 }
 
 } // namespace lumvard

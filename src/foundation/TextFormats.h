@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QCollator;
+
 namespace lumvard {
 
 // GBK bytes of a text; encodable is cleared when a character has no GBK form.
@@ -48,5 +50,10 @@ QString formatMonth(const QDate &date);
 // exponent is allowed; grouping separators, "," as decimal separator, empty text, "nan" and "inf" are
 // refused (ok cleared, result 0).
 double parseNumber(const QString &text, bool *ok = nullptr);
+
+// The order a Chinese reader expects of texts: the Chinese collation of the Unicode collation
+// algorithm (pinyin: 标准间, 单人间, 套房), whatever the machine's locale. One for the process; the
+// user-interface thread only.
+const QCollator &ChineseCollator();
 
 } // namespace lumvard

@@ -9,7 +9,7 @@
 #include "foundation/XDias.h"
 #include "frontdesk/JZReport.h"
 #include "frontdesk/JZTS.h"
-#include "platform/QueryModel.h"
+#include "platform/gui/DataGrid.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
 #include "rooms/Editstatus.h"
@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSqlQuery>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,17 +71,19 @@ TFTFDJ::TFTFDJ(QWidget *parent)
     roomLine->addWidget(Blook);
     roomLine->addStretch(1);
 
-    XFGrid = Named(new QTableView, QStringLiteral("XFGrid"));
-    m_model = new platform::QueryModel(&dm.QADOQ, this);
-    m_model->setColumns({QStringLiteral("F105_01"), QStringLiteral("F105_02"), QStringLiteral("F105_03"),
-                         QStringLiteral("F105_04"), QStringLiteral("F105_05"), QStringLiteral("F105_06"),
-                         QStringLiteral("F105_07"), QStringLiteral("F105_08"), QStringLiteral("F105_09")},
-                        {QStringLiteral("退房流水号"), QStringLiteral("房间号"), QStringLiteral("项目类别"),
-                         QStringLiteral("项目名称"), QStringLiteral("实际单价"), QStringLiteral("住宿天数"),
-                         QStringLiteral("实收金额"), QStringLiteral("操作员"), QStringLiteral("收银时间")});
-    XFGrid->setModel(m_model);
-    XFGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    XFGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    XFGrid = Named(new platform::DataGrid, QStringLiteral("XFGrid"));
+    XFGrid->setColumns(
+        {{QStringLiteral("F105_01"), QStringLiteral("退房流水号")},
+         {QStringLiteral("F105_02"), QStringLiteral("房间号")},
+         {QStringLiteral("F105_03"), QStringLiteral("项目类别")},
+         {QStringLiteral("F105_04"), QStringLiteral("项目名称")},
+         {.field = QStringLiteral("F105_05"), .title = QStringLiteral("实际单价"), .decimals = 2},
+         {QStringLiteral("F105_06"), QStringLiteral("住宿天数")},
+         {.field = QStringLiteral("F105_07"), .title = QStringLiteral("实收金额"), .decimals = 2},
+         {QStringLiteral("F105_08"), QStringLiteral("操作员")},
+         {QStringLiteral("F105_09"), QStringLiteral("收银时间")}});
+    XFGrid->setHeaderSorting(false);
+    XFGrid->setQuery(&dm.QADOQ);
     XFGrid->verticalHeader()->hide();
 
     auto *results = new QGridLayout;
@@ -137,7 +138,7 @@ TFTFDJ::TFTFDJ(QWidget *parent)
 }
 
 TFTFDJ::~TFTFDJ() {
-    XFGrid->setModel(nullptr);
+    XFGrid->setQuery(nullptr);
     Q104.blockSignals(true);
     QLook.blockSignals(true);
 }

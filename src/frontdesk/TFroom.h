@@ -16,11 +16,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 class QToolButton;
 
 namespace lumvard::platform {
-class QueryModel;
+class DataGrid;
 }
 
 namespace lumvard::frontdesk {
@@ -40,16 +39,16 @@ public:
     QToolButton *TeThemeSpeedButton4 = nullptr; // "退出"
     QComboBox *FJHCombox = nullptr;
     QPushButton *Blook = nullptr;
-    QTableView *XFGrid = nullptr;
-    QLineEdit *FJ = nullptr;   // 房价
-    QLineEdit *YSYJ = nullptr; // 已收押金
-    QLineEdit *ZE = nullptr;   // 已收总额
-    QLineEdit *RZTS = nullptr; // 住宿天数
-    QLineEdit *ZXF = nullptr;  // 住宿费
-    QLineEdit *YS = nullptr;   // 实际应收
-    QLineEdit *YTYJ = nullptr; // 应退押金
-    QLineEdit *SS = nullptr;   // 实收
-    QLineEdit *YZ = nullptr;   // 应找
+    platform::DataGrid *XFGrid = nullptr; // the settlement row, money to the cent
+    QLineEdit *FJ = nullptr;              // 房价
+    QLineEdit *YSYJ = nullptr;            // 已收押金
+    QLineEdit *ZE = nullptr;              // 已收总额
+    QLineEdit *RZTS = nullptr;            // 住宿天数
+    QLineEdit *ZXF = nullptr;             // 住宿费
+    QLineEdit *YS = nullptr;              // 实际应收
+    QLineEdit *YTYJ = nullptr;            // 应退押金
+    QLineEdit *SS = nullptr;              // 实收
+    QLineEdit *YZ = nullptr;              // 应找
     QLabel *Lyz = nullptr;
     QComboBox *CBPay = nullptr;    // 收款方式: how the amount due is collected
     QComboBox *CBRefund = nullptr; // 退款方式: how what was paid in is paid back
@@ -77,7 +76,6 @@ private:
     bool openCheckIn(const QString &room);
     void dropPreparedSettlement(); // QADOQ open on no row
 
-    platform::QueryModel *m_model = nullptr;
     QString m_refund;
     QString m_preparedFor; // the check-in whose settlement row QADOQ holds
     StayAccount m_account; // its payments and charges as shown

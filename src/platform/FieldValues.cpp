@@ -170,6 +170,16 @@ QVariantList Query::deletedValues(int column) const {
     return values;
 }
 
+bool Query::textBytes(int row, int column, QByteArrayView *bytes) const {
+    if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount()) return false;
+    if (row == d->cursor && (m_state == DatasetState::Edit || m_state == DatasetState::Insert)) return false;
+    const char *p = cellAt(d->rows[size_t(row)].data, column);
+    if (quint8(*p++) != TagText) return false;
+    const quint64 n = getVarint(p);
+    *bytes = QByteArrayView(p, qsizetype(n));
+    return true;
+}
+
 QString Query::displayText(int row, int column) const {
     if (column < 0 || column >= fieldCount()) return {};
     return textOf(value(row, column), d->cols[size_t(column)].type);

@@ -5,6 +5,7 @@
 // An update or delete finds its row by the key and the original values of the columns it changes.
 #include "platform/Connection.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 #include <QVariantList>
@@ -102,6 +103,10 @@ public:
     // The cell as the operator reads it: numbers in the general form, date-times as
     // 'yyyy-MM-dd hh:mm:ss' (the date alone at midnight), null as the empty text.
     QString displayText(int row, int column) const;
+    // The UTF-8 bytes of a cell that holds a text, as cached (valid until the rows change), so a whole
+    // column can be grouped or ordered without a QString per cell; false for a null, a number, a date
+    // or the row being edited (read those with value()).
+    bool textBytes(int row, int column, QByteArrayView *bytes) const;
     ColumnInfo columnInfo(int column) const;
     bool isUpdatable(int column) const; // a column of the update table, written by the batch
     int currentRow() const;             // from 0; -1 when there is none

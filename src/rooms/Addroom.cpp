@@ -1,6 +1,7 @@
 #include "rooms/Addroom.h"
 
 #include "data/DM.h"
+#include "data/FloorOrder.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
@@ -116,11 +117,15 @@ void TFaddroom::buildRoomPage() {
 
     FJGrid = Named(new platform::DataGrid(TeCustomTabSheet1), QStringLiteral("FJGrid"));
     FJGrid->setQuery(&Q103);
-    FJGrid->setColumns({{QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
-                        {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
-                        {QStringLiteral("F103_03"), QStringLiteral("楼层"), 76},
-                        {QStringLiteral("F103_04"), QStringLiteral("状态"), 64},
-                        {QStringLiteral("F103_05"), QStringLiteral("单价"), 64}});
+    FJGrid->setColumns(
+        {{QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
+         {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
+         {.field = QStringLiteral("F103_03"),
+          .title = QStringLiteral("楼层"),
+          .width = 76,
+          .orderBy = [] { return FloorOrderKey(FDM().DBConn); }},
+         {QStringLiteral("F103_04"), QStringLiteral("状态"), 64},
+         {.field = QStringLiteral("F103_05"), .title = QStringLiteral("单价"), .width = 64, .decimals = 2}});
     FJGrid->setKeyField(QStringLiteral("F103_01"));
     FJGrid->setInitialSort(QStringLiteral("F103_03"), Qt::AscendingOrder);
     // Changes in the grid would wait unseen in Q103's batch and go out with the next room: the room

@@ -1,6 +1,7 @@
 #include "rooms/Delroom.h"
 
 #include "data/DM.h"
+#include "data/FloorOrder.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
@@ -26,11 +27,15 @@ bool hasOpenRow(platform::Connection &connection, const QString &sql, const QStr
 }
 
 QList<platform::GridColumn> roomColumns() {
-    return {{QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
-            {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
-            {QStringLiteral("F103_03"), QStringLiteral("楼层"), 76},
-            {QStringLiteral("F103_04"), QStringLiteral("状态"), 64},
-            {QStringLiteral("F103_05"), QStringLiteral("单价"), 64}};
+    return {
+        {QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
+        {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
+        {.field = QStringLiteral("F103_03"),
+         .title = QStringLiteral("楼层"),
+         .width = 76,
+         .orderBy = [] { return FloorOrderKey(FDM().DBConn); }},
+        {QStringLiteral("F103_04"), QStringLiteral("状态"), 64},
+        {.field = QStringLiteral("F103_05"), .title = QStringLiteral("单价"), .width = 64, .decimals = 2}};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "rooms/Queryroom.h"
 
 #include "data/DM.h"
+#include "data/FloorOrder.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/FirstShow.h"
@@ -32,11 +33,15 @@ TFqueryroom::TFqueryroom(QWidget *parent)
     DBG = new platform::DataGrid(this);
     DBG->setObjectName(QStringLiteral("DBG"));
     DBG->setQuery(&Q103);
-    DBG->setColumns({{QStringLiteral("F103_01"), QStringLiteral("房间号"), 80},
-                     {QStringLiteral("F103_02"), QStringLiteral("类别"), 90},
-                     {QStringLiteral("F103_03"), QStringLiteral("楼层"), 90},
-                     {QStringLiteral("F103_04"), QStringLiteral("状态"), 80},
-                     {QStringLiteral("F103_05"), QStringLiteral("单价"), 80}});
+    DBG->setColumns(
+        {{QStringLiteral("F103_01"), QStringLiteral("房间号"), 80},
+         {QStringLiteral("F103_02"), QStringLiteral("类别"), 90},
+         {.field = QStringLiteral("F103_03"),
+          .title = QStringLiteral("楼层"),
+          .width = 90,
+          .orderBy = [] { return FloorOrderKey(FDM().DBConn); }},
+         {QStringLiteral("F103_04"), QStringLiteral("状态"), 80},
+         {.field = QStringLiteral("F103_05"), .title = QStringLiteral("单价"), .width = 80, .decimals = 2}});
     DBG->setKeyField(QStringLiteral("F103_01"));
     DBG->setEditable(false); // nothing here is ever written
     DBG->setInitialSort(QStringLiteral("F103_01"));

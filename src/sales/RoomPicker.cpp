@@ -3,6 +3,7 @@
 #include "data/RoomNights.h"
 
 #include "data/DM.h"
+#include "data/FloorOrder.h"
 #include "data/RoomStatus.h"
 #include "platform/Query.h"
 #include "platform/gui/FormParts.h"
@@ -32,8 +33,11 @@ QComboBox *AddCategoryFilter(QVBoxLayout *layout) {
 
 QList<platform::GridColumn> roomColumns() {
     return {{QStringLiteral("F103_01"), QStringLiteral("房间号"), 0},
-            {QStringLiteral("F103_03"), QStringLiteral("楼层"), 0},
-            {QStringLiteral("F103_05"), QStringLiteral("单价"), 0},
+            {.field = QStringLiteral("F103_03"),
+             .title = QStringLiteral("楼层"),
+             .width = 0,
+             .orderBy = [] { return FloorOrderKey(FDM().DBConn); }},
+            {.field = QStringLiteral("F103_05"), .title = QStringLiteral("单价"), .width = 0, .decimals = 2},
             {QStringLiteral("F103_02"), QStringLiteral("类别"), 0}};
 }
 
@@ -61,9 +65,10 @@ RoomList OpenCheckInList() {
     list.categoryColumn = QStringLiteral("F104_03");
     list.orderBy = QStringLiteral("F104_01");
     list.firstItem = QStringLiteral("所有入住房");
-    list.columns = {{QStringLiteral("F104_02"), QStringLiteral("房间号"), 0},
-                    {QStringLiteral("F104_04"), QStringLiteral("单价"), 0},
-                    {QStringLiteral("F104_03"), QStringLiteral("类别"), 0}};
+    list.columns = {
+        {QStringLiteral("F104_02"), QStringLiteral("房间号"), 0},
+        {.field = QStringLiteral("F104_04"), .title = QStringLiteral("单价"), .width = 0, .decimals = 2},
+        {QStringLiteral("F104_03"), QStringLiteral("类别"), 0}};
     list.keyField = QStringLiteral("F104_01");
     return list;
 }

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QTest>
 
 using namespace lumvard;
 using journals::TFeditrzls;
@@ -263,6 +266,68 @@ TEST_P(JournalEditorTest, TheLogViewerListsTheCorrectionsOfTheJournal) {
     EXPECT_EQ(viewer->query().fieldByName(QStringLiteral("F108_07")).asString(), QStringLiteral("F104_09"));
     EXPECT_EQ(viewer->query().fieldByName(QStringLiteral("F108_09")).asString(), QStringLiteral("新"));
     delete viewer;
+}
+
+// The in-place editor holds a number exactly as stored: opened and closed with Return it changes
+// nothing (not written, not logged); a value of three decimals typed in is kept whole.
+TEST_P(JournalEditorTest, TheCellEditorKeepsNumbersExactlyAndAnUntouchedCellIsNoChange) {
+    struct Case {
+        const char *name;
+        const char *field;
+        double stored;
+        const char *typed; // nullptr: Return on the untouched editor
+        const char *shown; // the editor's text when opened
+        double expected;
+    };
+    const Case cases[] = {
+        {"a rate of three decimals", "F104_05", 0.875, nullptr, "0.875", 0.875},
+        {"an actual price of four decimals", "F104_06", 84.5775, nullptr, "84.5775", 84.5775},
+        {"a total of four decimals", "F104_08", 184.7025, nullptr, "184.7025", 184.7025},
+        {"a price computed by the engine's arithmetic", "F104_06", 199.99 * 0.9, nullptr, "179.991",
+         199.99 * 0.9},
+        {"three decimals typed in", "F104_05", 0.875, "0.925", "0.875", 0.925},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString field = QString::fromLatin1(c.field);
+        run(QStringLiteral("delete from JLXGK"));
+        run(QStringLiteral("update RZK set %1=:v where F104_01='00000001'").arg(field), {{"v", c.stored}});
+        const QString sql = QStringLiteral("select %1 from RZK where F104_01='00000001'").arg(field);
+        const double before = scalarOf(sql).toDouble();
+        button(w.get(), "BQuery")->click();
+        button(w.get(), "BEdit")->click();
+        int row = -1;
+        for (int r = 0; r < w->DBG->gridRowCount(); ++r)
+            if (w->DBG->keyValue(r).toString() == QLatin1String("00000001")) row = r;
+        ASSERT_GE(row, 0);
+        const QModelIndex cell = w->DBG->model()->index(row, w->DBG->columnOfField(field));
+        w->DBG->setCurrentIndex(cell);
+        w->DBG->edit(cell);
+        // Whatever editor the grid gives, as the operator sees and types into it.
+        QWidget *editor = w->DBG->indexWidget(cell);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->metaObject()->userProperty().read(editor).toString(), QString::fromLatin1(c.shown));
+        if (c.typed) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits and closes the editor on its next turn of the event loop.
+        for (int i = 0; i < 50 && w->DBG->indexWidget(cell); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(w->DBG->indexWidget(cell));
+        button(w.get(), "BOk")->click();
+        const double after = scalarOf(sql).toDouble();
+        if (c.typed) {
+            EXPECT_DOUBLE_EQ(after, c.expected);
+            EXPECT_EQ(log(), QStringList{QStringLiteral("1001|RZK|00000001|修改|%1|%2|%3")
+                                             .arg(field, QString::fromLatin1(c.shown),
+                                                  QString::fromLatin1(c.typed))});
+        } else {
+            EXPECT_EQ(after, before); // bit for bit
+            EXPECT_TRUE(log().isEmpty()) << log().join(u'\n').toStdString();
+        }
+    }
 }
 
 } // namespace

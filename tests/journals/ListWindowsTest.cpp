@@ -251,7 +251,8 @@ TEST_P(ListWindowsTest, PrintAndExcelUnderTheWindowsTitles) {
         const QString texts = previews.last().texts().join(u'\n');
         EXPECT_TRUE(texts.contains(QStringLiteral("一号宾馆"))) << texts.toStdString();
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.printTitle))) << texts.toStdString();
-        EXPECT_TRUE(texts.contains(QStringLiteral("小计"))) << "the money's footer sum prints: " << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("小计")))
+            << "the money's footer sum prints: " << texts.toStdString();
         const QString path = excel.path() + u'/' + QString::fromUtf8(c.excelFile);
         {
             test::ScriptedMessages m;
@@ -320,7 +321,7 @@ TEST_P(ListWindowsTest, HeaderClicksSortTheQueryWindowsGrid) {
     const Case cases[] = {
         {"check-in time, ascending", "F104_15", "F104_01", {"00000005", "00000001", "00000002", "00000003"}},
         {"again: descending", "F104_15", "F104_01", {"00000003", "00000002", "00000001", "00000005"}},
-        {"operator names", "F104_14", "F104_14", {"12", "张经理", "张经理", "李"}},
+        {"operator names in pinyin", "F104_14", "F104_14", {"12", "李", "张经理", "张经理"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -387,7 +387,7 @@ TEST_P(RoomMaintenanceTest, QueryGroupsColoursPrintsAndExports) {
     QStringList groups;
     for (int r = 0; r < g->gridRowCount(); ++r)
         if (g->isGroupRow(r) && g->groupLevel(r) == 0) groups << g->groupRowText(r);
-    EXPECT_EQ(groups, (QStringList{"类别: 套房 (共2个房间)", "类别: 标准间 (共3个房间)"}));
+    EXPECT_EQ(groups, (QStringList{"类别: 标准间 (共3个房间)", "类别: 套房 (共2个房间)"})); // pinyin
     EXPECT_EQ(g->footerTextUnder(g->visibleColumns().first()), QStringLiteral("共5个房间"));
     EXPECT_EQ(g->visibleColumns().size(), 3); // category and status group
     EXPECT_EQ(g->groupPanelText(), QStringLiteral("类别 > 状态"));
@@ -443,9 +443,11 @@ TEST_P(RoomMaintenanceTest, QueryGroupsColoursPrintsAndExports) {
         if (xlrd.exitCode() != 0)
             GTEST_SKIP() << "xlrd not available: " << xlrd.readAllStandardError().toStdString();
         const QStringList lines = QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed().split(u'\n');
-        EXPECT_EQ(lines.value(0), QStringLiteral("房间号|楼层|单价"));
+        // The grouped columns too, one row per room.
+        EXPECT_EQ(lines.value(0), QStringLiteral("类别|状态|房间号|楼层|单价"));
         EXPECT_EQ(lines.size(), 6); // every room, not only the selected one
-        EXPECT_TRUE(lines.contains(QStringLiteral("0201|二楼|0.1"))) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("套房|打扫中|0201|二楼|0.1")))
+            << lines.join(u'\n').toStdString();
     }
     // An empty grid prints and exports nothing.
     exec(QStringLiteral("delete from FJK"));
@@ -469,6 +471,42 @@ TEST_P(RoomMaintenanceTest, TheRoomQueryOpensAtTheTopOfItsList) {
     EXPECT_EQ(w->DBG->verticalScrollBar()->value(), 0);
     const QModelIndex top = w->DBG->indexAt(QPoint(4, 4));
     EXPECT_EQ(top.row(), 0);
+}
+
+// Floors follow their code (十楼 after 三楼), categories and statuses pinyin; prices show their cents.
+TEST_P(RoomMaintenanceTest, FloorsSortByTheirCodeTextsInPinyinAndPricesToTheCent) {
+    addFloor(QStringLiteral("10"), QStringLiteral("十楼"));
+    addFloor(QStringLiteral("3"), QStringLiteral("三楼"));
+    addRoom(QStringLiteral("1001"), QStringLiteral("标准间"), QStringLiteral("十楼"),
+            QStringLiteral("空房间"), 268.5);
+    addRoom(QStringLiteral("0301"), QStringLiteral("套房"), QStringLiteral("三楼"), QStringLiteral("空房间"),
+            268);
+    rooms::TFqueryroom w;
+    ASSERT_TRUE(showAndActivate(&w));
+    platform::DataGrid *g = w.DBG;
+    g->groupBy({});
+    auto column = [g](const char *field) {
+        QStringList out;
+        for (int r = 0; r < g->gridRowCount(); ++r)
+            out << g->cellText(r, QString::fromLatin1(field));
+        return out;
+    };
+    g->setInitialSort(QStringLiteral("F103_03"));
+    EXPECT_EQ(column("F103_03"), (QStringList{"一楼", "一楼", "一楼", "二楼", "二楼", "三楼", "十楼"}));
+    g->setInitialSort(QStringLiteral("F103_02"));
+    EXPECT_EQ(column("F103_02"),
+              (QStringList{"标准间", "标准间", "标准间", "标准间", "套房", "套房", "套房"}));
+    g->setInitialSort(QStringLiteral("F103_04"));
+    EXPECT_EQ(column("F103_04").first(), QStringLiteral("打扫中")); // da, kong, ru, xiu, yu
+    EXPECT_EQ(column("F103_04").last(), QStringLiteral("预定房"));
+    g->setInitialSort(QStringLiteral("F103_01"));
+    EXPECT_EQ(column("F103_05"),
+              (QStringList{"19.99", "19.99", "19.99", "0.10", "0.20", "268.00", "268.50"}));
+    g->groupBy({QStringLiteral("F103_03")});
+    QStringList floors;
+    for (int r = 0; r < g->gridRowCount(); ++r)
+        if (g->isGroupRow(r)) floors << g->groupRowText(r).section(u' ', 1, 1);
+    EXPECT_EQ(floors, (QStringList{"一楼", "二楼", "三楼", "十楼"}));
 }
 
 TEST_P(RoomMaintenanceTest, WindowsOpenOnceFromTheMdiFrameAndSurviveMinimising) {

@@ -226,6 +226,50 @@ TEST_P(WindowCycleTest, TheGuideNamesOnlyButtonsThatExist) {
     EXPECT_GT(named, 10);
 }
 
+// Money shown in any grid of any window shows its cents (268.50, not 268.5).
+TEST_P(WindowCycleTest, EveryGridShowsMoneyToTheCent) {
+    for (const char *sql : {"update FJK set F103_05=268.5",
+                            "update RZK set F104_04=268.5, F104_06=268.5, "
+                            "F104_07=268.5, F104_08=537",
+                            "update KRYDK set F106_08=268.5", "update KRXFK set F105_05=268.5, F105_07=268.5",
+                            "update YDDK set F109_09=268.5, F109_16=268.5"})
+        run(QString::fromLatin1(sql));
+    const QStringList money = {"F103_05", "F104_04", "F104_06", "F104_07", "F104_08",
+                               "F105_05", "F105_07", "F106_08", "F109_09", "F109_16"};
+    const QRegularExpression cents(QStringLiteral("^-?\\d+\\.\\d\\d$"));
+    host = std::make_unique<test::MdiHost>();
+    ASSERT_TRUE(test::showAndActivate(host->area()));
+    shell::WindowRegistry registry(host->area());
+    shell::registerBusinessWindows(registry);
+    QStringList checked;
+    for (const QString &item : registry.items()) {
+        test::ScriptedMessages none;
+        QWidget *window = registry.open(item);
+        ASSERT_NE(window, nullptr) << item.toStdString();
+        test::MdiHost::settle();
+        if (auto *query = window->findChild<QAbstractButton *>(QStringLiteral("BQuery"))) query->click();
+        for (platform::DataGrid *g : window->findChildren<platform::DataGrid *>())
+            for (const QString &field : money) {
+                if (g->columnOfField(field) < 0) continue;
+                for (int r = 0; r < g->gridRowCount(); ++r) {
+                    if (g->isGroupRow(r)) continue;
+                    const QString text = g->cellText(r, field);
+                    EXPECT_TRUE(text.isEmpty() || cents.match(text).hasMatch())
+                        << window->objectName().toStdString() << " " << field.toStdString() << " "
+                        << text.toStdString();
+                    if (!text.isEmpty() && !checked.contains(window->objectName()))
+                        checked << window->objectName();
+                }
+            }
+        delete registry.subWindow(item);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The room lists, the sales windows' lists, the queries and the journal editors all took part.
+    for (const char *w : {"TFqueryroom", "TFdelroom", "TFeditroom", "TFDJroom", "TFBJYJ", "TFKFDJCX",
+                          "TFeditrzls", "TFEdittfls", "TFEditydls", "TFAdvBook", "TFAdvQuery", "TFArrivals"})
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(w))) << w << " " << checked.join(u' ').toStdString();
+}
+
 LUMVARD_ON_BOTH_ENGINES(WindowCycleTest);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -112,7 +113,45 @@ const QImage &measureDevice() {
     return image;
 }
 
+QString fontKey(const ReportFont &font) {
+    return font.family + u'|' + QString::number(font.pointSize) + (font.bold ? u'b' : u'-') +
+           (font.underline ? u'u' : u'-');
+}
+
+// Metrics on the measuring device, one per font: finding the installed face is slow, a list of
+// 20 000 rows asks for it for every cell.
+const QFontMetricsF &metricsOf(const ReportFont &font) {
+    static QHash<QString, QFontMetricsF> cache;
+    const QString key = fontKey(font);
+    auto it = cache.constFind(key);
+    if (it == cache.cend())
+        it = cache.insert(key, QFontMetricsF(BandedReport::resolveFont(font), &measureDevice()));
+    return it.value();
+}
+
+constexpr int kWrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+
 } // namespace
+
+double BandedReport::textWidth(const ReportFont &font, const QString &text) {
+    return metricsOf(font).horizontalAdvance(text) * 25.4 / kMeasureDpi;
+}
+
+double BandedReport::lineHeight(const ReportFont &font) {
+    return metricsOf(font).height() * 25.4 / kMeasureDpi;
+}
+
+double BandedReport::wrappedHeight(const ReportFont &font, const QString &text, double boxWidth) {
+    if (textWidth(font, text) <= boxWidth) return lineHeight(font); // one line: the quick measure
+    const double pxPerMm = kMeasureDpi / 25.4;
+    const QRectF box(0, 0, boxWidth * pxPerMm, 1e7);
+    const double h = metricsOf(font).boundingRect(box, kWrapFlags, text).height() / pxPerMm;
+    return qMax(h, lineHeight(font));
+}
+
+QSizeF BandedReport::paperSize() const {
+    return m_landscape ? QSizeF(kPaperHeight, kPaperWidth) : QSizeF(kPaperWidth, kPaperHeight);
+}
 
 const PlacedItem *LaidOutReport::byName(const QString &name) const {
     for (const LaidOutPage &p : pages)
@@ -242,7 +281,7 @@ LaidOutReport BandedReport::layout() {
 
     LaidOutReport out;
     out.title = m_title;
-    out.paperMm = QSizeF(kPaperWidth, kPaperHeight);
+    out.paperMm = paperSize();
 
     QList<int> detailRows; // -1: the one detail band of a report without dataset
     bool empty = false;
@@ -262,18 +301,13 @@ LaidOutReport BandedReport::layout() {
 
     const double left = m_margins[0];
     const double top = m_margins[1];
-    const double bottom = kPaperHeight - m_margins[3];
-    const QImage &measure = measureDevice();
-    const double mmPerPx = 25.4 / kMeasureDpi;
+    const double bottom = out.paperMm.height() - m_margins[3];
 
-    out.pages.append(LaidOutPage());
-    double y = top;
-    auto placeBand = [&](ReportBand band, int detailRow) {
-        const double h = bandHeight(band);
-        if (y + h > bottom + 1e-6 && y > top + 1e-6) {
-            out.pages.append(LaidOutPage());
-            y = top;
-        }
+    // A band's items with their texts, placed at the band's top; its height grows to hold wrapped
+    // text.
+    auto bandItems = [&](ReportBand band, int detailRow, double *height) {
+        QList<PlacedItem> items;
+        double h = bandHeight(band);
         for (const auto &itemPtr : m_items) {
             const ReportItem &item = *itemPtr;
             if (item.band != band) continue;
@@ -283,29 +317,61 @@ LaidOutReport BandedReport::layout() {
             p.name = item.name;
             p.font = item.font;
             p.alignment = item.alignment;
-            const QPointF origin(left + item.position.x(), y + item.position.y());
+            p.fit = item.width > 0 ? item.fit : TextFit::Overflow;
+            const QPointF origin(left + item.position.x(), item.position.y());
             if (item.kind == ReportItem::Kind::Rule) {
                 p.rect = QRectF(origin, QSizeF(item.width, 0));
             } else {
                 p.text = textOf(item, detailRow);
-                const QFontMetricsF fm(resolveFont(item.font), &measure);
-                const double textWidth = fm.horizontalAdvance(p.text) * mmPerPx;
-                const double w = item.width > 0 ? item.width : textWidth;
-                p.rect = QRectF(origin, QSizeF(w, fm.height() * mmPerPx));
+                const double w = item.width > 0 ? item.width : textWidth(item.font, p.text);
+                const double textHeight =
+                    p.fit == TextFit::Wrap ? wrappedHeight(item.font, p.text, w) : lineHeight(item.font);
+                p.rect = QRectF(origin, QSizeF(w, textHeight));
+                if (p.fit == TextFit::Wrap) h = qMax(h, origin.y() + textHeight + 0.5);
             }
+            items.append(p);
+        }
+        *height = h;
+        return items;
+    };
+    double y = top;
+    auto put = [&](QList<PlacedItem> items, double h) {
+        for (PlacedItem &p : items) {
+            p.rect.translate(0, y);
             out.pages.last().items.append(p);
         }
         y += h;
     };
+    auto startPage = [&] {
+        out.pages.append(LaidOutPage());
+        y = top;
+        double h = 0;
+        const QList<PlacedItem> header = bandItems(ReportBand::PageHeader, -1, &h);
+        if (!header.isEmpty() || h > 0) put(header, h);
+    };
+    const double headerTop = [&] {
+        double h = 0;
+        bandItems(ReportBand::PageHeader, -1, &h);
+        return top + h;
+    }();
+    auto placeBand = [&](ReportBand band, int detailRow) {
+        double h = 0;
+        const QList<PlacedItem> items = bandItems(band, detailRow, &h);
+        if (y + h > bottom + 1e-6 && y > headerTop + 1e-6) startPage();
+        put(items, h);
+    };
 
+    startPage();
     placeBand(ReportBand::Title, -1);
-    for (int r : detailRows)
+    int done = 0;
+    for (int r : detailRows) {
         placeBand(ReportBand::Detail, r);
+        if (onProgress && ++done % 200 == 0) onProgress();
+    }
     placeBand(ReportBand::Summary, -1);
     if (!m_pageNumbers.isEmpty()) {
-        const QFontMetricsF fm(resolveFont(m_defaultFont), &measure);
-        const double h = fm.height() * mmPerPx;
-        const double width = kPaperWidth - left - m_margins[2];
+        const double h = lineHeight(m_defaultFont);
+        const double width = out.paperMm.width() - left - m_margins[2];
         for (int p = 0; p < out.pages.size(); ++p) {
             PlacedItem number;
             number.kind = ReportItem::Kind::Label;
@@ -314,7 +380,7 @@ LaidOutReport BandedReport::layout() {
             number.text = m_pageNumbers.arg(p + 1).arg(out.pages.size());
             number.font = m_defaultFont;
             number.alignment = Qt::AlignHCenter;
-            number.rect = QRectF(left, bottom + 1, width, h);
+            number.rect = QRectF(left, bottom + 2, width, h);
             out.pages[p].items.append(number);
         }
     }
@@ -361,31 +427,51 @@ void BandedReport::renderPage(QPainter &painter, const LaidOutReport &report, in
             continue;
         }
         painter.setPen(Qt::black);
-        painter.setFont(resolveFont(item.font));
-        painter.drawText(r, int(item.alignment | Qt::AlignTop) | Qt::TextDontClip | Qt::TextSingleLine,
-                         item.text);
+        static QHash<QString, QFont> fonts; // finding the installed face is slow
+        const QString key = fontKey(item.font);
+        auto font = fonts.constFind(key);
+        if (font == fonts.cend()) font = fonts.insert(key, resolveFont(item.font));
+        painter.setFont(font.value());
+        int flags = int(item.alignment | Qt::AlignTop);
+        switch (item.fit) {
+        case TextFit::Overflow:
+            flags |= Qt::TextDontClip | Qt::TextSingleLine;
+            break;
+        case TextFit::Clip:
+            flags |= Qt::TextSingleLine; // drawn inside its box only
+            break;
+        case TextFit::Wrap:
+            flags |= kWrapFlags;
+            break;
+        }
+        painter.drawText(r, flags, item.text);
     }
     painter.restore();
 }
 
 namespace {
 
-void paintAll(QPaintDevice *device, const LaidOutReport &report) {
+void paintAll(QPaintDevice *device, const LaidOutReport &report, const std::function<void()> &progress = {}) {
     QPainter painter;
     if (!painter.begin(device)) throw Error(QStringLiteral("无法打开打印设备"));
     auto *paged = dynamic_cast<QPagedPaintDevice *>(device);
     for (int p = 0; p < report.pages.size(); ++p) {
         if (p > 0 && paged) paged->newPage();
         BandedReport::renderPage(painter, report, p);
+        if (progress && p % 10 == 9) progress();
     }
     painter.end();
 }
 
+QPageLayout::Orientation orientationOf(const LaidOutReport &report) {
+    return report.paperMm.width() > report.paperMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
 void writePdf(const QString &path, const QString &title, const LaidOutReport &report);
 
-void preparePrinter(QPrinter &printer, const QString &title) {
+void preparePrinter(QPrinter &printer, const QString &title, QPageLayout::Orientation orientation) {
     printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageOrientation(orientation);
     printer.setFullPage(true); // the layout carries its own margins
     printer.setDocName(title);
 }
@@ -413,7 +499,7 @@ void writePdf(const QString &path, const QString &title, const LaidOutReport &re
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Lumvard"));
     writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientationOf(report), QMarginsF(0, 0, 0, 0),
                                      QPageLayout::Millimeter));
     paintAll(&writer, report);
 }
@@ -423,7 +509,8 @@ void writePdf(const QString &path, const QString &title, const LaidOutReport &re
 QImage BandedReport::renderImage(int page, double dpi) {
     const LaidOutReport report = layout();
     const double scale = dpi / 25.4;
-    QImage image(qRound(kPaperWidth * scale), qRound(kPaperHeight * scale), QImage::Format_RGB32);
+    QImage image(qRound(report.paperMm.width() * scale), qRound(report.paperMm.height() * scale),
+                 QImage::Format_RGB32);
     const int dpm = qRound(dpi / 0.0254);
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);
@@ -438,14 +525,17 @@ void BandedReport::preview(QWidget *parent) {
     const LaidOutReport report = layout();
     if (const PreviewHandler handler = handlerSlot()) {
         handler(report);
+        if (onPreviewReady) onPreviewReady();
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    preparePrinter(printer, m_title);
+    preparePrinter(printer, m_title, orientationOf(report));
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(m_title.isEmpty() ? QStringLiteral("打印预览") : m_title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&report](QPrinter *p) { runGuarded([&] { paintAll(p, report); }); });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, &report](QPrinter *p) {
+        runGuarded([&] { paintAll(p, report, onProgress); });
+        if (onPreviewReady) onPreviewReady();
+    });
     // Saving a PDF straight from the preview, besides the printer dialog's own "print to file".
     if (auto *bar = dialog.findChild<QToolBar *>()) {
         bar->addSeparator();

@@ -1,10 +1,12 @@
 #pragma once
-// Banded reports: the receipts and bills of the system. A report has a page (A4 portrait, margins in
-// millimetres) and three bands — title (once, at the top of the first page), detail (once per row of
-// the report's dataset, or once when it has none) and summary (once, after the last detail). Items sit
+// Banded reports: the receipts, bills and printed lists of the system. A report has a page (A4,
+// portrait or landscape, margins in millimetres) and four bands — page header (at the top of every
+// page), title (once, at the top of the first page), detail (once per row of the report's dataset, or
+// once when it has none) and summary (once, after the last detail). Items sit
 // in a band at a position in millimetres from the band's left and top edge: labels, data fields read
 // from a dataset (with an optional print hook that formats the value), the print date and time, and
-// horizontal rules.
+// horizontal rules. A text item may overflow its box (receipts), be clipped to it, or wrap inside it
+// (printed lists: the band grows to hold the lines).
 //
 // Printing first lays the report out (every item's text and place on every page), then one renderer
 // draws that layout on any paint device: the printer behind the modal print preview, a PDF file or an
@@ -29,7 +31,10 @@ namespace lumvard::platform {
 
 class Query;
 
-enum class ReportBand { Title, Detail, Summary };
+enum class ReportBand { Title, Detail, Summary, PageHeader };
+
+// What a text does with a box narrower than itself.
+enum class TextFit { Overflow, Clip, Wrap };
 
 // A font as the layouts name it; mapped onto an installed font when drawn (see resolveFont).
 struct ReportFont {
@@ -56,6 +61,7 @@ public:
     QPointF position; // mm from the band's left and top edge
     double width = 0; // mm; rules: their length; text: the box the alignment works in (0: the text's own)
     Qt::Alignment alignment = Qt::AlignLeft;
+    TextFit fit = TextFit::Overflow; // Clip and Wrap need a box width
     ReportFont font;
     QString text; // labels
     // Fields: the dataset and the field name. In the detail band the report's own dataset is read at
@@ -78,6 +84,10 @@ public:
         width = boxWidth;
         return *this;
     }
+    ReportItem &fitting(TextFit how) {
+        fit = how;
+        return *this;
+    }
     ReportItem &printedBy(PrintHook hook) {
         onPrint = std::move(hook);
         return *this;
@@ -90,9 +100,10 @@ struct PlacedItem {
     ReportBand band = ReportBand::Detail;
     QString name;
     QString text;    // empty for rules
-    QRectF rect;     // mm from the paper's top-left corner (rules: height 0)
+    QRectF rect;     // mm from the paper's top-left corner (rules: height 0; wrapped text: every line)
     ReportFont font; // as the layout names it
     Qt::Alignment alignment = Qt::AlignLeft;
+    TextFit fit = TextFit::Overflow;
 };
 
 struct LaidOutPage {
@@ -101,7 +112,7 @@ struct LaidOutPage {
 
 struct LaidOutReport {
     QString title;
-    QSizeF paperMm;
+    QSizeF paperMm; // wider than high when landscape
     QList<LaidOutPage> pages;
 
     // The first placed item with this name or exact text (nullptr when none), over all pages.
@@ -120,8 +131,11 @@ public:
 
     const QString &title() const { return m_title; }
 
-    // Page: A4 portrait; margins in mm (default 10 on every side).
+    // Page: A4, portrait unless set landscape; margins in mm (default 10 on every side).
     void setMargins(double left, double top, double right, double bottom);
+    void setLandscape(bool on) { m_landscape = on; }
+    bool isLandscape() const { return m_landscape; }
+    QSizeF paperSize() const; // mm, as oriented
     void setBandHeight(ReportBand band, double mm);
     double bandHeight(ReportBand band) const;
     void setDefaultFont(const ReportFont &font) { m_defaultFont = font; }
@@ -151,6 +165,16 @@ public:
 
     // Runs before each layout, like a report's before-print event (e.g. to set a label's text).
     std::function<void(BandedReport &)> beforePrint;
+    // Runs now and then while a long report is laid out and drawn (every few hundred rows, every
+    // few pages), so the caller can keep its windows painted.
+    std::function<void()> onProgress;
+    // Runs once the preview holds every page (or the preview handler has taken the layout).
+    std::function<void()> onPreviewReady;
+
+    // The width of a text in a layout's font, and the height of its lines wrapped in a box, in mm.
+    static double textWidth(const ReportFont &font, const QString &text);
+    static double lineHeight(const ReportFont &font);
+    static double wrappedHeight(const ReportFont &font, const QString &text, double boxWidth);
 
     // The report laid out: runs beforePrint and every print hook; reads datasets without moving them.
     LaidOutReport layout();
@@ -175,7 +199,8 @@ private:
     QString textOf(const ReportItem &item, int detailRow) const;
     QString m_title;
     double m_margins[4] = {10, 10, 10, 10};
-    double m_heights[3] = {20, 20, 20};
+    double m_heights[4] = {20, 20, 20, 0};
+    bool m_landscape = false;
     ReportFont m_defaultFont;
     Query *m_dataset = nullptr;
     bool m_printIfEmpty = true;

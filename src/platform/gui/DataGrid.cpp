@@ -1,11 +1,14 @@
 #include "platform/gui/DataGrid.h"
 
+#include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
+#include "platform/gui/GridEditors.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/GridPanels.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCollator>
 #include <QDialog>
 #include <QDrag>
 #include <QHeaderView>
@@ -19,6 +22,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace lumvard::platform {
 
@@ -53,6 +60,12 @@ DataGrid::DataGrid(QWidget *parent)
     m_footer->hide();
     connect(horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    setItemDelegate(new GridEditorDelegate(
+        [this](int column) {
+            const int field = m_model ? m_model->fieldOfColumn(column) : -1;
+            return field >= 0 ? m_query->columnInfo(field).type : ColumnType::Text;
+        },
+        this));
     setEditable(false);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!index.isValid()) return;
@@ -90,10 +103,9 @@ void DataGrid::setQuery(Query *query) {
 
     m_model = new QueryModel(query, this);
     m_model->setEditable(m_editable);
-    m_proxy = new GridFilterProxy([this](int record, int column) { return textOf(record, column); },
-                                  [this](int record, int column) { return sortKeyOf(record, column); }, this);
+    m_proxy = new GridFilterProxy([this](int record, int column) { return textOf(record, column); }, this);
     m_proxy->setSourceModel(m_model);
-    m_proxy->setDynamicSortFilter(true);
+    m_proxy->setDynamicSortFilter(true); // a changed value is filtered again
     m_proxy->setActive(m_filterActive);
     GridModel::Hooks hooks;
     hooks.text = [this](int record, int column) { return textOf(record, column); };
@@ -103,6 +115,7 @@ void DataGrid::setQuery(Query *query) {
         if (!m_filterActive) return QString();
         return m_proxy->hasFilter(column) ? QStringLiteral(" ▼") : QStringLiteral(" ▽");
     };
+    hooks.order = [this](int column) { return orderOf(column); };
     m_lines = new GridModel(m_model, m_proxy, hooks, this);
     setModel(m_lines);
     connect(m_lines, &GridModel::rebuilt, this, [this] {
@@ -173,6 +186,15 @@ QList<int> DataGrid::visibleColumns() const {
     return out;
 }
 
+QList<int> DataGrid::listedColumns() const {
+    QList<int> out;
+    for (const QString &f : m_groupFields)
+        if (const int column = columnOfField(f); column >= 0) out << column;
+    for (int column : visibleColumns())
+        if (!out.contains(column)) out << column;
+    return out;
+}
+
 void DataGrid::setInitialSort(const QString &field, Qt::SortOrder order) {
     m_sortField = field;
     m_sortOrder = order;
@@ -190,8 +212,8 @@ void DataGrid::applySort() {
     m_applyingSort = true;
     horizontalHeader()->setSortIndicator(column, m_sortOrder);
     m_applyingSort = false;
-    if (!m_proxy) return;
-    m_proxy->sort(column, m_sortOrder);
+    if (!m_lines) return;
+    m_lines->setSort(column, m_sortOrder);
     followDataset();
 }
 
@@ -255,23 +277,70 @@ QString DataGrid::textOf(int record, int column) const {
     return m_query->displayText(record, field);
 }
 
-QVariant DataGrid::sortKeyOf(int record, int column) const {
-    const int field = m_model->fieldOfColumn(column);
-    if (field < 0) return {};
-    // A text standing for the value (an operator's name for the code) sorts as the operator reads it.
-    if (column < m_columns.size() && m_columns[column].display) return textOf(record, column);
-    const QVariant v = m_query->value(record, field);
-    if (v.isNull() || !v.isValid()) return {};
-    switch (m_query->columnInfo(field).type) {
-    case ColumnType::Float:
-        return v.toDouble();
-    case ColumnType::Integer:
-        return v.toLongLong();
-    case ColumnType::DateTime:
-        return Connection::dateTimeFromStorage(v);
-    default:
-        return v.toString();
+std::vector<CellOrder> DataGrid::orderOf(int column) const {
+    const int field = m_model ? m_model->fieldOfColumn(column) : -1;
+    const int rows = m_query && m_query->isActive() ? m_query->recordCount() : 0;
+    std::vector<QVariant> keys(static_cast<size_t>(rows));
+    if (field < 0) return OrderOfKeys(keys);
+    const GridColumn *own = column < m_columns.size() ? &m_columns[column] : nullptr;
+    if (own && own->orderBy) {
+        const std::function<QVariant(const QVariant &)> key = own->orderBy();
+        for (int r = 0; r < rows; ++r)
+            keys[size_t(r)] = key(m_query->value(r, field));
+        return OrderOfKeys(keys);
     }
+    // A text standing for the value (an operator's name for the code) sorts as the operator reads it.
+    if (own && own->display) {
+        for (int r = 0; r < rows; ++r)
+            keys[size_t(r)] = textOf(r, column);
+        return OrderOfKeys(keys);
+    }
+    const ColumnType type = m_query->columnInfo(field).type;
+    if (type == ColumnType::Text || type == ColumnType::Memo) {
+        // Texts: each distinct text once (found by its bytes in the dataset's cache), then ordered.
+        std::unordered_map<std::string_view, int> idOf;
+        std::deque<std::string> copies; // texts of rows being edited, which the cache does not hold
+        std::vector<QVariant> distinct;
+        std::vector<int> ids(static_cast<size_t>(rows), -1);
+        for (int r = 0; r < rows; ++r) {
+            QByteArrayView bytes;
+            std::string_view text;
+            if (m_query->textBytes(r, field, &bytes)) {
+                text = std::string_view(bytes.data(), size_t(bytes.size()));
+            } else {
+                const QVariant v = m_query->value(r, field);
+                if (v.isNull() || !v.isValid()) continue;
+                copies.push_back(v.toString().toStdString());
+                text = copies.back();
+            }
+            const auto [it, fresh] = idOf.try_emplace(text, int(distinct.size()));
+            if (fresh) distinct.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            ids[size_t(r)] = it->second;
+        }
+        const std::vector<CellOrder> order = OrderOfKeys(distinct);
+        std::vector<CellOrder> out(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            if (ids[size_t(r)] >= 0) out[size_t(r)] = order[size_t(ids[size_t(r)])];
+        return out;
+    }
+    for (int r = 0; r < rows; ++r) {
+        const QVariant v = m_query->value(r, field);
+        if (v.isNull() || !v.isValid()) continue;
+        switch (type) {
+        case ColumnType::Float:
+        case ColumnType::Integer:
+            keys[size_t(r)] = v.toDouble();
+            break;
+        case ColumnType::DateTime: {
+            const QDateTime at = Connection::dateTimeFromStorage(v);
+            if (at.isValid()) keys[size_t(r)] = double(at.toMSecsSinceEpoch());
+            break;
+        }
+        default:
+            keys[size_t(r)] = v.toString();
+        }
+    }
+    return OrderOfKeys(keys);
 }
 
 Qt::Alignment DataGrid::alignmentOf(int column) const {
@@ -478,7 +547,11 @@ QStringList DataGrid::distinctTexts(const QString &field) const {
         for (int r = 0; r < m_query->recordCount(); ++r)
             seen.insert(recordText(r, field));
     QStringList out(seen.begin(), seen.end());
-    out.sort();
+    const QCollator &collator = ChineseCollator();
+    std::sort(out.begin(), out.end(), [&collator](const QString &a, const QString &b) {
+        const int c = collator.compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
     return out;
 }
 

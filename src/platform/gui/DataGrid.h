@@ -15,6 +15,7 @@
 // GridServices.h.
 #include "platform/Query.h"
 #include "platform/QueryModel.h"
+#include "platform/gui/GridModel.h"
 #include "platform/gui/GridSummary.h"
 
 #include <QColor>
@@ -48,6 +49,10 @@ struct GridColumn {
     // dataset shows them. Unlike a display function, the cell stays a number: it sorts by its value
     // and goes to a spreadsheet as a number cell.
     int decimals = -1;
+    // What the column sorts and groups by when not its value (floors by their code): called once
+    // each time the grid orders the column, it gives the key of a cell's value (numbers before
+    // texts, texts in the Chinese collation). Empty: the value, or the text a display function shows.
+    std::function<std::function<QVariant(const QVariant &value)>()> orderBy = {};
 };
 
 class DataGrid : public QTableView {
@@ -69,11 +74,15 @@ public:
     int columnOfField(const QString &field) const; // the grid column, -1 when not a column
     // The columns as the operator sees them: visible, not grouped, in their on-screen order.
     QList<int> visibleColumns() const;
+    // Every column the list shows: the grouped ones (outermost first, their values head the groups),
+    // then the visible ones in their on-screen order. What a spreadsheet of the list holds.
+    QList<int> listedColumns() const;
     Qt::Alignment alignmentOf(int column) const; // the horizontal alignment of a column's cells
 
     // The sort the grid opens with (the dataset's own order is not changed). Sorting compares
-    // values (numbers as numbers, dates as dates); a column with a display function compares the
-    // texts it shows. Group rows keep their order; the rows inside each group follow the sort.
+    // values (numbers as numbers, dates as dates, texts in the Chinese collation: pinyin); a column
+    // with a display function compares the texts it shows. Group rows keep their order (the same
+    // comparison); the rows inside each group follow the sort.
     void setInitialSort(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
     QString sortField() const { return m_sortField; } // empty: the dataset's order
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
@@ -176,7 +185,7 @@ private:
     void followDataset(); // dataset cursor → grid
     void followGrid(const QModelIndex &now); // grid current row → dataset cursor
     QString textOf(int record, int column) const;
-    QVariant sortKeyOf(int record, int column) const;
+    std::vector<CellOrder> orderOf(int column) const; // of every dataset row
     void applySort();
     void headerSorted(int section, Qt::SortOrder order);
     int footerHeight() const;

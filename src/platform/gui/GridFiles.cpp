@@ -57,7 +57,7 @@ XlsSheet sheetOf(DataGrid *grid, const QString &name) {
         ColumnType type;
     };
     QList<Col> cols;
-    for (int column : grid->visibleColumns()) {
+    for (int column : grid->listedColumns()) {
         const int field = grid->queryModel()->fieldOfColumn(column);
         if (field < 0) continue;
         Col c{column, field, q->fieldName(field), false, -1, q->columnInfo(field).type};
@@ -67,7 +67,10 @@ XlsSheet sheetOf(DataGrid *grid, const QString &name) {
         c.shownAsText = own && bool(own->display);
         XlsColumn x;
         x.title = own ? own->title : c.fieldName;
-        x.widthChars = qMax(4, grid->columnWidth(column) / 7);
+        // A grouped column is hidden in the grid (no width there): its own width.
+        const int px = grid->isColumnHidden(column) ? (own && own->width > 0 ? own->width : 80)
+                                                    : grid->columnWidth(column);
+        x.widthChars = qMax(4, px / 7);
         if (c.type == ColumnType::Float) {
             c.decimals = own ? own->decimals : -1;
             if (c.decimals < 0) c.decimals = decimalsOf(grid->footerSummaries(), c.fieldName);

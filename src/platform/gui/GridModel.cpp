@@ -1,16 +1,59 @@
 #include "platform/gui/GridModel.h"
 
+#include "foundation/TextFormats.h"
 #include "platform/QueryModel.h"
+
+#include <QCollator>
 
 #include <QFont>
 #include <algorithm>
+#include <numeric>
 
 namespace lumvard::platform {
 
-GridFilterProxy::GridFilterProxy(CellText text, SortKey sortKey, QObject *parent)
+std::vector<CellOrder> OrderOfKeys(const std::vector<QVariant> &keys) {
+    std::vector<CellOrder> out(keys.size());
+    // Texts are ranked once each, by their collation keys (one comparison of bytes per pair).
+    QHash<QString, int> index;
+    std::vector<QString> texts;
+    std::vector<int> textOf(keys.size(), -1);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QVariant &v = keys[i];
+        if (!v.isValid() || v.isNull()) continue;
+        if (v.typeId() == QMetaType::QString) {
+            auto it = index.constFind(v.toString());
+            if (it == index.cend()) {
+                it = index.insert(v.toString(), int(texts.size()));
+                texts.push_back(v.toString());
+            }
+            textOf[i] = it.value();
+        } else {
+            out[i] = {CellOrder::Number, v.toDouble()};
+        }
+    }
+    if (texts.empty()) return out;
+    const QCollator &collator = ChineseCollator();
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(texts.size());
+    for (const QString &t : texts)
+        sortKeys.push_back(collator.sortKey(t));
+    std::vector<int> byOrder(texts.size());
+    std::iota(byOrder.begin(), byOrder.end(), 0);
+    std::sort(byOrder.begin(), byOrder.end(), [&](int a, int b) {
+        const int c = sortKeys[size_t(a)].compare(sortKeys[size_t(b)]);
+        return c != 0 ? c < 0 : texts[size_t(a)] < texts[size_t(b)];
+    });
+    std::vector<int> rank(texts.size());
+    for (size_t k = 0; k < byOrder.size(); ++k)
+        rank[size_t(byOrder[k])] = int(k);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (textOf[i] >= 0) out[i] = {CellOrder::Text, double(rank[size_t(textOf[i])])};
+    return out;
+}
+
+GridFilterProxy::GridFilterProxy(CellText text, QObject *parent)
     : QSortFilterProxyModel(parent)
-    , m_text(std::move(text))
-    , m_sortKey(std::move(sortKey)) {}
+    , m_text(std::move(text)) {}
 
 void GridFilterProxy::setActive(bool active) {
     if (m_active == active) return;
@@ -47,50 +90,6 @@ bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
     return true;
 }
 
-void GridFilterProxy::setSourceModel(QAbstractItemModel *source) {
-    // Connected before the base class connects its own handlers, so the keys are forgotten before a
-    // change of the rows is sorted in.
-    if (source) {
-        const auto forget = [this] { forgetKeys(); };
-        connect(source, &QAbstractItemModel::dataChanged, this, forget);
-        connect(source, &QAbstractItemModel::rowsInserted, this, forget);
-        connect(source, &QAbstractItemModel::rowsRemoved, this, forget);
-        connect(source, &QAbstractItemModel::rowsMoved, this, forget);
-        connect(source, &QAbstractItemModel::modelReset, this, forget);
-        connect(source, &QAbstractItemModel::layoutChanged, this, forget);
-    }
-    QSortFilterProxyModel::setSourceModel(source);
-}
-
-void GridFilterProxy::sort(int column, Qt::SortOrder order) {
-    forgetKeys(); // the columns or what they show may have changed
-    QSortFilterProxyModel::sort(column, order);
-}
-
-void GridFilterProxy::forgetKeys() const {
-    m_keys.clear();
-    m_keysColumn = -1;
-}
-
-const QVariant &GridFilterProxy::keyOf(int sourceRow, int column) const {
-    const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
-    if (column != m_keysColumn || int(m_keys.size()) != rows) {
-        m_keys.assign(size_t(rows), QVariant());
-        for (int r = 0; r < rows; ++r)
-            m_keys[size_t(r)] = m_sortKey(r, column);
-        m_keysColumn = column;
-    }
-    static const QVariant none;
-    return sourceRow >= 0 && sourceRow < rows ? m_keys[size_t(sourceRow)] : none;
-}
-
-bool GridFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const {
-    const QVariant &a = keyOf(left.row(), left.column());
-    const QVariant &b = keyOf(right.row(), right.column());
-    if (a.isNull() || b.isNull()) return a.isNull() && !b.isNull();
-    return QVariant::compare(a, b) == QPartialOrdering::Less;
-}
-
 GridModel::GridModel(QueryModel *source, GridFilterProxy *rows, Hooks hooks, QObject *parent)
     : QAbstractTableModel(parent)
     , m_source(source)
@@ -123,6 +122,7 @@ void GridModel::beginRebuild() {
 
 void GridModel::endRebuild() {
     if (!m_resetting) beginResetModel();
+    m_order.clear(); // the rows, or the columns, have changed
     rebuild();
     m_resetting = false;
     endResetModel();
@@ -131,7 +131,8 @@ void GridModel::endRebuild() {
 
 void GridModel::onDataChanged() {
     if (m_resetting) return;
-    // A changed value may move a row to another group, and changes every sum.
+    // A changed value may move a row to another group or place, and changes every sum.
+    m_order.clear();
     const std::vector<Line> before = m_lines;
     rebuild();
     const bool same =
@@ -169,92 +170,106 @@ void GridModel::setFooterSummaries(const QList<GridSummary> &summaries) {
     emit rebuilt();
 }
 
+void GridModel::setSort(int column, Qt::SortOrder order) {
+    beginResetModel();
+    m_sortColumn = column;
+    m_sortOrder = order;
+    rebuild();
+    endResetModel();
+    emit rebuilt();
+}
+
+void GridModel::forgetOrder() {
+    m_order.clear();
+}
+
+const std::vector<CellOrder> &GridModel::orderOf(int column) {
+    auto it = m_order.find(column);
+    if (it == m_order.end()) it = m_order.insert(column, m_hooks.order(column));
+    return it.value();
+}
+
 void GridModel::rebuild() {
     Query *q = m_source->query();
     const int n = m_rows->rowCount();
-    m_records.assign(size_t(n), 0);
-    for (int i = 0; i < n; ++i)
-        m_records[size_t(i)] = m_rows->mapToSource(m_rows->index(i, 0)).row();
+    const int sourceRows = m_source->rowCount();
+    m_records.resize(size_t(n));
+    if (m_rows->isFiltering()) {
+        for (int i = 0; i < n; ++i)
+            m_records[size_t(i)] = m_rows->mapToSource(m_rows->index(i, 0)).row();
+    } else {
+        std::iota(m_records.begin(), m_records.end(), 0); // every row, in the dataset's order
+    }
     m_lines.clear();
     m_groups.clear();
-    m_lineOfRecord.assign(size_t(m_source->rowCount()), -1);
+    m_lineOfRecord.assign(size_t(sourceRows), -1);
 
     auto fieldOf = [q](const QString &field) { return q ? q->fieldIndex(field) : -1; };
     auto valueOf = [q](int record, int field) { return field >= 0 ? q->value(record, field) : QVariant(); };
 
-    // Footer summaries over every filtered row.
-    QList<int> footerFields;
+    // The sort: rows that tie keep the dataset's order (descending too).
+    if (m_sortColumn >= 0 && m_sortColumn < columnCount() &&
+        sourceRows == int(orderOf(m_sortColumn).size())) {
+        const std::vector<CellOrder> &keys = orderOf(m_sortColumn);
+        if (m_sortOrder == Qt::AscendingOrder)
+            std::stable_sort(m_records.begin(), m_records.end(),
+                             [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+        else
+            std::stable_sort(m_records.begin(), m_records.end(),
+                             [&keys](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
+    }
+
+    // Footer summaries over every filtered row. Each summed field is read and turned into millionths
+    // once per row, however many summaries (and group levels) add it; a count reads nothing.
+    std::vector<int> sumFields;
+    auto slotOf = [&](const GridSummary &s) {
+        if (s.kind != SummaryKind::Sum) return -1;
+        const int field = fieldOf(s.field);
+        const auto it = std::find(sumFields.begin(), sumFields.end(), field);
+        if (it != sumFields.end()) return int(it - sumFields.begin());
+        sumFields.push_back(field);
+        return int(sumFields.size()) - 1;
+    };
+    std::vector<int> footerSlots, groupSlots;
     std::vector<SummaryAccumulator> footer;
     for (const GridSummary &s : m_footer) {
-        footerFields << fieldOf(s.field);
+        footerSlots.push_back(slotOf(s));
         footer.emplace_back(s.kind);
     }
-    QList<int> groupFields;
     for (const GridSummary &s : m_groupSummaries)
-        groupFields << fieldOf(s.field);
+        groupSlots.push_back(slotOf(s));
+    std::vector<qint64> sums(sumFields.size());
+    auto readSums = [&](int record) {
+        for (size_t i = 0; i < sumFields.size(); ++i)
+            sums[i] = MillionthsOfCell(valueOf(record, sumFields[i]));
+    };
+    auto addTo = [&sums](std::vector<SummaryAccumulator> &acc, const std::vector<int> &slotOfSummary) {
+        for (size_t i = 0; i < acc.size(); ++i)
+            acc[i].addMillionths(slotOfSummary[i] >= 0 ? sums[size_t(slotOfSummary[i])] : 0);
+    };
 
     const int levels = int(m_groupColumns.size());
-    if (levels == 0) {
+    std::vector<const std::vector<CellOrder> *> levelKeys;
+    for (int l = 0; l < levels; ++l) {
+        const std::vector<CellOrder> &keys = orderOf(m_groupColumns[l]);
+        if (int(keys.size()) != sourceRows) break;
+        levelKeys.push_back(&keys);
+    }
+    if (levels == 0 || int(levelKeys.size()) != levels) {
         m_lines.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
             const int r = m_records[size_t(i)];
             m_lines[size_t(i)].record = r;
             m_lineOfRecord[size_t(r)] = i;
-            for (size_t s = 0; s < footer.size(); ++s)
-                footer[s].add(valueOf(r, footerFields[int(s)]));
+            readSums(r);
+            addTo(footer, footerSlots);
         }
     } else {
-        // Each level's value as a rank among its distinct values (ordered by value), then a stable
-        // sort keeps the grid's order inside each group.
-        std::vector<std::vector<int>> rank(static_cast<size_t>(levels),
-                                           std::vector<int>(static_cast<size_t>(n)));
-        std::vector<QStringList> names(static_cast<size_t>(levels));
-        for (int l = 0; l < levels; ++l) {
-            const int column = m_groupColumns[l];
-            const int field = m_source->fieldOfColumn(column);
-            QHash<QString, int> distinct;
-            QList<QPair<QVariant, QString>> values;
-            std::vector<int> local(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                const int r = m_records[size_t(i)];
-                const QString text = m_hooks.text(r, column);
-                auto it = distinct.constFind(text);
-                if (it == distinct.cend()) {
-                    it = distinct.insert(text, int(values.size()));
-                    values.append({valueOf(r, field), text});
-                }
-                local[size_t(i)] = it.value();
-            }
-            std::vector<int> order(values.size());
-            for (size_t k = 0; k < order.size(); ++k)
-                order[k] = int(k);
-            std::stable_sort(order.begin(), order.end(), [&values](int a, int b) {
-                const QPartialOrdering c = QVariant::compare(values[a].first, values[b].first);
-                if (c == QPartialOrdering::Less) return true;
-                if (c == QPartialOrdering::Greater) return false;
-                if (c == QPartialOrdering::Equivalent) return false;
-                return values[a].second < values[b].second;
-            });
-            std::vector<int> rankOf(order.size());
-            for (size_t k = 0; k < order.size(); ++k)
-                rankOf[size_t(order[k])] = int(k);
-            for (int i = 0; i < n; ++i)
-                rank[size_t(l)][size_t(i)] = rankOf[size_t(local[size_t(i)])];
-            for (const auto &v : values)
-                names[size_t(l)] << v.second;
-            // names by rank
-            QStringList byRank(names[size_t(l)]);
-            for (size_t k = 0; k < order.size(); ++k)
-                byRank[int(k)] = values[order[k]].second;
-            names[size_t(l)] = byRank;
-        }
-        std::vector<int> order(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            order[size_t(i)] = i;
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            for (int l = 0; l < levels; ++l) {
-                const int ra = rank[size_t(l)][size_t(a)], rb = rank[size_t(l)][size_t(b)];
-                if (ra != rb) return ra < rb;
+        // Groups in their columns' order, outermost first; inside a group the rows keep the sort.
+        std::stable_sort(m_records.begin(), m_records.end(), [&levelKeys](int a, int b) {
+            for (const std::vector<CellOrder> *keys : levelKeys) {
+                const CellOrder &ka = (*keys)[size_t(a)], &kb = (*keys)[size_t(b)];
+                if (!(ka == kb)) return ka < kb;
             }
             return false;
         });
@@ -272,23 +287,23 @@ void GridModel::rebuild() {
                 open[size_t(l)] = -1;
             }
         };
-        std::vector<int> previous;
         QStringList path;
         std::vector<bool> levelVisible(static_cast<size_t>(levels) + 1, true);
+        int previous = -1;
         for (int k = 0; k < n; ++k) {
-            const int i = order[size_t(k)];
-            const int r = m_records[size_t(i)];
+            const int r = m_records[size_t(k)];
             int first = levels;
             for (int l = 0; l < levels; ++l)
-                if (open[size_t(l)] < 0 || (!previous.empty() && rank[size_t(l)][size_t(i)] !=
-                                                                     rank[size_t(l)][size_t(previous[0])])) {
+                if (previous < 0 ||
+                    !((*levelKeys[size_t(l)])[size_t(r)] == (*levelKeys[size_t(l)])[size_t(previous)])) {
                     first = l;
                     break;
                 }
             if (first < levels) {
                 closeFrom(first);
                 for (int l = first; l < levels; ++l) {
-                    const QString value = names[size_t(l)][rank[size_t(l)][size_t(i)]];
+                    // A group is titled by the text its first row shows.
+                    const QString value = m_hooks.text(r, m_groupColumns[l]);
                     while (path.size() > l)
                         path.removeLast();
                     path << value;
@@ -310,27 +325,20 @@ void GridModel::rebuild() {
                     }
                     levelVisible[size_t(l) + 1] = levelVisible[size_t(l)] && g.expanded;
                 }
-                previous.assign(1, i);
             }
-            const bool visible = levelVisible[size_t(levels)];
-            if (visible) {
+            previous = r;
+            if (levelVisible[size_t(levels)]) {
                 m_lineOfRecord[size_t(r)] = int(m_lines.size());
                 Line line;
                 line.record = r;
                 m_lines.push_back(line);
             }
+            readSums(r);
             for (int l = 0; l < levels; ++l)
-                for (int s = 0; s < int(m_groupSummaries.size()); ++s)
-                    acc[size_t(l)][size_t(s)].add(valueOf(r, groupFields[s]));
-            for (size_t s = 0; s < footer.size(); ++s)
-                footer[s].add(valueOf(r, footerFields[int(s)]));
+                addTo(acc[size_t(l)], groupSlots);
+            addTo(footer, footerSlots);
         }
         closeFrom(0);
-        // Records in the grouped order, for printing and export.
-        std::vector<int> grouped(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k)
-            grouped[size_t(k)] = m_records[size_t(order[size_t(k)])];
-        m_records.swap(grouped);
     }
     m_footerTexts.clear();
     for (size_t s = 0; s < footer.size(); ++s)
@@ -456,7 +464,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const {
 }
 
 void GridModel::sort(int column, Qt::SortOrder order) {
-    m_rows->sort(column, order);
+    setSort(column, order);
 }
 
 } // namespace lumvard::platform

@@ -1,9 +1,13 @@
 #pragma once
-// The models between a grid and its dataset. GridFilterProxy filters (per-column value lists, applied
-// while the filter is active) and sorts the dataset's rows. GridModel lays the filtered rows out as
-// the grid shows them: grouped by one or more columns (group rows carrying their summaries, groups
-// expanded or collapsed), each line either a group row or a dataset row, with the footer summaries
-// over all filtered rows. It is rebuilt when the rows or their order change.
+// The models between a grid and its dataset. GridFilterProxy filters the dataset's rows (per-column
+// value lists, applied while the filter is active). GridModel lays the filtered rows out as the grid
+// shows them: sorted by a column, grouped by one or more columns (group rows carrying their summaries,
+// groups expanded or collapsed), each line either a group row or a dataset row, with the footer
+// summaries over all filtered rows. It is rebuilt when the rows or their order change.
+//
+// Sorting and grouping compare each column through its order keys (CellOrder), worked out once for
+// every row of the column and kept until the rows change: one sort of whole numbers rather than a
+// comparison of values through the model for every pair.
 #include "platform/gui/GridSummary.h"
 
 #include <QColor>
@@ -19,13 +23,27 @@ namespace lumvard::platform {
 
 class QueryModel;
 
+// Where a cell stands in its column's order: nulls first, then numbers (dates as numbers) by value,
+// then texts in the Chinese collation (ChineseCollator; two different texts never tie).
+struct CellOrder {
+    enum Kind : quint8 { Null, Number, Text };
+    Kind kind = Null;
+    double key = 0; // the number, or the text's rank among the column's texts
+    friend bool operator<(const CellOrder &a, const CellOrder &b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.key < b.key;
+    }
+    friend bool operator==(const CellOrder &a, const CellOrder &b) {
+        return a.kind == b.kind && a.key == b.key;
+    }
+};
+// The order of a column's keys: null (or invalid), numbers (any numeric type) and texts.
+std::vector<CellOrder> OrderOfKeys(const std::vector<QVariant> &keys);
+
 class GridFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using CellText = std::function<QString(int record, int column)>;
-    // What a cell sorts by: a number, a date, a text; null sorts first.
-    using SortKey = std::function<QVariant(int record, int column)>;
-    GridFilterProxy(CellText text, SortKey sortKey, QObject *parent = nullptr);
+    explicit GridFilterProxy(CellText text, QObject *parent = nullptr);
 
     void setActive(bool active);
     bool isActive() const { return m_active; }
@@ -34,22 +52,13 @@ public:
     QStringList columnFilter(int column) const;
     void clearFilters();
     bool hasFilter(int column) const { return m_filters.contains(column); }
-    void setSourceModel(QAbstractItemModel *source) override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool isFiltering() const { return m_active && !m_filters.isEmpty(); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
-    const QVariant &keyOf(int sourceRow, int column) const;
-    void forgetKeys() const;
     CellText m_text;
-    SortKey m_sortKey;
-    // The sort column's keys by source row, worked out once per change of the rows rather than twice
-    // per comparison.
-    mutable std::vector<QVariant> m_keys;
-    mutable int m_keysColumn = -1;
     bool m_active = false;
     QHash<int, QSet<QString>> m_filters;
 };
@@ -62,8 +71,15 @@ public:
         std::function<QColor(int record)> rowColor;          // invalid: the grid's own
         std::function<Qt::Alignment(int column)> alignment;  // of data cells
         std::function<QString(int column)> headerSuffix;     // the filter's arrow
+        // The order keys of a column for every dataset row.
+        std::function<std::vector<CellOrder>(int column)> order;
     };
     GridModel(QueryModel *source, GridFilterProxy *rows, Hooks hooks, QObject *parent = nullptr);
+
+    // The rows' order: by a column (-1: the dataset's order); rows that tie keep the dataset's order.
+    void setSort(int column, Qt::SortOrder order);
+    // Forgets the columns' order keys (what a column sorts by has changed).
+    void forgetOrder();
 
     // Grouping, outermost first (model columns).
     void setGroupColumns(const QList<int> &columns);
@@ -114,6 +130,7 @@ private:
     void endRebuild();
     void rebuild();
     void onDataChanged();
+    const std::vector<CellOrder> &orderOf(int column);
     QueryModel *m_source;
     GridFilterProxy *m_rows;
     Hooks m_hooks;
@@ -128,6 +145,9 @@ private:
     std::vector<int> m_lineOfRecord;
     bool m_resetting = false;
     int m_groupTextColumn = 0;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QHash<int, std::vector<CellOrder>> m_order; // by column, until the rows change
 };
 
 } // namespace lumvard::platform

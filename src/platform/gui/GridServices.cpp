@@ -6,10 +6,12 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridPrint.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QToolButton>
+#include <optional>
 
 namespace lumvard::platform {
 
@@ -99,13 +101,23 @@ ScopedFileDialogs &ScopedFileDialogs::answer(const QString &path) {
 
 bool PrintGrid(DataGrid *grid, const QString &title, QWidget *parent) {
     if (!grid || grid->gridRowCount() == 0 || previewOpen()) return false;
-    std::unique_ptr<BandedReport> report = GridReport(grid, {AppContext().OrgName, title});
     previewOpen() = true;
     struct Reset {
         ~Reset() { previewOpen() = false; }
     } reset;
+    // A long list takes seconds to lay out and draw: the notice of long work stays up until the
+    // preview holds its pages, and the windows keep being painted meanwhile.
+    std::optional<WaitNotice> notice;
+    if (grid->gridRowCount() >= kLongPrint) notice.emplace(LongPrintNotice());
+    std::unique_ptr<BandedReport> report = GridReport(grid, {AppContext().OrgName, title});
+    report->onProgress = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    report->onPreviewReady = [&notice] { notice.reset(); };
     report->preview(parent ? parent : grid->window());
     return true;
+}
+
+QString LongPrintNotice() {
+    return QStringLiteral("正在准备打印预览,请稍候...");
 }
 
 bool IsPrintPreviewOpen() {

@@ -59,10 +59,15 @@ private:
 
 // Print preview of the grid, titled organisation name + CR LF + title + CR LF. False when nothing was
 // shown (no rows, or a preview already open).
+// A list of kLongPrint lines or more shows LongPrintNotice() (a modeless notice) until the preview
+// holds its pages.
 bool PrintGrid(DataGrid *grid, const QString &title, QWidget *parent = nullptr);
+inline constexpr int kLongPrint = 2000;
+QString LongPrintNotice(); // "正在准备打印预览,请稍候..."
 bool IsPrintPreviewOpen();
 
-// Every row the grid holds (not only the selected ones), its visible columns, to ExcelDir + title +
+// Every row the grid holds (not only the selected ones), one per record, under every column the list
+// shows (grouped ones first, then the visible ones), to ExcelDir + title +
 // ".xls", replacing the file; then "导出成功!\r\n" + path. False when the grid is empty. A file that
 // cannot be written raises lumvard::Error.
 bool ExportGridToExcel(DataGrid *grid, const QString &fileTitle);

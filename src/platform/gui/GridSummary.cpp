@@ -84,7 +84,13 @@ QString generalText(qint64 millionths) {
 qint64 ToMillionths(double value) {
     if (!std::isfinite(value)) return 0;
     // The decimal the value stands for (15 significant digits), then rounded to millionths: 19.99
-    // is 19990000, not 19989999.
+    // is 19990000, not 19989999. Below a million that decimal lies within 5e-4 millionths of the
+    // value itself, so only a value that close to half a millionth needs the decimal written out.
+    const double direct = value * double(kUnit);
+    if (std::fabs(value) < 1e6) {
+        const double fraction = std::fabs(direct - std::trunc(direct));
+        if (std::fabs(fraction - 0.5) > 1e-3) return qint64(std::llround(direct));
+    }
     const double scaled = QString::number(value, 'g', 15).toDouble() * double(kUnit);
     return qint64(std::llround(scaled));
 }

@@ -41,6 +41,12 @@ public:
         ++m_count;
         if (m_kind == SummaryKind::Sum) m_sum += MillionthsOfCell(cell);
     }
+    // A row whose cell is already in millionths (a count ignores it).
+    void addMillionths(qint64 millionths) {
+        ++m_count;
+        if (m_kind == SummaryKind::Sum) m_sum += millionths;
+    }
+    SummaryKind kind() const { return m_kind; }
     qint64 count() const { return m_count; }
     qint64 sumMillionths() const { return m_sum; }
     QString text(const QString &format) const {

@@ -71,9 +71,9 @@ TEST_P(DataGridTest, InitialSortComparesValuesAndLeavesTheDatasetOrder) {
     q->first();
     EXPECT_EQ(q->fieldByName(QStringLiteral("F103_01")).asString(), QStringLiteral("0301"));
     grid->setInitialSort(QStringLiteral("F103_03"), Qt::DescendingOrder);
-    // Texts compare by code: 二 (U+4E8C) > 三 (U+4E09) > 一 (U+4E00).
+    // Texts compare in pinyin: 一 (yi) > 三 (san) > 二 (er); by code point 二 (U+4E8C) would lead.
     EXPECT_EQ(column(QStringLiteral("F103_01")),
-              (QStringList{QStringLiteral("0201"), QStringLiteral("0301"), QStringLiteral("0101")}));
+              (QStringList{QStringLiteral("0101"), QStringLiteral("0301"), QStringLiteral("0201")}));
 }
 
 TEST_P(DataGridTest, FollowsTheDatasetCursorBothWays) {

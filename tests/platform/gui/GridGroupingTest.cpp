@@ -84,20 +84,20 @@ TEST_P(GridGroupingTest, GroupsWithSummariesInTheGridOrder) {
         {"category",
          {"F103_02"},
          {},
-         {"+类别: 套房 (共2个房间, 小计0.30元)", "0102", "0301", "+类别: 标准间 (共3个房间, 小计59.97元)",
-          "0101", "0201", "0202"}},
+         {"+类别: 标准间 (共3个房间, 小计59.97元)", "0101", "0201", "0202",
+          "+类别: 套房 (共2个房间, 小计0.30元)", "0102", "0301"}},
         {"category, status",
          {"F103_02", "F103_04"},
          {},
-         {"+类别: 套房 (共2个房间, 小计0.30元)", " +状态: 入住房 (共1个房间, 小计0.10元)", "0102",
-          " +状态: 空房间 (共1个房间, 小计0.20元)", "0301", "+类别: 标准间 (共3个房间, 小计59.97元)",
-          " +状态: 修理中 (共1个房间, 小计19.99元)", "0202", " +状态: 入住房 (共1个房间, 小计19.99元)",
-          "0201", " +状态: 空房间 (共1个房间, 小计19.99元)", "0101"}},
+         {"+类别: 标准间 (共3个房间, 小计59.97元)", " +状态: 空房间 (共1个房间, 小计19.99元)", "0101",
+          " +状态: 入住房 (共1个房间, 小计19.99元)", "0201", " +状态: 修理中 (共1个房间, 小计19.99元)",
+          "0202", "+类别: 套房 (共2个房间, 小计0.30元)", " +状态: 空房间 (共1个房间, 小计0.20元)", "0301",
+          " +状态: 入住房 (共1个房间, 小计0.10元)", "0102"}},
         {"collapsed",
          {"F103_02"},
          {"+类别: 套房 (共2个房间, 小计0.30元)"},
-         {"+类别: 套房 (共2个房间, 小计0.30元)", "+类别: 标准间 (共3个房间, 小计59.97元)", "0101", "0201",
-          "0202"}},
+         {"+类别: 标准间 (共3个房间, 小计59.97元)", "0101", "0201", "0202",
+          "+类别: 套房 (共2个房间, 小计0.30元)"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,8 +128,8 @@ TEST_P(GridGroupingTest, FollowsChangesOfTheDataset) {
     q->edit();
     q->fieldByName(QStringLiteral("F103_02")).setAsString(QStringLiteral("标准间"));
     q->post();
-    EXPECT_EQ(lines(), (QStringList{"+类别: 套房 (共1个房间)", "0301", "+类别: 标准间 (共4个房间)", "0101",
-                                    "0102", "0201", "0202"}));
+    EXPECT_EQ(lines(), (QStringList{"+类别: 标准间 (共4个房间)", "0101", "0102", "0201", "0202",
+                                    "+类别: 套房 (共1个房间)", "0301"}));
     q->append();
     q->fieldByName(QStringLiteral("F103_01")).setAsString(QStringLiteral("0401"));
     q->fieldByName(QStringLiteral("F103_02")).setAsString(QStringLiteral("大床房"));
@@ -234,8 +234,9 @@ TEST_P(GridGroupingTest, FilterIsSwitchedWithoutLosingItsValues) {
         s.act();
         EXPECT_EQ(lines(), s.expected);
     }
-    EXPECT_EQ(grid->distinctTexts(QStringLiteral("F103_03")),
-              (QStringList{QStringLiteral("一楼"), QStringLiteral("三楼"), QStringLiteral("二楼")}));
+    EXPECT_EQ(
+        grid->distinctTexts(QStringLiteral("F103_03")),
+        (QStringList{QStringLiteral("二楼"), QStringLiteral("三楼"), QStringLiteral("一楼")})); // pinyin
     // The header shows the filter's arrow while it is on.
     EXPECT_TRUE(
         grid->model()->headerData(0, Qt::Horizontal).toString().startsWith(QStringLiteral("房间号 ")));
@@ -319,7 +320,7 @@ TEST_P(GridGroupingTest, DeleteSelectedSkipsGroupRowsAndKeepsTheBatch) {
     };
     select({"+类别: 套房", "0101", "0201", "0301"});
     EXPECT_EQ(grid->selectedKeyValues(),
-              (QVariantList{QStringLiteral("0301"), QStringLiteral("0101"), QStringLiteral("0201")}));
+              (QVariantList{QStringLiteral("0101"), QStringLiteral("0201"), QStringLiteral("0301")}));
     EXPECT_EQ(DeleteSelected(grid.get(), q.get(), QStringLiteral("F103_01")), 3);
     EXPECT_EQ(q->recordCount(), 2);
     EXPECT_TRUE(q->hasPendingUpdates());

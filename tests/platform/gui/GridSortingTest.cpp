@@ -20,7 +20,7 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // Prices: as texts "1280.00" < "168.00" < "19.99" < "98.00". Operators: by code 12 < 1000 <
-        // 1001, by the names shown "12" < 张三 < 王五.
+        // 1001, by the names shown in pinyin "12" < 王五 (wang) < 张三 (zhang); by code point 张 < 王.
         execScript(
             QStringLiteral("CREATE TABLE FJK (F103_01 varchar(4) NOT NULL, F103_02 varchar(8) NOT NULL, "
                            "F103_05 float NOT NULL, F103_06 %1, F103_07 varchar(8) NOT NULL, "
@@ -122,21 +122,21 @@ TEST_P(GridSortingTest, AHeaderClickSortsByValueAndAnotherReverses) {
          {},
          true,
          {"F103_07"},
-         {"0102", "0101", "0301", "0201"},
+         {"0102", "0301", "0201", "0101"},
          "F103_07",
          Qt::AscendingOrder},
         {"grouped: groups stay, rows inside sort",
          {"F103_02"},
          true,
          {"F103_05"},
-         {"+类别: 套房", "0301", "0101", "+类别: 标准间", "0102", "0201"},
+         {"+类别: 标准间", "0102", "0201", "+类别: 套房", "0301", "0101"},
          "F103_05",
          Qt::AscendingOrder},
         {"grouped, descending",
          {"F103_02"},
          true,
          {"F103_05", "F103_05"},
-         {"+类别: 套房", "0101", "0301", "+类别: 标准间", "0201", "0102"},
+         {"+类别: 标准间", "0201", "0102", "+类别: 套房", "0101", "0301"},
          "F103_05",
          Qt::DescendingOrder},
         {"switched off: a click does not sort",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 using namespace lumvard::platform;
 
 namespace {
@@ -60,6 +63,31 @@ TEST(SummaryAccumulator, MoneyAddsUpToTheCent) {
     EXPECT_EQ(mixed.count(), 5);
     EXPECT_EQ(mixed.text(QStringLiteral("共0条记录")),
               QStringLiteral("共27条记录")); // a sum shown without decimals
+}
+
+// A value turns into the millionths of the decimal it stands for (15 significant digits), on the
+// quick path as on the written-out one: checked against that decimal on edge cases and on 200 000
+// values of money, rates and half-millionths.
+TEST(SummaryAccumulator, MillionthsAreThoseOfTheDecimalTheValueStandsFor) {
+    auto viaDecimal = [](double v) {
+        return qint64(std::llround(QString::number(v, 'g', 15).toDouble() * 1e6));
+    };
+    struct Case {
+        double value;
+        qint64 expected;
+    };
+    for (const Case &c : {Case{19.99, 19990000}, Case{0.1 + 0.2, 300000}, Case{2.0000005, 2000001},
+                          Case{-2.0000005, -2000001}, Case{0.0000005, 1}, Case{199.99 * 0.9, 179991000},
+                          Case{1e6 + 0.0000005, 1000000000001}, Case{-0.0000004999, 0}})
+        EXPECT_EQ(ToMillionths(c.value), c.expected) << c.value;
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 200000; ++i) {
+        const qint64 units = qint64(random() % 2000000000000ULL) - 1000000000000LL; // +-1e6 in millionths
+        const double values[] = {double(units) / 1e6, double(units / 10000) / 100 * 0.9,
+                                 (double(units) + 0.5) / 1e6, double(units) / 1e7 + 5e-7};
+        for (double v : values)
+            ASSERT_EQ(ToMillionths(v), viaDecimal(v)) << QString::number(v, 'g', 17).toStdString();
+    }
 }
 
 } // namespace
