@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <algorithm>
@@ -421,11 +422,14 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
     } else {
         ok = q.prepare(sql);
         if (ok) {
-            for (auto it = params.cbegin(); it != params.cend(); ++it) {
-                const QRegularExpression used(
-                    QStringLiteral("(?<!:):%1\\b").arg(QRegularExpression::escape(it.key())));
-                if (sql.contains(used)) q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
-            }
+            // The names the statement uses, read once (a pattern per parameter cost more than the
+            // statement on short writes); a parameter it does not use is left unbound.
+            static const QRegularExpression placeholder(QStringLiteral("(?<!:):([A-Za-z_][A-Za-z0-9_]*)"));
+            QSet<QStringView> used;
+            for (QRegularExpressionMatchIterator m = placeholder.globalMatch(sql); m.hasNext();)
+                used.insert(m.next().capturedView(1));
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                if (used.contains(it.key())) q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
             ok = q.exec();
         }
     }

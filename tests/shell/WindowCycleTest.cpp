@@ -134,17 +134,16 @@ protected:
             "insert into KRXFK (F105_01, F105_02, F105_03, F105_05, F105_06, F105_07, F105_08, "
             "F105_09, F105_10, F105_11) values ('00000001', '0101', '标准间', 180, 1, 180, '1001', "
             "'2024-05-18 12:00:00', '2024-05-18 00:00:00', '2024-05')"));
-        // Two bookings due today (the arrivals list has rows to move between) with their nights, and the
-        // open stay's night.
+        // Two bookings of 0202 due (one yesterday, not arrived; one today), the arrivals list has rows to
+        // move between and 0101 stays free tonight; the open stay's night and the reservation's.
         run(QStringLiteral("insert into YDDK (F109_01, F109_02, F109_03, F109_04, F109_10, F109_11, F109_13) "
-                           "values ('00000001', '0101', '2024-05-20', '孙八', '2024-05-22', '预订', "
+                           "values ('00000001', '0202', '2024-05-19', '孙八', '2024-05-20', '预订', "
                            "'2024-05-10 09:00:00'), ('00000002', '0202', '2024-05-20', '周九', '2024-05-21', "
                            "'预订', '2024-05-11 09:00:00')"));
         run(QStringLiteral(
             "insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values "
-            "('0101', '2024-05-20', '预订', '00000001'), ('0101', '2024-05-21', '预订', '00000001'), "
-            "('0202', '2024-05-20', '预订', '00000002'), ('0102', '2024-05-19', '入住', '00000001'), "
-            "('0201', '2024-05-20', '预定', '00000001')"));
+            "('0202', '2024-05-19', '预订', '00000001'), ('0202', '2024-05-20', '预订', '00000002'), "
+            "('0102', '2024-05-19', '入住', '00000001'), ('0201', '2024-05-20', '预定', '00000001')"));
         main = std::make_unique<shell::TMainForm>(*dm); // the menu the rights tree is built from
     }
     void TearDown() override {
