@@ -11,10 +11,11 @@ namespace lumvard {
 
 struct AppContextRecord {
     // From the configuration file "Quarn.XIX".
-    QString DbName;        // "XDBName": the server database, or the local file name without ".mdb"
-    QString DbType;        // "DBType": "SQL2000"/"SQL7" (server database), "Access" (local file)
-    QString OrgName;       // "DanWeiMingCheng": printed on titles, receipts and export file names
-    QString SuperPassword; // "SuperOperPassword"
+    QString DbName;         // "XDBName": the server database, or the local file name without ".mdb"
+    QString DbType;         // "DBType": "SQL2000"/"SQL7" (server database), "Access" (local file)
+    QString OrgName;        // "DanWeiMingCheng": printed on titles, receipts and export file names
+    QString SuperPassword;  // "SuperOperPassword"
+    QString PaymentMethods; // "ShouKuanFangShi": the payment methods, "现金;银行卡;..." (see Ledger.h)
 
     // Directories, each built from ProgramDir.
     QString ProgramDir; // directory of the executable, ending in "/"

@@ -18,6 +18,8 @@ const CashJournalTable &JournalTable(CashJournal journal) {
          QStringLiteral("F104_14")},
         {QStringLiteral("KRXFK"), QStringLiteral("F105_01"), QStringLiteral("F105_09"),
          QStringLiteral("F105_08")},
+        {QStringLiteral("SKLSK"), QStringLiteral("F111_01"), QStringLiteral("F111_02"),
+         QStringLiteral("F111_03")},
     };
     return tables[int(journal)];
 }

@@ -22,8 +22,8 @@ class Connection;
 class Query;
 } // namespace platform
 
-// The journal a cash report lists.
-enum class CashJournal { Reservations, CheckIns, Settlements };
+// The journal a cash report lists (Payments: the money ledger SKLSK).
+enum class CashJournal { Reservations, CheckIns, Settlements, Payments };
 
 struct CashJournalTable {
     QString table;          // "KRYDK"

@@ -40,7 +40,7 @@ QString programDirectory() {
 }
 
 struct Configuration {
-    QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir;
+    QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir, paymentMethods;
 };
 
 Configuration readConfiguration(const QString &path) {
@@ -54,6 +54,7 @@ Configuration readConfiguration(const QString &path) {
     c.odbcDsn = ini.ReadValue(QStringLiteral("ODBCDSN"));
     c.backupCopyDir = ini.ReadValue(QStringLiteral("BackupCopyDir")).trimmed();
     ini.ReadValue(QStringLiteral("DanWeiDaiMa")); // read, without effect
+    c.paymentMethods = ini.ReadValue(QStringLiteral("ShouKuanFangShi"));
     return c;
 }
 
@@ -273,6 +274,7 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.DbType = config.dbType;
     ctx.OrgName = config.orgName;
     ctx.BackupCopyDir = config.backupCopyDir;
+    ctx.PaymentMethods = config.paymentMethods;
     if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();

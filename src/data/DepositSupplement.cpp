@@ -1,8 +1,10 @@
 #include "data/DepositSupplement.h"
 
+#include "data/Ledger.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
 
+#include <QSqlQuery>
 #include <cmath>
 
 namespace lumvard {
@@ -26,7 +28,8 @@ SupplementAmount ReadSupplementAmount(const QString &text) {
 }
 
 bool SupplementDeposit(platform::Connection &connection, const QString &checkInNo, double seenDeposit,
-                       double amount) {
+                       double amount, const QString &method, const QString &operatorCode) {
+    platform::Transaction t(connection);
     const double deposit = roundMoney(seenDeposit + amount);
     // Deposits are money: a difference below a hundredth of a cent is the same value read back.
     const int rows = platform::Command::run(
@@ -38,7 +41,24 @@ bool SupplementDeposit(platform::Connection &connection, const QString &checkInN
          {QStringLiteral("no"), checkInNo},
          {QStringLiteral("open"), QStringLiteral("否")},
          {QStringLiteral("seen"), seenDeposit}});
-    return rows == 1;
+    if (rows != 1) return false;
+    QSqlQuery q = connection.run(QStringLiteral("Select F104_02, F104_09 from RZK Where F104_01=:no"),
+                                 {{QStringLiteral("no"), checkInNo}});
+    Payment p;
+    if (q.next()) {
+        p.room = q.value(0).toString().trimmed();
+        p.guest = q.value(1).toString().trimmed();
+    }
+    q.finish();
+    p.operatorCode = operatorCode;
+    p.kind = PaymentKind::Supplement;
+    p.method = method;
+    p.amount = amount;
+    p.documentKind = LedgerDocument::Stay;
+    p.documentNo = checkInNo;
+    RecordPayment(connection, p);
+    t.commit();
+    return true;
 }
 
 } // namespace lumvard

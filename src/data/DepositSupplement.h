@@ -24,9 +24,11 @@ struct SupplementAmount {
 SupplementAmount ReadSupplementAmount(const QString &text);
 
 // Adds `amount` to the deposit of the open check-in `checkInNo` while that deposit still reads
-// `seenDeposit`; the total becomes actual price + the new deposit. False, and nothing written, when
-// the deposit was changed meanwhile, the check-in was closed or does not exist. Raises DbError.
+// `seenDeposit`; the total becomes actual price + the new deposit. The ledger records the amount as
+// "补交" by `method`, in the same transaction. False, and nothing written, when the deposit was
+// changed meanwhile, the check-in was closed or does not exist. Raises DbError.
 bool SupplementDeposit(platform::Connection &connection, const QString &checkInNo, double seenDeposit,
-                       double amount);
+                       double amount, const QString &method = QStringLiteral("现金"),
+                       const QString &operatorCode = {});
 
 } // namespace lumvard

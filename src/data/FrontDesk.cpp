@@ -1,6 +1,7 @@
 #include "data/FrontDesk.h"
 
 #include "data/DM.h"
+#include "data/Ledger.h"
 #include "data/RoomNights.h"
 #include "data/RoomStatus.h"
 #include "data/RowWrites.h"
@@ -141,13 +142,15 @@ bool RegisterCheckIn(TFDM &dm, CheckIn &c, const QString &fromStatus,
                 const QVariantMap v = values();
                 platform::Command::run(dm.DBConn, InsertSql(QStringLiteral("RZK"), v), v);
                 HoldNights(dm.DBConn, c.room, firstNight, c.plannedDeparture, NightKind::Stay, c.number);
+                RecordCheckInPayments(dm.DBConn, c);
                 return true;
             },
             NextCheckInNumber);
     });
 }
 
-bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s) {
+bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s,
+                   const std::function<bool()> &alsoInSameTransaction) {
     if (!s.cashierTime.isValid() || !s.settledOn.isValid()) throw Error(QStringLiteral("结帐时间无效!"));
     auto values = [&s] {
         return QVariantMap{
@@ -180,7 +183,7 @@ bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s) {
             const QVariantMap v = values();
             platform::Command::run(dm.DBConn, InsertSql(QStringLiteral("KRXFK"), v), v);
             settleNights(dm.DBConn, checkInNumber, s.room, s.settledOn);
-            return true;
+            return !alsoInSameTransaction || alsoInSameTransaction();
         },
         NextSettlementNumber);
 }

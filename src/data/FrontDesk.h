@@ -51,6 +51,12 @@ struct CheckIn {
     int companions = 0;
     QString operatorCode;
     QDateTime checkedInAt;
+    // The ledger's part: how the deposit was paid, and a reservation's or booking's deposit the stay
+    // takes over ("转入"; none when carriedNo is empty).
+    QString payMethod = QStringLiteral("现金");
+    QString carriedKind;
+    QString carriedNo;
+    double carried = 0;
     // The day the guest means to leave: the stay holds the room's nights from the check-in day to it
     // (see data/RoomNights). Invalid: the day after the check-in.
     QDate plannedDeparture;
@@ -98,7 +104,10 @@ struct Settlement {
 // Returns false and writes nothing when that check-in is no longer open (settled by another workstation) or
 // is not of the settlement's room (the income must be booked to the room whose stay it closes). A settlement
 // number taken meanwhile is replaced by the next free one, left in `settlement.number`.
-bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &settlement);
+// `alsoInSameTransaction` runs last, in the same transaction (the checkout's ledger rows); returning
+// false rolls everything back and makes this return false.
+bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &settlement,
+                   const std::function<bool()> &alsoInSameTransaction = {});
 
 // The next check-in or settlement number (reads the table's highest number).
 QString NextCheckInNumber(TFDM &dm);

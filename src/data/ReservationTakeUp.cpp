@@ -3,6 +3,7 @@
 #include "data/RoomNights.h"
 
 #include "data/DM.h"
+#include "data/Ledger.h"
 #include "data/RoomStatus.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
@@ -38,6 +39,7 @@ std::optional<OpenReservation> FindOpenReservation(platform::Connection &connect
         if (!q.next()) found = r;
     }
     q.finish();
+    if (found) found->carry = ReservationCarry(connection, found->number);
     return found;
 }
 
@@ -53,6 +55,10 @@ bool TakeUpReservation(TFDM &dm, const QString &reservationNo, CheckIn &c) {
                                     {QStringLiteral("open"), kOpen}});
         if (closed != 1) return false;
         ReleaseNights(dm.DBConn, NightKind::Reservation, reservationNo); // the stay takes the room over
+        // The deposit is carried as shown: one paid meanwhile would otherwise go unnoticed.
+        if (ToCents(ReservationCarry(dm.DBConn, reservationNo)) != ToCents(c.carried)) return false;
+        c.carriedKind = LedgerDocument::Reservation;
+        c.carriedNo = reservationNo;
         return true;
     });
 }

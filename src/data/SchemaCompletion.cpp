@@ -77,6 +77,7 @@ void CompleteDatabase(platform::Connection &conn) {
             } catch (const std::exception &) {
             }
         }
+        conn.forgetSchemas();
     } catch (const std::exception &) {
     }
     // Passwords kept as typed become hashes; a second workstation starting at the same moment may

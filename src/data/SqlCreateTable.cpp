@@ -207,6 +207,69 @@ const QList<TableDef> &tableDefs() {
              {"F114_05", Kind::Text, 8, true, "''"},
          },
          {}},
+        // The money ledger (see Ledger.h): every payment taken or paid back, never changed afterwards.
+        {"SKLSK",
+         "收款流水表",
+         "F111_01",
+         {
+             {"F111_01", Kind::Text, 8, true, "'00000000'"},
+             {"F111_02", Kind::DateTime, 0, true, nullptr},
+             {"F111_03", Kind::Text, 8, true, "''"},
+             {"F111_04", Kind::Text, 4, true, "''"},
+             {"F111_05", Kind::Text, 10, true, "''"},
+             {"F111_06", Kind::Float, 0, true, "0"},
+             {"F111_07", Kind::Text, 4, true, "''"},
+             {"F111_08", Kind::Text, 8, true, "''"},
+             {"F111_09", Kind::Text, 4, true, "''"},
+             {"F111_10", Kind::Text, 8, true, "''"},
+             {"F111_11", Kind::Text, 8, true, "''"},
+             {"F111_12", Kind::Text, 8, true, "''"},
+             {"F111_13", Kind::Text, 50, true, "''"},
+         },
+         // A payment is reversed at most once.
+         {{"UX_SKLSK_Reversal", "F111_12", "F111_12<>''"}}},
+        // What a guest consumed besides the room, charged to the stay and settled at checkout.
+        {"XFRZK",
+         "消费入帐表",
+         "F112_01",
+         {
+             {"F112_01", Kind::Text, 8, true, "'00000000'"},
+             {"F112_02", Kind::Text, 8, true, "''"},
+             {"F112_03", Kind::Text, 4, true, "''"},
+             {"F112_04", Kind::Text, 10, true, "''"},
+             {"F112_05", Kind::Float, 0, true, "1"},
+             {"F112_06", Kind::Float, 0, true, "0"},
+             {"F112_07", Kind::Float, 0, true, "0"},
+             {"F112_08", Kind::DateTime, 0, true, nullptr},
+             {"F112_09", Kind::Text, 8, true, "''"},
+             {"F112_10", Kind::Text, 4, true, "'否'"},
+             {"F112_11", Kind::Text, 50, true, "''"},
+         },
+         {}},
+        {"XFXMK",
+         "消费项目表",
+         "F113_01",
+         {
+             {"F113_01", Kind::Text, 3, true, "'-1'"},
+             {"F113_02", Kind::Text, 10, true, "''"},
+             {"F113_03", Kind::Float, 0, true, "0"},
+         },
+         // An item's name is what the income rows carry: two items of one name could not be told apart.
+         {{"UX_XFXMK_Name", "F113_02", "F113_02<>''"}}},
+        // The cashiers' handovers: each shift starts after the last payment its predecessor handed over.
+        {"JBJLK",
+         "交班记录表",
+         "F115_01",
+         {
+             {"F115_01", Kind::Text, 8, true, "'00000000'"},
+             {"F115_02", Kind::Text, 8, true, "''"},
+             {"F115_03", Kind::DateTime, 0, true, nullptr},
+             {"F115_04", Kind::Text, 8, true, "''"},
+             {"F115_05", Kind::Float, 0, true, "0"},
+             {"F115_06", Kind::Float, 0, true, "0"},
+             {"F115_07", Kind::Float, 0, true, "0"},
+         },
+         {}},
     };
     return defs;
 }
@@ -253,6 +316,11 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"YDDK", "IX_YDDK_F109_02", "F109_02"},
         {"DLRZK", "IX_DLRZK_F114_02", "F114_02"},
         {"DLRZK", "IX_DLRZK_F114_03", "F114_03, F114_02"},
+        // The ledger is read by day, by stay and by shift; the extras by stay.
+        {"SKLSK", "IX_SKLSK_F111_02", "F111_02"},
+        {"SKLSK", "IX_SKLSK_F111_09", "F111_09, F111_10"},
+        {"SKLSK", "IX_SKLSK_F111_03", "F111_03, F111_01"},
+        {"XFRZK", "IX_XFRZK_F112_02", "F112_02"},
     };
     return indexes;
 }
@@ -314,6 +382,10 @@ const QStringList &LaterTables() {
         return out;
     }();
     return tables;
+}
+
+bool IsLaterTable(const QString &table) {
+    return LaterTables().contains(table, Qt::CaseInsensitive);
 }
 
 bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out) {

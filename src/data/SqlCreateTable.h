@@ -37,6 +37,10 @@ inline const QString kLoginLogTable = QStringLiteral("DLRZK");
 // They are the catalogue's tables from the change log on, in catalogue order.
 const QStringList &LaterTables();
 
+// A table that came after the system's seven (the change log, the money ledger and its companions):
+// a database made before it gets it at start-up and after a restore.
+bool IsLaterTable(const QString &table);
+
 // The statements that create one table on the engine: the CREATE TABLE, followed by the indexes
 // created with it. False (and nothing appended) for a name outside the catalogue (letter case
 // ignored).

@@ -22,10 +22,12 @@ QString days(const QVariant &value, const QString &) {
 }
 } // namespace
 
-TJZRep::TJZRep(platform::Query &settlement, platform::Query &checkIn, const QString &refund)
+TJZRep::TJZRep(platform::Query &settlement, platform::Query &checkIn, const QString &refund,
+               const QList<BillLine> &billLines)
     : BandedReport(QStringLiteral("结帐凭证")) {
     const ReceiptFrame frame = FrontDeskReceiptFrame(12, 19);
-    SetUpReceipt(*this, 20.0, 33.0, 30.0,
+    constexpr double kLineHeight = 6.5;
+    SetUpReceipt(*this, 20.0, 33.0 + kLineHeight * billLines.size(), 30.0,
                  ReportFont{QStringLiteral("Arial"), ReportFont::pixelsToPoints(12), false, false},
                  &settlement);
     AddReceiptHeading(*this, frame, QStringLiteral("结帐凭证"), &settlement, QStringLiteral("F105_01"));
@@ -73,7 +75,15 @@ TJZRep::TJZRep(platform::Query &settlement, platform::Query &checkIn, const QStr
         if (i.format == Money) item.printedBy(ReceiptMoney);
         if (i.format == Days) item.printedBy(days);
     }
-    addRule(ReportBand::Detail, 0, 32, 190);
+    // The charges and payments, one a line: its text, and its amount right-aligned.
+    for (int i = 0; i < billLines.size(); ++i) {
+        const double y = 32 + kLineHeight * i;
+        addLabel(ReportBand::Detail, 10, y, billLines[i].text).named(QStringLiteral("BillText%1").arg(i + 1));
+        addLabel(ReportBand::Detail, 100, y, formatMoney(billLines[i].amount))
+            .named(QStringLiteral("BillLine%1").arg(i + 1))
+            .aligned(Qt::AlignRight, 40);
+    }
+    addRule(ReportBand::Detail, 0, 32 + kLineHeight * billLines.size(), 190);
 
     addLabel(ReportBand::Summary, 0, 2, QStringLiteral("感谢您的光临，欢迎下次惠顾!"));
     AddReceiptSignatures(*this, frame);

@@ -1,5 +1,6 @@
 #include "frontdesk/SetYJBJ.h"
 
+#include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/DepositSupplement.h"
 #include "foundation/TextFormats.h"
@@ -16,29 +17,6 @@ namespace lumvard::frontdesk {
 
 using platform::EntryField;
 using platform::Named;
-using sales::RoomList;
-
-namespace {
-
-const QString kOpen = QStringLiteral("否");
-
-// The open check-ins, by check-in number.
-RoomList openCheckIns() {
-    RoomList list;
-    list.select = QStringLiteral("Select * from RZK where F104_16=:open");
-    list.params = {{QStringLiteral("open"), kOpen}};
-    list.categoryColumn = QStringLiteral("F104_03");
-    list.orderBy = QStringLiteral("F104_01");
-    list.firstItem = QStringLiteral("所有入住房");
-    list.columns = {
-        {QStringLiteral("F104_02"), QStringLiteral("房间号"), 0},
-        {.field = QStringLiteral("F104_04"), .title = QStringLiteral("单价"), .width = 0, .decimals = 2},
-        {QStringLiteral("F104_03"), QStringLiteral("类别"), 0}};
-    list.keyField = QStringLiteral("F104_01");
-    return list;
-}
-
-} // namespace
 
 TFBJYJ::TFBJYJ(QWidget *parent)
     : SalesWindow({.objectName = QStringLiteral("TFBJYJ"),
@@ -47,7 +25,7 @@ TFBJYJ::TFBJYJ(QWidget *parent)
                    .receipt = {QStringLiteral("押金单"), QStringLiteral("打印押金单...")},
                    .refreshHint = QStringLiteral("刷新..."),
                    .listTitle = QStringLiteral("预定房间清单"),
-                   .list = openCheckIns(),
+                   .list = sales::OpenCheckInList(),
                    .size = {760, 460}},
                   parent) {
     Q1041.setConnection(&FDM().DBConn);
@@ -65,6 +43,7 @@ TFBJYJ::TFBJYJ(QWidget *parent)
     amount->addWidget(Named(new QLabel(QStringLiteral("已交押金:")), QStringLiteral("Label1")));
     amount->addWidget(YJYJ);
     addRow(QStringLiteral("押金:"), amount);
+    addPayMethod();
     DB10604 = addField(QStringLiteral("客人姓名:"), QStringLiteral("DB10604"), false);
     DB10605 = addField(QStringLiteral("证件名称:"), QStringLiteral("DB10605"), false);
     DB10606 = addField(QStringLiteral("证件号码:"), QStringLiteral("DB10606"), false);
@@ -131,7 +110,8 @@ void TFBJYJ::BDJClick() {
 
     bool written = false;
     try {
-        written = SupplementDeposit(FDM().DBConn, number, m_depositSoFar, amount.value);
+        written = SupplementDeposit(FDM().DBConn, number, m_depositSoFar, amount.value, CBPay->currentText(),
+                                    AppContext().OperatorCode);
     } catch (const platform::DbError &e) {
         m_saved = false;
         ShowWarning(kSupplementFailedMessage + QLatin1Char('\n') + e.message());

@@ -14,6 +14,7 @@
 #include "platform/gui/FormParts.h"
 #include "rooms/Editstatus.h"
 #include "rooms/RZZL.h"
+#include "sales/EntryFields.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -104,6 +106,12 @@ TFTFDJ::TFTFDJ(QWidget *parent)
     result(SS, QStringLiteral("SS"), QStringLiteral("实收:"), 2, 1);
     Lyz = result(YZ, QStringLiteral("YZ"), QStringLiteral("应找:"), 2, 2);
     Lyz->setObjectName(QStringLiteral("Lyz"));
+    CBPay = sales::PayMethodBox(QStringLiteral("CBPay"));
+    CBRefund = sales::PayMethodBox(QStringLiteral("CBRefund"));
+    results->addWidget(new QLabel(QStringLiteral("收款方式:")), 3, 0);
+    results->addWidget(CBPay, 3, 1);
+    results->addWidget(new QLabel(QStringLiteral("退款方式:")), 3, 2);
+    results->addWidget(CBRefund, 3, 3);
     SS->setReadOnly(false);
     SS->setStyleSheet(QStringLiteral("color: blue;"));
     SS->setToolTip(QStringLiteral("输入实收金额后请按回车..."));
@@ -201,14 +209,16 @@ void TFTFDJ::FJHComboxChange() {
     const QDateTime cashierTime = Now();
     const double days = StayDays(Q104.fieldByName(QStringLiteral("F104_15")).asDateTime(), cashierTime);
     const double charge = RoomCharge(price, days);
+    // What the guest paid in for the stay and its charges, as the settlement will find them.
+    m_account = ReadStayAccount(FDM().DBConn, Q104.fieldByName(QStringLiteral("F104_01")).asString());
     FJ->setText(formatGeneral(price));
     YSYJ->setText(formatGeneral(deposit));
     ZE->setText(formatPattern(QStringLiteral(",0.00"), received)); // to the cent: 268.5 is not 269
     RZTS->setText(formatGeneral(days));
     ZXF->setText(formatGeneral(charge));
-    YS->setText(formatGeneral(charge));
-    YTYJ->setText(YSYJ->text());
-    m_refund = formatMoney(deposit);
+    YS->setText(formatGeneral(AmountDue(charge, m_account)));
+    YTYJ->setText(formatGeneral(m_account.paidIn));
+    m_refund = formatMoney(m_account.paidIn);
     SS->setText(formatGeneral(received)); // a form that reads back as a number, also from 1 000 up
     YZ->clear();
 
@@ -302,8 +312,18 @@ void TFTFDJ::BJZClick() {
     s.operatorCode = field("F105_08").asString();
     s.cashierTime = field("F105_09").asDateTime();
     s.settledOn = Today();
-    if (!SettleCheckIn(dm, checkInNo, s)) {
-        ShowInfo(kCheckInClosedMessage);
+    CheckoutPayment pay;
+    pay.seen = m_account;
+    pay.collectMethod = CBPay->currentText();
+    pay.refundMethod = CBRefund->currentText();
+    if (!SettleStay(dm, checkInNo, s, pay)) {
+        // Closed elsewhere, or its deposits or charges changed since the room was chosen.
+        QSqlQuery q = dm.DBConn.run(
+            QStringLiteral("Select count(*) From RZK Where F104_01=:no and F104_16=:open"),
+            {{QStringLiteral("no"), checkInNo}, {QStringLiteral("open"), QStringLiteral("否")}});
+        const bool open = q.next() && q.value(0).toInt() == 1;
+        q.finish();
+        ShowInfo(open ? kStayChangedMessage : kCheckInClosedMessage);
         return;
     }
     // The row as written: the next free number when ours was taken meanwhile, and its dates.
@@ -324,7 +344,9 @@ void TFTFDJ::BZDClick() {
     TFDM &dm = FDM();
     if (m_settled && Q104.isActive() && Q104.recordCount() == 1 && dm.QADOQ.isActive() &&
         dm.QADOQ.recordCount() == 1) {
-        TJZRep bill(dm.QADOQ, Q104, m_refund);
+        TJZRep bill(dm.QADOQ, Q104, m_refund,
+                    BillLines(dm.DBConn, Q104.fieldByName(QStringLiteral("F104_01")).asString(),
+                              dm.QADOQ.fieldByName(QStringLiteral("F105_01")).asString()));
         bill.preview(this);
         return;
     }
@@ -338,6 +360,7 @@ void TFTFDJ::BSXClick() {
     for (QLineEdit *e : {FJ, YSYJ, ZE, RZTS, ZXF, YS, YTYJ, SS, YZ})
         e->clear();
     m_refund.clear();
+    m_account = {};
     Q104.close();
     fillRooms();
     dropPreparedSettlement();

@@ -1,8 +1,12 @@
 #pragma once
 // "退房登记": checks a guest out. The operator picks a room with an open check-in; the window counts
 // the stay in half days, works out the room charge and prepares the settlement row (shown in the grid
-// from the data module's QADOQ). "结帐" writes that row and closes the check-in together, only while
-// the check-in is still open, then lets the operator set the room's new status; "帐单" prints the bill.
+// from the data module's QADOQ). "应退押金" is everything the guest paid in for the stay, "实际应收" the
+// room charge and the stay's charges. "结帐" writes the income rows, closes the check-in and its
+// charges and records the refund (CBRefund) and the amount collected (CBPay) together, only while the
+// stay is as shown, then lets the operator set the room's new status; "帐单" prints the bill with
+// every charge and payment.
+#include "data/Checkout.h"
 #include "platform/Query.h"
 
 #include <QDateTime>
@@ -46,6 +50,8 @@ public:
     QLineEdit *SS = nullptr;              // 实收
     QLineEdit *YZ = nullptr;              // 应找
     QLabel *Lyz = nullptr;
+    QComboBox *CBPay = nullptr;    // 收款方式: how the amount due is collected
+    QComboBox *CBRefund = nullptr; // 退款方式: how what was paid in is paid back
 
     bool settled() const { return m_settled; }
     const QString &refundText() const { return m_refund; }
@@ -72,6 +78,7 @@ private:
 
     QString m_refund;
     QString m_preparedFor; // the check-in whose settlement row QADOQ holds
+    StayAccount m_account; // its payments and charges as shown
     bool m_settled = false;
 };
 

@@ -73,6 +73,18 @@ const JournalDesign &design(CashJournal journal) {
           {"F105_08", "操作员", 100, Role::Operator, nullptr},
           {"F105_09", "退房时间", 220, Role::Plain, nullptr}},
          "F105_01"},
+        {{{"F111_01", "收款流水号", 90, Role::Plain, nullptr},
+          {"F111_02", "收款时间", 150, Role::Plain, nullptr},
+          {"F111_04", "类别", 60, Role::Count, nullptr},
+          {"F111_05", "方式", 70, Role::Plain, nullptr},
+          {"F111_06", "金额", 110, Role::Money, "金额小计,0.00元"},
+          {"F111_07", "房间号", 60, Role::Plain, nullptr},
+          {"F111_08", "客人姓名", 80, Role::Plain, nullptr},
+          {"F111_09", "单据", 50, Role::Plain, nullptr},
+          {"F111_10", "单据号", 80, Role::Plain, nullptr},
+          {"F111_03", "操作员", 80, Role::Operator, nullptr},
+          {"F111_13", "备注", 150, Role::Plain, nullptr}},
+         "F111_01"},
     };
     return designs[int(journal)];
 }
@@ -84,6 +96,13 @@ QString u(const char *text) {
 } // namespace
 
 const CashReportKind &ReportKind(CashJournal journal, ReportFilter filter) {
+    if (journal == CashJournal::Payments || filter == ReportFilter::Shift) {
+        static const CashReportKind payments[] = {
+            {CashJournal::Payments, ReportFilter::Today, u("TFSkrbb"), u("收款日报表"), {900, 520}, {}, {}},
+            {CashJournal::Payments, ReportFilter::Shift, u("TFJbbb"), u("交班报表"), {900, 560}, {}, {}},
+        };
+        return payments[filter == ReportFilter::Shift ? 1 : 0];
+    }
     static const CashReportKind kinds[3][2] = {
         {{CashJournal::Reservations,
           ReportFilter::Today,

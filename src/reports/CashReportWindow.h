@@ -23,7 +23,8 @@ class GridToolbar;
 
 namespace lumvard::reports {
 
-enum class ReportFilter { Today, Period };
+// Today's rows, a period's, or a cashier's shift (the shift report runs its own statement).
+enum class ReportFilter { Today, Period, Shift };
 
 // What distinguishes the six windows.
 struct CashReportKind {
@@ -63,7 +64,7 @@ public:
     QDateEdit *DTP1 = nullptr;
     QDateEdit *DTP2 = nullptr;
 
-    void TeThemeButton1Click();
+    virtual void TeThemeButton1Click();
     void LHCheckClick();
     void SJCheckClick();
 
@@ -76,7 +77,7 @@ private:
     CashReportKind m_kind;
 };
 
-// The six windows, by the report table.
+// The windows, by the report table (the ledger's: today's payments and the shift).
 const CashReportKind &ReportKind(CashJournal journal, ReportFilter filter);
 
 } // namespace lumvard::reports

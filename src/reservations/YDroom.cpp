@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/FrontDesk.h"
+#include "data/Ledger.h"
 #include "data/RoomNights.h"
 #include "data/RoomStatus.h"
 #include "data/SqlCreateTable.h"
@@ -60,6 +61,7 @@ TFYDroom::TFYDroom(QWidget *parent)
     DB10616 = addField(QStringLiteral("折价率:"), QStringLiteral("DB10616"), true);
     DB10617 = addField(QStringLiteral("实际价:"), QStringLiteral("DB10617"), false);
     DB10608 = addField(QStringLiteral("定金:"), QStringLiteral("DB10608"), true);
+    addPayMethod();
     DB10602 = sales::GuestTypeBox(QStringLiteral("DB10602"));
     addRow(QStringLiteral("客人类别:"), DB10602);
     DB10604 = addField(QStringLiteral("客人姓名:"), QStringLiteral("DB10604"), true);
@@ -223,6 +225,9 @@ void TFYDroom::writeReservation(const QString &room) {
             // The reservation holds tonight: a room booked in advance for tonight is not reserved again.
             HoldNights(dm.DBConn, room, Today(), Today().addDays(1), NightKind::Reservation, DB10601->text());
             Q106.applyUpdates();
+            RecordAdvanceDeposit(dm.DBConn, LedgerDocument::Reservation, DB10601->text(),
+                                 Q106.fieldByName(QStringLiteral("F106_08")).asFloat(), CBPay->currentText(),
+                                 room, DB10604->text(), DB10610->text());
             t.commit();
             break;
         } catch (const NightTaken &e) {

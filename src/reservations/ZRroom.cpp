@@ -28,6 +28,8 @@ TFZRroom::TFZRroom(QWidget *parent)
     DB10601->setParent(this);
     DB10601->setVisible(false);
     layOutForm(DB10416, 1, DB10410, {DB10405, DB10407, DB10409});
+    DB10608 = EntryField(QStringLiteral("DB10608"), false, true);
+    addRowAfter(DB10407, QStringLiteral("预定定金:"), DB10608);
 }
 
 sales::FreeNights TFZRroom::nightsToBeFree() const {
@@ -58,6 +60,8 @@ void TFZRroom::FJGridDblClick() {
     DB10411->setText(r->documentNo);
     DB10412->setText(r->address);
     DB10601->setText(r->number);
+    m_carry = r->carry;
+    DB10608->setText(formatGeneral(m_carry));
 }
 
 void TFZRroom::DB10405Exit() {
@@ -90,6 +94,7 @@ void TFZRroom::BDJClick() {
     // Read before the question: a text that is no number stops here with its reason.
     std::optional<CheckIn> c = checkInToWrite(DB10410->text(), false);
     if (!c) return;
+    c->carried = m_carry;
 
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
 
@@ -114,7 +119,7 @@ void TFZRroom::BSXClick() {
     m_prepared = false;
     BDJ->setEnabled(true);
     for (QLineEdit *e : {DB10401, DB10402, DB10403, DB10404, DB10405, DB10406, DB10407, DB10408, DB10409,
-                         DB10410, DB10411, DB10412, DB10413, DB10414, DB10415, DB10416})
+                         DB10410, DB10411, DB10412, DB10413, DB10414, DB10415, DB10416, DB10608})
         e->clear();
     LBComboxChange(); // the room just taken up leaves the list; the category filter stays
 }

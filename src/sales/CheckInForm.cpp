@@ -64,6 +64,7 @@ void CheckInWindow::layOutForm(QWidget *guestType, int guestTypeRow, QWidget *do
     for (int i = 0; i < rows.size(); ++i) {
         if (i == guestTypeRow) addRow(QStringLiteral("客人类别:"), guestType);
         addRow(QString::fromUtf8(rows[i].first), rows[i].second);
+        if (rows[i].second == DB10407) addPayMethod();
     }
     m_keys->setChain(chain);
 }
@@ -144,6 +145,7 @@ std::optional<CheckIn> CheckInWindow::checkInToWrite(const QString &documentType
     }
     c.actualPrice = ActualPrice(c.standardPrice, c.rate);
     c.total = CheckInTotal(c.actualPrice, c.deposit);
+    c.payMethod = CBPay->currentText();
     c.plannedDeparture = DTLeave->date();
     DB10406->setText(formatGeneral(c.actualPrice));
     DB10408->setText(formatGeneral(c.total));

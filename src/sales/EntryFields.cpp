@@ -1,5 +1,7 @@
 #include "sales/EntryFields.h"
 
+#include "data/Ledger.h"
+
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -16,6 +18,13 @@ using platform::Refocus;
 QComboBox *GuestTypeBox(const QString &name) {
     auto *box = platform::Named(new QComboBox, name);
     box->addItems({QStringLiteral("散客"), QStringLiteral("团体")});
+    return box;
+}
+
+QComboBox *PayMethodBox(const QString &name) {
+    auto *box = platform::Named(new QComboBox, name);
+    box->addItems(PaymentMethods());
+    box->setCurrentIndex(0);
     return box;
 }
 

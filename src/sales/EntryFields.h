@@ -16,6 +16,8 @@ namespace lumvard::sales {
 QComboBox *GuestTypeBox(const QString &name);
 // The document type: an editable drop-down of the usual documents, "身份证" first.
 QComboBox *DocumentTypeBox(const QString &name);
+// How money is paid: the configured payment methods, the first ("现金") chosen.
+QComboBox *PayMethodBox(const QString &name = QStringLiteral("CBPay"));
 
 // The discount rate field left: nullopt when it is empty or refused. A rate outside (0, 1] is told
 // with "折价率录入不规范!"; a text that is no number raises lumvard::Error. Either way the focus

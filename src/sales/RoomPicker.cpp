@@ -58,6 +58,21 @@ RoomList VacantRoomList() {
     return roomsOfStatus(RoomStatusWord::Vacant);
 }
 
+RoomList OpenCheckInList() {
+    RoomList list;
+    list.select = QStringLiteral("Select * from RZK where F104_16=:open");
+    list.params = {{QStringLiteral("open"), QStringLiteral("否")}};
+    list.categoryColumn = QStringLiteral("F104_03");
+    list.orderBy = QStringLiteral("F104_01");
+    list.firstItem = QStringLiteral("所有入住房");
+    list.columns = {
+        {QStringLiteral("F104_02"), QStringLiteral("房间号"), 0},
+        {.field = QStringLiteral("F104_04"), .title = QStringLiteral("单价"), .width = 0, .decimals = 2},
+        {QStringLiteral("F104_03"), QStringLiteral("类别"), 0}};
+    list.keyField = QStringLiteral("F104_01");
+    return list;
+}
+
 RoomList ReservedRoomList(bool ordered) {
     RoomList list = roomsOfStatus(RoomStatusWord::Reserved);
     list.firstItem = QStringLiteral("所有预定房");

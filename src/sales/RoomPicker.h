@@ -35,6 +35,8 @@ struct RoomList {
 RoomList VacantRoomList();
 // The rooms reading "预定房"; `ordered` lists them by room number.
 RoomList ReservedRoomList(bool ordered);
+// The open check-ins (RZK rows not checked out), by check-in number, filtered by their category.
+RoomList OpenCheckInList();
 
 // Refills the filter from the open categories (F102_02 in query order, trimmed) and selects
 // "所有可供"; the filter's signals stay blocked meanwhile.

@@ -4,6 +4,7 @@
 #include "foundation/XDias.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
+#include "sales/EntryFields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -71,6 +72,18 @@ QLineEdit *SalesWindow::addField(const QString &label, const QString &name, bool
     QLineEdit *field = platform::EntryField(name, editable, right);
     m_form->addRow(label, field);
     return field;
+}
+
+void SalesWindow::addRowAfter(QWidget *field, const QString &label, QWidget *widget) {
+    int row = -1;
+    QFormLayout::ItemRole role;
+    m_form->getWidgetPosition(field, &row, &role);
+    m_form->insertRow(row < 0 ? m_form->rowCount() : row + 1, label, widget);
+}
+
+void SalesWindow::addPayMethod() {
+    CBPay = PayMethodBox();
+    m_form->addRow(QStringLiteral("付款方式:"), CBPay);
 }
 
 void SalesWindow::addRow(const QString &label, QWidget *widget) {

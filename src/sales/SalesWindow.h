@@ -33,6 +33,7 @@ public:
     QToolButton *TeThemeSpeedButton4 = nullptr; // "退出"
     QComboBox *LBCombox = nullptr;
     platform::DataGrid *FJGrid = nullptr;
+    QComboBox *CBPay = nullptr; // how the money this window takes is paid (a window that takes money)
 
     // Handlers (exceptions reach the caller; the window's connections run them guarded).
     virtual void FormShow();
@@ -65,6 +66,10 @@ protected:
     QLineEdit *addField(const QString &label, const QString &name, bool editable, bool right = false);
     void addRow(const QString &label, QWidget *widget);
     void addRow(const QString &label, QLayout *row);
+    // A row right after the row of `field`.
+    void addRowAfter(QWidget *field, const QString &label, QWidget *widget);
+    // The payment method drop-down CBPay, as a row of the box (the row after the amount it is for).
+    void addPayMethod();
 
     platform::Query m_rows; // the list to pick from; each window names it as the design does
 

@@ -17,6 +17,10 @@
 #include "journals/Editrzls.h"
 #include "journals/Edittfls.h"
 #include "journals/Editydls.h"
+#include "ledger/Jbbb.h"
+#include "ledger/Skrbb.h"
+#include "ledger/Xfrz.h"
+#include "ledger/Xfxm.h"
 #include "lists/ChangeLogViewer.h"
 #include "lists/LoginLogViewer.h"
 #include "maintenance/BakRes.h"
@@ -80,6 +84,10 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<frontdesk::TFDJroom>(QStringLiteral("MenuItem17"), WindowPattern::Once);
     r.add<frontdesk::TFBJYJ>(QStringLiteral("N4"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJ>(QStringLiteral("N2"), WindowPattern::Once);
+    r.add<ledger::TFXfrz>(QStringLiteral("NCharge"), WindowPattern::Once);
+    r.add<ledger::TFSkrbb>(QStringLiteral("NPayDay"), WindowPattern::Front);
+    r.add<ledger::TFJbbb>(QStringLiteral("NShift"), WindowPattern::Once);
+    r.add<ledger::TFXfxm>(QStringLiteral("NXfxm"), WindowPattern::Once);
     r.add<maintenance::TFczy>(QStringLiteral("N57"), WindowPattern::Front);
     r.add<maintenance::TFKlsz>(QStringLiteral("N58"), WindowPattern::Once);
     r.add<maintenance::TFBakRes>(QStringLiteral("N59"), WindowPattern::Once);
@@ -128,7 +136,11 @@ struct TopEntry {
 // The main menu as designed: object names, captions, tags and handlers.
 const std::vector<TopEntry> &menuDesign() {
     static const std::vector<TopEntry> design = {
-        {"N1", "初始数据", 1, nullptr, {{"N49", "设置数据库连接", "N49Click"}}},
+        {"N1",
+         "初始数据",
+         1,
+         nullptr,
+         {{"N49", "设置数据库连接", "N49Click"}, {"NXfxm", "消费项目设置", "NXfxmClick"}}},
         {"MenuItem9",
          "客房管理",
          0,
@@ -158,6 +170,7 @@ const std::vector<TopEntry> &menuDesign() {
          {{"MenuItem17", "入住登记", "N24Click"},
           {"MenuItem18", "-", nullptr},
           {"N4", "补交押金", "N4Click"},
+          {"NCharge", "消费入帐", "NChargeClick"},
           {"N5", "-", nullptr},
           {"N2", "退房登记", "N2Click"},
           {"N3", "-", nullptr},
@@ -187,7 +200,10 @@ const std::vector<TopEntry> &menuDesign() {
           {"MenuItem22", "-", nullptr},
           {"MenuItem23", "预定现金期间报表", "MenuItem23Click"},
           {"N48", "入住现金期间报表", "N48Click"},
-          {"N50", "客房收入期间报表", "N50Click"}}},
+          {"N50", "客房收入期间报表", "N50Click"},
+          {"NPayLine", "-", nullptr},
+          {"NPayDay", "收款日报表", "NPayDayClick"},
+          {"NShift", "交班报表", "NShiftClick"}}},
         {"N56",
          "系统维护",
          0,

@@ -69,6 +69,7 @@ protected:
         c.companions = 2;
         c.operatorCode = QStringLiteral("1002");
         c.checkedInAt = QDateTime(QDate(2026, 3, 2), QTime(14, 5, 7));
+        c.carried = r.carry; // the reservation's deposit goes with the stay, as shown
         return c;
     }
 };

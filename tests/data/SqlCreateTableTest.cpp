@@ -144,6 +144,8 @@ TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
     ASSERT_EQ(reference.size() + LaterTables().size(), TableCatalogue().size());
     for (int i = 0; i < LaterTables().size(); ++i)
         EXPECT_EQ(TableCatalogue()[reference.size() + i].table, LaterTables()[i]);
+    for (int i = 0; i < TableCatalogue().size(); ++i)
+        EXPECT_EQ(IsLaterTable(TableCatalogue()[i].table), i >= reference.size()) << i;
     for (int i = 0; i < reference.size(); ++i) {
         const RefTable &ref = reference[i];
         SCOPED_TRACE(ref.name.toStdString());
@@ -182,7 +184,8 @@ TEST_P(SchemaTest, TablesMatchTheReferenceDefinitions) {
 TEST_P(SchemaTest, CatalogueDescriptionsAndUnknownNames) {
     const QStringList descriptions = {"操作员定义表", "楼层定义表",     "类别定义表",     "房间定义表",
                                       "入住定义表",   "客人消费定义表", "客人预定定义表", "修改流水记录表",
-                                      "预订单表",     "房间日历表",     "登录日志表"};
+                                      "预订单表",     "房间日历表",     "登录日志表",     "收款流水表",
+                                      "消费入帐表",   "消费项目表",     "交班记录表"};
     ASSERT_EQ(TableCatalogue().size(), descriptions.size());
     for (int i = 0; i < descriptions.size(); ++i)
         EXPECT_EQ(TableCatalogue()[i].description, descriptions[i]);
@@ -299,8 +302,8 @@ protected:
 
 TEST_P(CreateMissingTablesTest, CreatesAllTablesInAnEmptyDatabase) {
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(tables(), (QStringList{"CZYK", "DLRZK", "FJK", "FJRQK", "JLXGK", "KRXFK", "KRYDK", "LBK", "LCK",
-                                     "RZK", "YDDK"}));
+    EXPECT_EQ(tables(), (QStringList{"CZYK", "DLRZK", "FJK", "FJRQK", "JBJLK", "JLXGK", "KRXFK", "KRYDK",
+                                     "LBK", "LCK", "RZK", "SKLSK", "XFRZK", "XFXMK", "YDDK"}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from RZK")).toInt(), 0);
 }
 

@@ -1,4 +1,5 @@
 #include "data/DM.h"
+#include "data/Ledger.h"
 #include "data/RoomNights.h"
 #include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
@@ -195,6 +196,27 @@ TEST_F(StartupTest, ADatabaseMadeBeforeTheChangeLogGetsItsTable) {
     ASSERT_EQ(start(), std::nullopt);
     ASSERT_TRUE(dm);
     EXPECT_TRUE(dm->DBConn.userTables().contains(QStringLiteral("JLXGK"), Qt::CaseInsensitive));
+}
+
+TEST_F(StartupTest, ADatabaseMadeBeforeTheLedgerGetsItsTables) {
+    makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
+    {
+        TFDM older;
+        ConnectionSettings s;
+        s.filePath = path(QStringLiteral("hotel.mdb"));
+        ASSERT_TRUE(older.OpenConnection(older.DBConn, s));
+        for (const char *table : {"SKLSK", "XFRZK", "XFXMK", "JBJLK"})
+            ASSERT_TRUE(older.ExecCommand(QStringLiteral("drop table ") + QString::fromLatin1(table)));
+    }
+    writeConfig({{"XDBName", "hotel"}, {"DBType", "Access"}, {"ShouKuanFangShi", "现金;挂帐"}});
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(dm);
+    EXPECT_EQ(PaymentMethods(), (QStringList{QStringLiteral("现金"), QStringLiteral("挂帐")}));
+    for (const char *table : {"SKLSK", "XFRZK", "XFXMK", "JBJLK"})
+        EXPECT_TRUE(dm->DBConn.userTables().contains(QString::fromLatin1(table), Qt::CaseInsensitive))
+            << table;
+    // With their indexes: the one that keeps a payment from being reversed twice among them.
+    EXPECT_TRUE(PresentSchemaParts(dm->DBConn).contains(QStringLiteral("ux_sklsk_reversal")));
 }
 
 TEST_F(StartupTest, ADatabaseMadeBeforeTheCalendarGetsItFilledFromTheOpenReservationsAndStays) {

@@ -292,6 +292,7 @@ TEST_P(DJroomTest, GroupRefreshKeepsTheGuestAndZeroesLaterDeposits) {
     openWindow();
     pick(QStringLiteral("0101"));
     price(QStringLiteral("1"), QStringLiteral("200"));
+    w->CBPay->setCurrentText(QStringLiteral("支付宝"));
     w->DB10602->setCurrentIndex(1); // 团体
     fillGuest();
     w->DB10413->setText(QStringLiteral("3"));
@@ -320,6 +321,8 @@ TEST_P(DJroomTest, GroupRefreshKeepsTheGuestAndZeroesLaterDeposits) {
     EXPECT_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_09")).toString(), QStringLiteral("张三"));
     EXPECT_DOUBLE_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_07")).toDouble(), 0);
     EXPECT_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_13")).toInt(), 3);
+    // The group's deposit is one payment, of its first room, by the method chosen.
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("押金|支付宝|200.00|入住|00000001")});
 
     // "不是": an individual guest again, everything but the document type emptied.
     {

@@ -150,11 +150,15 @@ TEST_P(SetYJBJTest, SupplementGrowsDepositAndTotalAndTheReceiptShowsOnlyThePayme
     // A second supplement starts from the deposit now stored; decimals are money.
     select(QStringLiteral("00000001"));
     EXPECT_EQ(w->YJYJ->text(), QStringLiteral("300"));
+    w->CBPay->setCurrentText(QStringLiteral("微信"));
     supplement(QStringLiteral("50.5"));
     EXPECT_DOUBLE_EQ(deposit("00000001"), 350.5);
     EXPECT_DOUBLE_EQ(total("00000001"), 500.5);
     w->BRZD->click();
     EXPECT_EQ(capture.last().byName(QStringLiteral("YJ"))->text, QStringLiteral("￥50.50"));
+    // Each supplement is a payment of the stay, by its method.
+    EXPECT_EQ(payments(), (QStringList{QStringLiteral("补交|现金|100.00|入住|00000001"),
+                                       QStringLiteral("补交|微信|50.50|入住|00000001")}));
 }
 
 TEST_P(SetYJBJTest, RefusedAmountsAndNoWriteNothing) {

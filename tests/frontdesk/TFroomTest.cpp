@@ -1,6 +1,9 @@
 #include "frontdesk/FrontDeskFixture.h"
 
+#include "data/Checkout.h"
+#include "data/DepositSupplement.h"
 #include "data/FrontDesk.h"
+#include "data/Ledger.h"
 #include "data/RoomStatus.h"
 #include "frontdesk/DJroom.h"
 #include "frontdesk/JZReport.h"
@@ -472,5 +475,106 @@ TEST_P(TFroomTest, MovingTheWindowInTheFrameKeepsTheSettlementAndItsBill) {
 }
 
 LUMVARD_ON_BOTH_ENGINES(TFroomTest);
+
+// The checkout of a stay in the ledger: what was paid in (deposit, supplement) is shown and paid back,
+// the room and its charges are collected, each by the method chosen, and the bill lists every line.
+class TFroomLedgerTest : public TFroomTest {
+protected:
+    // 0301 checked in yesterday at 22:00 with 300 by WeChat, 50 added in cash, laundry charged and a
+    // minibar charge taken back.
+    QString stayWithCharges() {
+        at(QDateTime(QDate(2024, 5, 1), QTime(22, 0)));
+        CheckIn c;
+        c.number = NextCheckInNumber(*dm);
+        c.room = QStringLiteral("0301");
+        c.category = QStringLiteral("标准间");
+        c.standardPrice = 150;
+        c.actualPrice = 150;
+        c.deposit = 300;
+        c.guest = QStringLiteral("王五");
+        c.operatorCode = QStringLiteral("1001");
+        c.checkedInAt = Now();
+        c.payMethod = QStringLiteral("微信");
+        EXPECT_TRUE(RegisterCheckIn(*dm, c));
+        EXPECT_TRUE(SupplementDeposit(db, c.number, 300, 50, QStringLiteral("现金")));
+        for (const auto &[item, price] : {std::pair{"洗衣", 30.335}, std::pair{"小酒吧", 25.0}}) {
+            ExtraCharge x;
+            x.checkInNo = c.number;
+            x.room = c.room;
+            x.item = QString::fromUtf8(item);
+            x.price = price;
+            EXPECT_TRUE(AddCharge(*dm, x));
+            if (x.item == QStringLiteral("小酒吧")) {
+                EXPECT_TRUE(ReverseCharge(db, x.number, QStringLiteral("未消费")));
+            }
+        }
+        return c.number;
+    }
+};
+
+TEST_P(TFroomLedgerTest, PaysBackWhatWasPaidInCollectsTheChargesAndBillsEveryLine) {
+    const QString stay = stayWithCharges();
+    at(QDateTime(QDate(2024, 5, 2), QTime(14, 0)));
+    openWindow();
+    choose(QStringLiteral("0301"));
+    EXPECT_EQ(w->YSYJ->text(), QStringLiteral("350"));  // the deposit the check-in row holds
+    EXPECT_EQ(w->ZXF->text(), QStringLiteral("225"));   // 1.5 days at 150
+    EXPECT_EQ(w->YS->text(), QStringLiteral("255.34")); // with the laundry, not the charge taken back
+    EXPECT_EQ(w->YTYJ->text(), QStringLiteral("350"));  // everything paid in
+    EXPECT_EQ(w->refundText(), QStringLiteral("￥350.00"));
+    EXPECT_EQ(pay(QStringLiteral("300")).value(3), QStringLiteral("￥44.66"));
+    w->CBRefund->setCurrentText(QStringLiteral("现金"));
+    w->CBPay->setCurrentText(QStringLiteral("银行卡"));
+    settleYes(QStringLiteral("空房间"));
+
+    EXPECT_EQ(payments(), (QStringList{QStringLiteral("押金|微信|300.00|入住|") + stay,
+                                       QStringLiteral("补交|现金|50.00|入住|") + stay,
+                                       QStringLiteral("退款|现金|-350.00|入住|") + stay,
+                                       QStringLiteral("结算|银行卡|255.34|入住|") + stay}));
+    // The laundry is income of its own, under its name.
+    EXPECT_EQ(rows(QStringLiteral("KRXFK")), 2);
+    EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select F105_07 from KRXFK where F105_04='洗衣'")).toDouble(),
+                     30.34);
+
+    platform::ScopedPreviewCapture capture;
+    w->BZD->click();
+    ASSERT_EQ(capture.count(), 1);
+    const platform::LaidOutReport &bill = capture.last();
+    const QStringList texts = {"住宿费",     "洗衣 1×30.335", "押金(微信)",
+                               "补交(现金)", "退款(现金)",    "结算(银行卡)"};
+    const QStringList amounts = {"￥225.00", "￥30.34", "￥300.00", "￥50.00", "￥-350.00", "￥255.34"};
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(bill.byName(QStringLiteral("BillText%1").arg(i + 1)), nullptr);
+        EXPECT_EQ(bill.byName(QStringLiteral("BillText%1").arg(i + 1))->text, texts[i]);
+        EXPECT_EQ(bill.byName(QStringLiteral("BillLine%1").arg(i + 1))->text, amounts[i]);
+    }
+    EXPECT_EQ(bill.byName(QStringLiteral("BillLine7")), nullptr);
+}
+
+TEST_P(TFroomLedgerTest, ASupplementTakenAfterTheRoomWasChosenStopsTheSettlement) {
+    const QString stay = stayWithCharges();
+    at(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    openWindow();
+    choose(QStringLiteral("0301"));
+    // Another cashier takes a further deposit meanwhile.
+    ASSERT_TRUE(SupplementDeposit(db, stay, 350, 20, QStringLiteral("现金")));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("客人结帐信息正确吗?"), true);
+        m.expectInfo(kStayChangedMessage);
+        w->BJZ->click();
+    }
+    EXPECT_EQ(rows(QStringLiteral("KRXFK")), 0);
+    EXPECT_EQ(rzk(stay, QStringLiteral("F104_16")).toString(), QStringLiteral("否"));
+    // Chosen again, the stay settles with the supplement paid back too.
+    w->BSX->click();
+    choose(QStringLiteral("0301"));
+    EXPECT_EQ(w->YTYJ->text(), QStringLiteral("370"));
+    settleYes(QStringLiteral("空房间"));
+    EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Stay, stay), 15000 + 3034);
+}
+
+LUMVARD_ON_BOTH_ENGINES(TFroomLedgerTest);
 
 } // namespace

@@ -251,7 +251,8 @@ TEST_P(ListWindowsTest, PrintAndExcelUnderTheWindowsTitles) {
         const QString texts = previews.last().texts().join(u'\n');
         EXPECT_TRUE(texts.contains(QStringLiteral("一号宾馆"))) << texts.toStdString();
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.printTitle))) << texts.toStdString();
-        EXPECT_TRUE(texts.contains(QStringLiteral("小计"))) << "the money's footer sum prints: " << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("小计")))
+            << "the money's footer sum prints: " << texts.toStdString();
         const QString path = excel.path() + u'/' + QString::fromUtf8(c.excelFile);
         {
             test::ScriptedMessages m;

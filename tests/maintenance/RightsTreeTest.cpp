@@ -49,9 +49,9 @@ TEST_F(RightsTreeTest, HasTheGovernedMenusAndTheirItemsInMenuOrder) {
     for (int i = 0; i < frontDesk->childCount(); ++i)
         items << frontDesk->child(i)->text(0);
     // Separators carry no right of their own.
-    EXPECT_EQ(items,
-              (QStringList{QStringLiteral("入住登记"), QStringLiteral("补交押金"), QStringLiteral("退房登记"),
-                           QStringLiteral("客房登记查询"), QStringLiteral("退房登记查询")}));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("入住登记"), QStringLiteral("补交押金"),
+                                  QStringLiteral("消费入帐"), QStringLiteral("退房登记"),
+                                  QStringLiteral("客房登记查询"), QStringLiteral("退房登记查询")}));
     QTreeWidgetItem *maintenance = tree.node(QStringLiteral("系统维护"));
     ASSERT_NE(maintenance, nullptr);
     EXPECT_EQ(maintenance->childCount(), 4);

@@ -52,6 +52,7 @@ std::unique_ptr<CashReportWindow> makeWindow(CashJournal journal, reports::Repor
         if (filter == ReportFilter::Today) return std::make_unique<reports::TFrzxjrbb>();
         return std::make_unique<reports::TFrzxjqjbb>();
     case CashJournal::Settlements:
+    case CashJournal::Payments: // the ledger's windows have tests of their own
         break;
     }
     if (filter == ReportFilter::Today) return std::make_unique<reports::TFtfxjrbb>();

@@ -76,6 +76,20 @@ protected:
 
     int reservationCount() { return scalarOf(QStringLiteral("select count(*) from KRYDK"), {}).toInt(); }
 
+    // The money ledger, a line per payment: kind, method, amount to the cent, document and number.
+    QStringList payments() {
+        QStringList out;
+        QSqlQuery q = db.run(QStringLiteral("select F111_04, F111_05, F111_06, F111_09, F111_10 from SKLSK "
+                                            "order by F111_01"));
+        while (q.next())
+            out << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(q.value(0).toString(), q.value(1).toString(),
+                            QString::number(q.value(2).toDouble(), 'f', 2), q.value(3).toString(),
+                            q.value(4).toString());
+        q.finish();
+        return out;
+    }
+
     // Moves the grid to the room and double-clicks it (through the window's guarded connection).
     static bool pickRoom(QTableView *grid, platform::Query &list, const QString &room) {
         const int column = list.fieldIndex(QStringLiteral("F103_01"));

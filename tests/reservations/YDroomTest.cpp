@@ -221,6 +221,20 @@ TEST_P(YDroomTest, ANegativeDepositIsRefusedNamingTheField) {
     EXPECT_EQ(reservationCount(), 1);
 }
 
+TEST_P(YDroomTest, TheDepositIsInTheLedgerWithItsMethod) {
+    openWindow();
+    EXPECT_EQ(w->CBPay->currentText(), QStringLiteral("现金"));
+    pick(QStringLiteral("0101"));
+    w->CBPay->setCurrentText(QStringLiteral("微信"));
+    reserve(QStringLiteral("0101"), QStringLiteral("100.5"));
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("定金|微信|100.50|预定|00000001")});
+    // A reservation without a deposit takes no money.
+    w->BSX->click();
+    reserve(QStringLiteral("0102"), QStringLiteral("0"));
+    EXPECT_EQ(reservationCount(), 2);
+    EXPECT_EQ(payments().size(), 1);
+}
+
 TEST_P(YDroomTest, NoToTheQuestionWritesNothingAndTheCorrectedRowSavesLater) {
     openWindow();
     pick(QStringLiteral("0101"));

@@ -1,3 +1,4 @@
+#include "data/Ledger.h"
 #include "frontdesk/FrontDeskFixture.h"
 #include "support/WindowFixture.h"
 
@@ -84,12 +85,51 @@ TEST_P(ZRroomTest, PickingTakesTheGuestFromTheReservationButNotItsDeposit) {
     EXPECT_EQ(w->DB10414->text(), QStringLiteral("1001"));
     EXPECT_EQ(w->DB10415->text(), QStringLiteral("2024-05-02 14:05:07"));
     EXPECT_EQ(QApplication::focusWidget(), w->DB10405);
-    // The reservation's 300 stays with the reservation: the check-in deposit starts empty.
+    // The reservation's 300 is shown beside the deposit: the check-in's own deposit starts empty.
+    EXPECT_EQ(w->DB10608->text(), QStringLiteral("300"));
     EXPECT_TRUE(w->DB10407->text().isEmpty());
     price(QStringLiteral("1"), QString());
     EXPECT_EQ(w->DB10406->text(), QStringLiteral("180"));
     EXPECT_EQ(w->DB10407->text(), QStringLiteral("0"));
     EXPECT_EQ(w->DB10408->text(), QStringLiteral("180"));
+}
+
+TEST_P(ZRroomTest, TheReservationsDepositGoesWithTheStayAndTheNewDepositByItsMethod) {
+    openWindow();
+    pick(QStringLiteral("0101"));
+    price(QStringLiteral("1"), QStringLiteral("200"));
+    w->CBPay->setCurrentText(QStringLiteral("银行卡"));
+    test::ScriptedMessages m;
+    m.expectConfirm(QStringLiteral("入住信息正确吗?"), true);
+    m.expectInfo(QStringLiteral("入住登记成功!"));
+    w->BDJ->click();
+    // The check-in keeps the deposit typed; the ledger moves the reservation's 300 to the stay.
+    EXPECT_DOUBLE_EQ(rzk(QStringLiteral("00000001"), QStringLiteral("F104_07")).toDouble(), 200);
+    EXPECT_EQ(payments(), (QStringList{QStringLiteral("押金|银行卡|200.00|入住|00000001"),
+                                       QStringLiteral("转入|转入|-300.00|预定|00000002"),
+                                       QStringLiteral("转入|转入|300.00|入住|00000001")}));
+    w->BSX->click();
+    EXPECT_TRUE(w->DB10608->text().isEmpty());
+}
+
+TEST_P(ZRroomTest, ADepositPaidToTheReservationMeanwhileStopsTheTakeUp) {
+    openWindow();
+    pick(QStringLiteral("0101"));
+    price(QStringLiteral("1"), QStringLiteral("0"));
+    {
+        // Another workstation books a further deposit to the reservation after the pick.
+        platform::Transaction t(db);
+        RecordAdvanceDeposit(db, LedgerDocument::Reservation, QStringLiteral("00000002"), 20,
+                             QStringLiteral("现金"), QStringLiteral("0101"), QStringLiteral("李四"),
+                             QStringLiteral("1002"));
+        t.commit();
+    }
+    test::ScriptedMessages m;
+    m.expectConfirm(QStringLiteral("入住信息正确吗?"), true);
+    m.expectInfo(kRoomStatusChangedMessage);
+    w->BDJ->click();
+    EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
+    EXPECT_EQ(closedFlag("00000002"), QStringLiteral("否"));
 }
 
 TEST_P(ZRroomTest, RateAndDepositRules) {

@@ -74,6 +74,7 @@ struct MenuRow {
 // The designed menu, item by item.
 const MenuRow kMenu[] = {
     {"N1", "N49", "设置数据库连接", "N49Click"},
+    {"N1", "NXfxm", "消费项目设置", "NXfxmClick"},
     {"MenuItem9", "N40", "添加新客房", "N40Click"},
     {"MenuItem9", "N41", "删除旧客房", "N41Click"},
     {"MenuItem9", "MenuItem10", "编辑客房", "N11Click"},
@@ -91,6 +92,7 @@ const MenuRow kMenu[] = {
     {"MenuItem16", "MenuItem17", "入住登记", "N24Click"},
     {"MenuItem16", "MenuItem18", "-", nullptr},
     {"MenuItem16", "N4", "补交押金", "N4Click"},
+    {"MenuItem16", "NCharge", "消费入帐", "NChargeClick"},
     {"MenuItem16", "N5", "-", nullptr},
     {"MenuItem16", "N2", "退房登记", "N2Click"},
     {"MenuItem16", "N3", "-", nullptr},
@@ -109,6 +111,9 @@ const MenuRow kMenu[] = {
     {"MenuItem19", "MenuItem23", "预定现金期间报表", "MenuItem23Click"},
     {"MenuItem19", "N48", "入住现金期间报表", "N48Click"},
     {"MenuItem19", "N50", "客房收入期间报表", "N50Click"},
+    {"MenuItem19", "NPayLine", "-", nullptr},
+    {"MenuItem19", "NPayDay", "收款日报表", "NPayDayClick"},
+    {"MenuItem19", "NShift", "交班报表", "NShiftClick"},
     {"N56", "N57", "操作员设置", "N57Click"},
     {"N56", "N58", "口令设置", "N58Click"},
     {"N56", "N59", "数据备份", "N59Click"},

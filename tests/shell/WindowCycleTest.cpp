@@ -109,8 +109,10 @@ protected:
         clock = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 5, 20), QTime(10, 0)));
         openWith({QStringLiteral("CZYK"), QStringLiteral("LCK"), QStringLiteral("LBK"), QStringLiteral("FJK"),
                   QStringLiteral("RZK"), QStringLiteral("KRXFK"), QStringLiteral("KRYDK"),
-                  QStringLiteral("JLXGK"), QStringLiteral("YDDK"), QStringLiteral("DLRZK")});
+                  QStringLiteral("JLXGK"), QStringLiteral("YDDK"), QStringLiteral("DLRZK"),
+                  QStringLiteral("XFXMK"), QStringLiteral("JBJLK")});
         if (HasFatalFailure()) return;
+        run(QStringLiteral("insert into XFXMK (F113_01, F113_02, F113_03) values ('001', '洗衣', 30)"));
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values "
                            "(1001, '张三', 'pw', ''), (1002, '李四', '', '')"));
         run(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', '一楼'), ('002', '二楼')"));

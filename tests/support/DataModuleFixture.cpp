@@ -14,15 +14,19 @@ namespace lumvard::test {
 }
 
 ::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &requested) {
-    // The journals that hold rooms for nights write the room calendar with their rows: it comes with
-    // them, as it does in every database of the program.
+    // The journals that hold rooms for nights write the room calendar with their rows, and the sales
+    // journals write the money ledger (the checkout reads the stay's charges): they come with them, as
+    // they do in every database of the program.
     QStringList tables = requested;
     const bool holdsNights = std::any_of(tables.cbegin(), tables.cend(), [](const QString &t) {
         return t == QLatin1String("RZK") || t == QLatin1String("KRYDK") || t == QLatin1String("YDDK");
     });
-    if (holdsNights && !tables.contains(QStringLiteral("FJRQK")) &&
-        !dm.DBConn.userTables().contains(QStringLiteral("FJRQK"), Qt::CaseInsensitive))
-        tables << QStringLiteral("FJRQK");
+    if (holdsNights)
+        for (const QString &companion :
+             {QStringLiteral("FJRQK"), QStringLiteral("SKLSK"), QStringLiteral("XFRZK")})
+            if (!tables.contains(companion) &&
+                !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
+                tables << companion;
     for (const QString &table : tables) {
         QStringList create;
         if (!BuildCreateStatements(table, engine, create))

@@ -13,8 +13,9 @@ namespace lumvard::test {
 ::testing::AssertionResult OpenWithTables(TFDM &dm, const ScratchDatabase &scratch, platform::Engine engine,
                                           const QStringList &tables);
 
-// Creates `tables` on the data module's open connection; the room calendar FJRQK comes with a journal
-// that holds rooms for nights (RZK, KRYDK, YDDK).
+// Creates `tables` on the data module's open connection; a journal that holds rooms for nights (RZK,
+// KRYDK, YDDK) brings the room calendar FJRQK and the ledger's SKLSK and XFRZK, which its operations
+// write with it.
 ::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &tables);
 
 } // namespace lumvard::test

@@ -57,7 +57,7 @@ protected:
     // Back to the sound sales: every row replanted, the open-row indexes back in place.
     void reset() {
         platform::Transaction t(db);
-        for (const char *table : {"FJK", "RZK", "KRYDK", "KRXFK"})
+        for (const char *table : {"FJK", "RZK", "KRYDK", "KRXFK", "SKLSK"})
             platform::Command::run(db, QStringLiteral("Delete From ") + QString::fromLatin1(table));
         for (const char *table : {"RZK", "KRYDK"}) {
             QStringList create;
@@ -111,9 +111,21 @@ protected:
                                     {"open", QString::fromUtf8(open)}});
         platform::Command::run(
             db,
-            QStringLiteral("Insert into KRXFK (F105_01, F105_02, F105_09, F105_10, F105_11) "
-                           "values (:no, :room, :at, :at, :month)"),
+            QStringLiteral("Insert into KRXFK (F105_01, F105_02, F105_07, F105_09, F105_10, F105_11) "
+                           "values (:no, :room, 120, :at, :at, :month)"),
             {{"no", "00000001"}, {"room", "0103"}, {"at", at}, {"month", "2026-03"}});
+        // The settled stay's ledger: its deposit, paid back, and the room charge collected.
+        int payment = 0;
+        for (const auto &[kind, amount] :
+             {std::pair{"押金", 200.0}, std::pair{"退款", -200.0}, std::pair{"结算", 120.0}})
+            platform::Command::run(
+                db,
+                QStringLiteral("Insert into SKLSK (F111_01, F111_02, F111_04, F111_06, F111_09, "
+                               "F111_10) values (:no, :at, :kind, :amount, '入住', '00000002')"),
+                {{"no", QString::number(++payment).rightJustified(8, QLatin1Char('0'))},
+                 {"at", at},
+                 {"kind", QString::fromUtf8(kind)},
+                 {"amount", amount}});
         soundLog = {
             "CHECKIN\t00000001\t0101\t100.00",  "DEPOSIT\t00000001\t50.50",
             "RESERVE\t00000001\t0103",          "TAKEUP\t00000001\t00000002\t0103\t200.00",
@@ -192,6 +204,10 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
           "values ('00000002', '0103', '2026-03-02 10:00:00', '2026-03-02 00:00:00', '2026-03')"},
          {"SETTLE\t00000002\t00000002\t0103"},
          "check-in 00000002 is closed by 2 settlements"},
+        {"payment of a closed stay lost",
+         {"Delete From SKLSK Where F111_04='结算'"},
+         {},
+         "check-in 00000002: payments 0.00 in the ledger, charges 120.00"},
         {"supplement lost",
          {"Update RZK set F104_07=100, F104_08=200 Where F104_01='00000001'"},
          {},

@@ -25,6 +25,9 @@ struct Tables {
     QMap<QString, QString> reservationRoom; // number → room
     QMap<QString, QString> reservationOpen; // number → F106_13
     QMap<QString, QString> settlementRoom;  // number → room
+    QMap<QString, qint64> settlementCents;  // number → income F105_07
+    QMap<QString, qint64> stayLedger;       // check-in → its payments in the ledger
+    QMap<QString, qint64> settledCharges;   // check-in → its settled extra charges
     QStringList duplicates;                 // numbers a table holds twice (no key to stop it)
 };
 
@@ -66,11 +69,16 @@ Tables readTables(platform::Connection &db) {
         t.reservationRoom.insert(no, text(q, 1));
         t.reservationOpen.insert(no, text(q, 2));
     });
-    readRows(db, QStringLiteral("Select F105_01, F105_02 From KRXFK"), [&](QSqlQuery &q) {
+    readRows(db, QStringLiteral("Select F105_01, F105_02, F105_07 From KRXFK"), [&](QSqlQuery &q) {
         const QString no = text(q, 0);
         note(QStringLiteral("settlement"), no, t.settlementRoom.contains(no));
         t.settlementRoom.insert(no, text(q, 1));
+        t.settlementCents.insert(no, toCents(q.value(2).toDouble()));
     });
+    readRows(db, QStringLiteral("Select F111_10, F111_06 From SKLSK Where F111_09='入住'"),
+             [&](QSqlQuery &q) { t.stayLedger[text(q, 0)] += toCents(q.value(1).toDouble()); });
+    readRows(db, QStringLiteral("Select F112_02, F112_07 From XFRZK Where F112_10='是'"),
+             [&](QSqlQuery &q) { t.settledCharges[text(q, 0)] += toCents(q.value(1).toDouble()); });
     return t;
 }
 
@@ -264,6 +272,14 @@ private:
             if (t.checkIns.contains(e.checkIn) && t.checkIns.value(e.checkIn).open)
                 out << QStringLiteral("settlement %1 (%2) closes check-in %3, which is still open")
                            .arg(e.settlement, e.source, e.checkIn);
+        }
+        // A closed stay's payments add up to its charges: the room income and its settled extras.
+        for (const Event &e : m_events) {
+            if (e.kind != EventKind::Settle || settledBy.value(e.checkIn).size() != 1) continue;
+            const qint64 charges = t.settlementCents.value(e.settlement) + t.settledCharges.value(e.checkIn);
+            if (t.stayLedger.value(e.checkIn) != charges)
+                out << QStringLiteral("check-in %1: payments %2 in the ledger, charges %3")
+                           .arg(e.checkIn, centsText(t.stayLedger.value(e.checkIn)), centsText(charges));
         }
         for (auto it = settledBy.cbegin(); it != settledBy.cend(); ++it)
             if (it->size() > 1)

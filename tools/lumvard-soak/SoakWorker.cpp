@@ -3,9 +3,11 @@
 
 #include "SoakLog.h"
 
+#include "data/Checkout.h"
 #include "data/DM.h"
 #include "data/DepositSupplement.h"
 #include "data/FrontDesk.h"
+#include "data/Ledger.h"
 #include "data/ReservationTakeUp.h"
 #include "data/RoomStatus.h"
 #include "data/SqlCreateTable.h"
@@ -224,7 +226,8 @@ Outcome Workstation::reserve() {
     set("F106_05", QStringLiteral("身份证"));
     set("F106_06", QStringLiteral("110101198001010000"));
     set("F106_07", QStringLiteral("上海"));
-    set("F106_08", double(randomCents(0, 300)) / 100.0);
+    const double advance = double(randomCents(0, 300)) / 100.0;
+    set("F106_08", advance);
     set("F106_09", QStringLiteral("13800000000"));
     set("F106_10", m_operator);
     set("F106_11", Now());
@@ -240,6 +243,8 @@ Outcome Workstation::reserve() {
                 return Outcome::Refused;
             }
             q106.applyUpdates();
+            RecordAdvanceDeposit(m_dm.DBConn, LedgerDocument::Reservation, number, advance,
+                                 QStringLiteral("微信"), room, QStringLiteral("李四"), m_operator);
             t.commit();
             break;
         } catch (const platform::DbError &e) {
@@ -305,6 +310,7 @@ Outcome Workstation::takeUp() {
     const qint64 deposit = randomCents(100, 800);
     CheckIn c = newCheckIn(room, deposit);
     c.guest = reservation->guest;
+    c.carried = reservation->carry;
     think();
     if (!TakeUpReservation(m_dm, reservation->number, c)) return Outcome::Refused;
     Event e;
@@ -343,7 +349,9 @@ Outcome Workstation::supplement() {
     const SupplementAmount amount = ReadSupplementAmount(typed);
     if (!amount.accepted()) return Outcome::Refused;
     think();
-    if (!SupplementDeposit(m_dm.DBConn, c.number, c.deposit, amount.value)) return Outcome::Refused;
+    if (!SupplementDeposit(m_dm.DBConn, c.number, c.deposit, amount.value, QStringLiteral("银行卡"),
+                           m_operator))
+        return Outcome::Refused;
     Event e;
     e.kind = EventKind::Deposit;
     e.checkIn = c.number;
@@ -366,9 +374,12 @@ Outcome Workstation::checkOut() {
     s.charge = RoomCharge(s.price, s.days);
     s.operatorCode = m_operator;
     s.cashierTime = Now();
+    CheckoutPayment pay;
+    pay.seen = ReadStayAccount(m_dm.DBConn, c.number);
+    pay.collectMethod = QStringLiteral("银行卡");
     think();
     s.settledOn = Today();
-    if (!SettleCheckIn(m_dm, c.number, s)) return Outcome::Refused;
+    if (!SettleStay(m_dm, c.number, s, pay)) return Outcome::Refused;
     Event e;
     e.kind = EventKind::Settle;
     e.settlement = s.number;

@@ -1,0 +1,66 @@
+#pragma once
+// What a guest consumes besides the room (minibar, laundry, a meal), charged to the open stay in
+// XFRZK and settled with it at checkout; and the items offered, XFXMK. A charge not yet settled can
+// be reversed with a reason; a settled one belongs to its settlement's income for good.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace lumvard {
+
+class TFDM;
+
+namespace platform {
+class Connection;
+}
+
+// The settled word of a charge (F112_10).
+namespace ChargeState {
+inline const QString Open = QStringLiteral("否");
+inline const QString Settled = QStringLiteral("是");
+inline const QString Reversed = QStringLiteral("冲销");
+} // namespace ChargeState
+
+struct ExtraCharge {
+    QString number;    // F112_01, 8 digits: given when written
+    QString checkInNo; // F112_02
+    QString room;      // F112_03
+    QString item;      // F112_04: the item's name, also the income row's F105_04
+    double quantity = 1;
+    double price = 0;
+    double amount = 0; // quantity × price, to the cent
+    QDateTime at;
+    QString operatorCode;
+    QString state = ChargeState::Open;
+};
+
+// Charges `c` to the open stay `c.checkInNo` (of room `c.room`): the amount is quantity × price to
+// the cent. False, nothing written, when the stay is no longer open. A quantity or price of 0 or
+// below, or an empty item, raise lumvard::Error; database errors raise DbError.
+bool AddCharge(TFDM &dm, ExtraCharge &c);
+
+// Marks the open charge `number` as reversed, with the reason. False when it is settled, reversed
+// already or unknown. An empty reason raises lumvard::Error.
+bool ReverseCharge(platform::Connection &conn, const QString &number, const QString &reason);
+
+// The stay's charges not yet settled, by number.
+QList<ExtraCharge> OpenCharges(platform::Connection &conn, const QString &checkInNo);
+
+// The sum of `charges` to the cent.
+double ChargesTotal(const QList<ExtraCharge> &charges);
+
+// The items offered (XFXMK): code (3 digits), name, price.
+struct ChargeItem {
+    QString code;
+    QString name;
+    double price = 0;
+};
+// Adds an item under the next free code (left in `item.code`). An empty name or a price below 0
+// raise lumvard::Error; a name another item has already raises DbError (the database refuses it).
+void AddChargeItem(TFDM &dm, ChargeItem &item);
+// Changes the name and price of item `item.code`; false when it is gone.
+bool UpdateChargeItem(platform::Connection &conn, const ChargeItem &item);
+// Removes item `code` (charges made with it keep its name); false when it is gone.
+bool DeleteChargeItem(platform::Connection &conn, const QString &code);
+
+} // namespace lumvard

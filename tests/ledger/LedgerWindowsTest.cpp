@@ -1,0 +1,261 @@
+// The ledger's windows: charges to the highlighted stay and their reversal, the items, the day's
+// payments with their sums, and the cashier's shift with its handover.
+#include "frontdesk/FrontDeskFixture.h"
+
+#include "data/FrontDesk.h"
+#include "data/Ledger.h"
+#include "ledger/Jbbb.h"
+#include "ledger/Skrbb.h"
+#include "ledger/Xfrz.h"
+#include "ledger/Xfxm.h"
+#include "platform/gui/BandedReport.h"
+#include "platform/gui/DataGrid.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace lumvard;
+
+namespace {
+
+class LedgerWindowsTest : public test::FrontDeskFixture {
+protected:
+    void SetUp() override {
+        test::FrontDeskFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(test::CreateTables(*dm, engine(), {QStringLiteral("XFXMK"), QStringLiteral("JBJLK")}));
+        clock = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    }
+    void TearDown() override {
+        window.reset();
+        clock.reset();
+        test::FrontDeskFixture::TearDown();
+    }
+    template <class W> W *open() {
+        auto *w = new W;
+        window.reset(w);
+        EXPECT_TRUE(test::showActive(w));
+        return w;
+    }
+    QString stay(const char *room, double deposit, const QString &method) {
+        CheckIn c;
+        c.number = NextCheckInNumber(*dm);
+        c.room = QString::fromLatin1(room);
+        c.category = QStringLiteral("标准间");
+        c.standardPrice = 150;
+        c.actualPrice = 150;
+        c.deposit = deposit;
+        c.guest = QStringLiteral("王五");
+        c.operatorCode = QStringLiteral("1001");
+        c.checkedInAt = Now();
+        c.payMethod = method;
+        EXPECT_TRUE(RegisterCheckIn(*dm, c));
+        return c.number;
+    }
+    // Highlights a row of a grid: the row acted on, without a double click.
+    static void highlight(platform::DataGrid *grid, platform::Query &q, const QString &field,
+                          const QString &value) {
+        for (int r = 0; r < q.recordCount(); ++r)
+            if (q.displayText(r, q.fieldIndex(field)).trimmed() == value) {
+                grid->setCurrentIndex(grid->model()->index(grid->gridRowOfRecord(r), 0));
+                return;
+            }
+        ADD_FAILURE() << "not listed: " << value.toStdString();
+    }
+    QStringList charges() {
+        QStringList out;
+        QSqlQuery q = db.run(QStringLiteral("select F112_02, F112_04, F112_05, F112_07, F112_10, F112_11 "
+                                            "from XFRZK order by F112_01"));
+        while (q.next())
+            out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                       .arg(q.value(0).toString(), q.value(1).toString(),
+                            formatGeneral(q.value(2).toDouble()),
+                            QString::number(q.value(3).toDouble(), 'f', 2), q.value(4).toString(),
+                            q.value(5).toString());
+        q.finish();
+        return out;
+    }
+
+    std::unique_ptr<ScopedClock> clock;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_P(LedgerWindowsTest, AChargeGoesToTheHighlightedStayAndAnOpenOneCanBeReversedWithAReason) {
+    run(QStringLiteral("insert into XFXMK (F113_01, F113_02, F113_03) values ('001', '洗衣', 30.5), "
+                       "('002', '小酒吧', 12)"));
+    const QString first = stay("0301", 100, QStringLiteral("现金"));
+    const QString second = stay("0302", 100, QStringLiteral("现金"));
+    auto *w = open<ledger::TFXfrz>();
+    // The list selects its first stay; the operator highlights the second and charges it.
+    highlight(w->FJGrid, w->Q104, QStringLiteral("F104_01"), second);
+    EXPECT_EQ(w->DB11203->text(), QStringLiteral("0302"));
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("消费项目不能为空!"));
+        w->BDJ->click();
+    }
+    w->DB11204->setCurrentIndex(1);
+    emit w->DB11204->activated(1);
+    EXPECT_EQ(w->DB11206->text(), QStringLiteral("12"));
+    EXPECT_EQ(w->DB11205->text(), QStringLiteral("1"));
+    w->DB11205->setText(QStringLiteral("3"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("消费入帐信息正确吗?"), true);
+        m.expectInfo(QStringLiteral("入帐成功!"));
+        w->BDJ->click();
+    }
+    w->DB11204->setEditText(QStringLiteral("洗衣"));
+    w->DB11205->setText(QStringLiteral("abc"));
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("数量不正确,请重新录入!"));
+        w->BDJ->click();
+    }
+    EXPECT_EQ(charges(), QStringList{second + QStringLiteral("|小酒吧|3|36.00|否|")});
+    EXPECT_EQ(w->Q112.recordCount(), 1);
+    // The first stay lists none of it.
+    highlight(w->FJGrid, w->Q104, QStringLiteral("F104_01"), first);
+    EXPECT_EQ(w->Q112.recordCount(), 0);
+
+    highlight(w->FJGrid, w->Q104, QStringLiteral("F104_01"), second);
+    w->XFGrid->setCurrentIndex(w->XFGrid->model()->index(0, 0));
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("请输入冲销原因!"));
+        w->BCX->click();
+    }
+    w->DB11211->setText(QStringLiteral("录错房间"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("冲销此消费吗?"), true);
+        m.expectInfo(QStringLiteral("冲销成功!"));
+        w->BCX->click();
+    }
+    EXPECT_EQ(charges(), QStringList{second + QStringLiteral("|小酒吧|3|36.00|冲销|录错房间")});
+    w->XFGrid->setCurrentIndex(w->XFGrid->model()->index(0, 0));
+    w->DB11211->setText(QStringLiteral("再次"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("冲销此消费吗?"), true);
+        m.expectInfo(QStringLiteral("该消费已结帐或已冲销,不能冲销!"));
+        w->BCX->click();
+    }
+    // A stay settled at another workstation after it was listed takes no charge.
+    run(QStringLiteral("update RZK set F104_16='是' where F104_01=:n"), {{QStringLiteral("n"), first}});
+    highlight(w->FJGrid, w->Q104, QStringLiteral("F104_01"), first);
+    w->DB11204->setEditText(QStringLiteral("洗衣"));
+    w->DB11205->setText(QStringLiteral("1"));
+    w->DB11206->setText(QStringLiteral("30.5"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("消费入帐信息正确吗?"), true);
+        m.expectInfo(QStringLiteral("该房间已结帐,请刷新后重新选择!"));
+        w->BDJ->click();
+    }
+    EXPECT_EQ(charges().size(), 1);
+}
+
+TEST_P(LedgerWindowsTest, ItemsAreAddedChangedAndDeletedByTheHighlightedRow) {
+    auto *w = open<ledger::TFXfxm>();
+    auto add = [w](const char *name, const char *price) {
+        w->DB11302->setText(QString::fromUtf8(name));
+        w->DB11303->setText(QString::fromUtf8(price));
+        w->BAdd->click();
+    };
+    add("洗衣", "30");
+    add("早餐", "25.5");
+    EXPECT_EQ(w->Q113.currentRow(), 1); // the new item is highlighted
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("项目名称\"洗衣\"已存在!"));
+        add("洗衣", "31");
+    }
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("单价不正确,请重新录入!"));
+        add("午餐", "-1");
+    }
+    ASSERT_EQ(w->Q113.recordCount(), 2);
+    EXPECT_EQ(w->DB11302->text(), QStringLiteral("午餐")); // a refused entry stays to be corrected
+    w->XMGrid->setCurrentIndex(w->XMGrid->model()->index(0, 0));
+    EXPECT_EQ(w->DB11302->text(), QStringLiteral("洗衣"));
+    w->DB11303->setText(QStringLiteral("32"));
+    w->BSave->click();
+    EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select F113_03 from XFXMK where F113_01='001'")).toDouble(),
+                     32);
+    w->XMGrid->setCurrentIndex(w->XMGrid->model()->index(1, 0));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("删除此消费项目吗?"), true);
+        w->BDel->click();
+    }
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from XFXMK")).toInt(), 1);
+    EXPECT_EQ(scalarOf(QStringLiteral("select F113_02 from XFXMK")).toString(), QStringLiteral("洗衣"));
+}
+
+TEST_P(LedgerWindowsTest, TheDaysReportListsEveryPaymentOnceWithItsSums) {
+    clock->set(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)));
+    stay("0101", 80, QStringLiteral("现金")); // yesterday's
+    clock->set(QDateTime(QDate(2024, 5, 2), QTime(0, 0, 0)));
+    const QString a = stay("0301", 1234.5, QStringLiteral("现金"));
+    clock->set(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    stay("0302", 200.25, QStringLiteral("微信"));
+    ASSERT_TRUE(SupplementDeposit(db, a, 1234.5, 10, QStringLiteral("银行卡")));
+    auto *w = open<ledger::TFSkrbb>();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("收款日报表"));
+    EXPECT_TRUE(w->LSums->text().isEmpty()); // nothing before "查询"
+    w->TeThemeButton1->click();
+    EXPECT_EQ(w->ReportQuery.recordCount(), 3);
+    const QString sums = w->LSums->text();
+    EXPECT_TRUE(sums.contains(QStringLiteral("共3笔 合计: 1,444.75元"))) << sums.toStdString();
+    EXPECT_TRUE(sums.contains(QStringLiteral("现金: 1,234.50元"))) << sums.toStdString();
+    EXPECT_TRUE(sums.contains(QStringLiteral("微信: 200.25元"))) << sums.toStdString();
+    EXPECT_TRUE(sums.contains(QStringLiteral("补交: 10.00元"))) << sums.toStdString();
+    EXPECT_EQ(w->LStart->text(), QStringLiteral("收款流水自2024-05-01 23:59:59起记录"));
+}
+
+TEST_P(LedgerWindowsTest, TheShiftHandsOverItsCashAndTheNextStartsAfterIt) {
+    AppContext().OperatorName = QStringLiteral("张三");
+    stay("0301", 300, QStringLiteral("现金"));
+    const QString b = stay("0302", 50, QStringLiteral("银行卡"));
+    ASSERT_TRUE(SupplementDeposit(db, b, 50, 20.5, QStringLiteral("现金"), QStringLiteral("1001")));
+    // Another cashier's payment is not in the shift.
+    stay("0101", 99, QStringLiteral("现金"));
+    run(QStringLiteral("update SKLSK set F111_03='1002' where F111_07='0101'"));
+
+    auto *w = open<ledger::TFJbbb>();
+    EXPECT_FALSE(w->CBCzy->isEnabled()); // a cashier sees their own shift
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("请先查询本班收款!"));
+        w->BJB->click();
+    }
+    w->TeThemeButton1->click();
+    EXPECT_EQ(w->ReportQuery.recordCount(), 3);
+    EXPECT_EQ(w->LCash->text(), QStringLiteral("应交现金: 320.50元"));
+    w->SKJE->setText(QStringLiteral("320"));
+    platform::ScopedPreviewCapture capture;
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("应交现金320.50元,实点现金320.00元,确定交班吗?"), true);
+        m.expectInfo(QStringLiteral("交班成功!"));
+        w->BJB->click();
+    }
+    ASSERT_EQ(capture.count(), 1);
+    EXPECT_EQ(capture.last().byName(QStringLiteral("YJXJ"))->text, QStringLiteral("应交现金: ￥320.50"));
+    EXPECT_EQ(capture.last().byName(QStringLiteral("CE"))->text, QStringLiteral("差额: ￥-0.50"));
+    EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select F115_07 from JBJLK")).toDouble(), -0.5);
+    // The next shift starts empty, and a payment taken now belongs to it.
+    EXPECT_EQ(w->ReportQuery.recordCount(), 0);
+    stay("0102", 40, QStringLiteral("现金"));
+    w->TeThemeButton1->click();
+    EXPECT_EQ(w->ReportQuery.recordCount(), 1);
+    EXPECT_EQ(w->LCash->text(), QStringLiteral("应交现金: 40.00元"));
+}
+
+LUMVARD_ON_BOTH_ENGINES(LedgerWindowsTest);
+
+} // namespace
