@@ -73,6 +73,7 @@ TFAdvBook::TFAdvBook(QWidget *parent)
     DB10907 = addField(QStringLiteral("证件号码:"), QStringLiteral("DB10907"), true);
     DB10908 = addField(QStringLiteral("证件地址:"), QStringLiteral("DB10908"), true);
     DB10909 = addField(QStringLiteral("定金:"), QStringLiteral("DB10909"), true, true);
+    addPayMethod(); // how the deposit is paid
     DB10914 = addField(QStringLiteral("备注:"), QStringLiteral("DB10914"), true);
 
     FJGrid->setMultiSelect(true);
@@ -191,6 +192,7 @@ void TFAdvBook::BDJClick() {
         b.operatorCode = AppContext().OperatorCode;
         b.madeAt = platform::NowToTheSecond();
         b.note = DB10914->text();
+        b.payMethod = CBPay->currentText();
         if (Q103.locate(QStringLiteral("F103_01"), room))
             b.price = Q103.value(Q103.currentRow(), Q103.fieldIndex(QStringLiteral("F103_05"))).toDouble();
         bookings << b;
@@ -230,6 +232,7 @@ void TFAdvBook::BSXClick() {
         e->clear();
     DB10909->setText(QStringLiteral("0"));
     DB10906->setCurrentIndex(0);
+    CBPay->setCurrentIndex(0);
     LBComboxChange();
 }
 

@@ -1,6 +1,7 @@
 #include "data/AdvanceBookings.h"
 
 #include "data/DM.h"
+#include "data/Ledger.h"
 #include "data/RoomStatus.h"
 #include "data/RowWrites.h"
 #include "data/SqlCreateTable.h"
@@ -89,6 +90,8 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
                     const QVariantMap row = rowOf(b);
                     platform::Command::run(dm.DBConn, InsertSql(kTable, row), row);
                     HoldNights(dm.DBConn, b.room, b.arrival, b.departure, NightKind::Booking, b.number);
+                    RecordAdvanceDeposit(dm.DBConn, LedgerDocument::Booking, b.number, b.deposit, b.payMethod,
+                                         b.room, b.guest, b.operatorCode);
                 }
                 return true;
             },
@@ -196,6 +199,10 @@ bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &c) {
         // Runs again with the new number when the check-in number had to be replaced.
         if (!closeBooking(dm.DBConn, bookingNo, BookingStatus::CheckedIn, c.number)) return false;
         ReleaseNights(dm.DBConn, NightKind::Booking, bookingNo); // the stay holds its own nights
+        // The deposit is carried as shown: one changed meanwhile would otherwise go unnoticed.
+        if (ToCents(BookingCarry(dm.DBConn, bookingNo)) != ToCents(c.carried)) return false;
+        c.carriedKind = LedgerDocument::Booking;
+        c.carriedNo = bookingNo;
         return true;
     });
 }

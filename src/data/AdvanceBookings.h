@@ -42,6 +42,7 @@ struct Booking {
     QString note;                         // F109_14
     QString checkInNumber;                // F109_15, once the guest arrived
     double price = 0;                     // F109_16: the room's price per night when booked
+    QString payMethod = QStringLiteral("现金"); // how the deposit was paid (the ledger's row)
 
     int nights() const { return int(arrival.daysTo(departure)); }
 };
@@ -57,7 +58,7 @@ QString NextBookingNumber(TFDM &dm);
 QString BookingDatesRefusal(const QDate &arrival, const QDate &departure, const QDate &today);
 
 // Writes the bookings of one party (each room its own booking; several rooms make a group) with their
-// nights, all or none. Each booking's number is taken from the next free one (left in it); status,
+// nights and their deposits' ledger rows ("定金", by their method), all or none. Each booking's number is taken from the next free one (left in it); status,
 // operator and time made are the caller's. Refused as a whole: dates (lumvard::Error), a text wider
 // than its column (lumvard::Error), a night already held (NightTaken naming it). DbError on a database
 // failure, with nothing written.
@@ -81,8 +82,9 @@ bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString 
                  const QDate &departure);
 
 // The guest of a booking arrives: writes the check-in `checkIn` (its room vacant, from the booking's
-// room or another), closes the booking ("已入住", the check-in number kept) and turns its nights into
-// the stay's, in one transaction; only while the booking reads "预订". False when the booking or the
+// room or another), closes the booking ("已入住", the check-in number kept), turns its nights into the
+// stay's and carries the booking's deposit into the stay ("转入", `checkIn.carried` as shown, which the
+// ledger must still hold), in one transaction; only while the booking reads "预订". False when the booking or the
 // room changed meanwhile; NightTaken when a night of the stay is held by someone else.
 bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &checkIn);
 

@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/FrontDesk.h"
+#include "data/Ledger.h"
 #include "data/RoomNights.h"
 #include "data/RoomStatus.h"
 #include "foundation/Clock.h"
@@ -29,6 +30,8 @@ TFDJroom::TFDJroom(QWidget *parent)
     DB10410 = sales::DocumentTypeBox(QStringLiteral("DB10410"));
     DB10410->setInsertPolicy(QComboBox::NoInsert);
     layOutForm(DB10602, 8, DB10410, {DB10405, DB10407, DB10602, DB10409, DB10410, DB10411, DB10412, DB10413});
+    DB10909 = platform::EntryField(QStringLiteral("DB10909"), false, true);
+    addRowAfter(DB10407, QStringLiteral("预订定金:"), DB10909);
 }
 
 void TFDJroom::closeEvent(QCloseEvent *event) {
@@ -53,6 +56,8 @@ sales::FreeNights TFDJroom::nightsToBeFree() const {
 bool TFDJroom::startFromBooking(const Booking &b) {
     BSXClickQuietly();
     m_booking = b.number;
+    m_carry = BookingCarry(FDM().DBConn, b.number); // paid with the booking: carried, not paid again
+    DB10909->setText(formatGeneral(m_carry));
     {
         const QSignalBlocker quiet(DTLeave);
         DTLeave->setDate(std::max(b.departure, EarliestDeparture(Today())));
@@ -65,7 +70,7 @@ bool TFDJroom::startFromBooking(const Booking &b) {
     DB10410->setCurrentText(b.documentType);
     DB10411->setText(b.documentNo);
     DB10412->setText(b.address);
-    DB10407->setText(formatGeneral(b.deposit));
+    DB10407->setText(QStringLiteral("0")); // a further deposit, if the guest pays one now
     if (listed) {
         // The price at the rate 1 and the total, as leaving the two fields computes them.
         DB10405Exit();
@@ -129,6 +134,7 @@ void TFDJroom::BDJClick() {
 
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
 
+    if (!m_booking.isEmpty()) c->carried = m_carry;
     bool written = false;
     try {
         written = m_booking.isEmpty() ? RegisterCheckIn(FDM(), *c) : CheckInBooking(FDM(), m_booking, *c);
@@ -157,12 +163,16 @@ void TFDJroom::clearAll() {
 void TFDJroom::BSXClickQuietly() {
     m_prepared = false;
     m_booking.clear();
+    m_carry = 0;
+    DB10909->clear();
     BDJ->setEnabled(true);
     clearAll();
 }
 
 void TFDJroom::BSXClick() {
     m_booking.clear();
+    m_carry = 0;
+    DB10909->clear();
     m_prepared = false;
     BDJ->setEnabled(true);
     if (DB10602->currentText() == QStringLiteral("散客")) {

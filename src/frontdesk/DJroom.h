@@ -18,6 +18,7 @@ public:
 
     QComboBox *DB10602 = nullptr; // 客人类别
     QComboBox *DB10410 = nullptr; // 证件名称
+    QLineEdit *DB10909 = nullptr; // 预订定金: a booking's deposit the stay takes over (checked in from a booking)
 
     bool groupContinuation() const { return m_group; }
 
@@ -44,6 +45,7 @@ private:
 
     bool m_group = false;
     QString m_booking;
+    double m_carry = 0; // DB10909 as read when the booking was taken up
 };
 
 } // namespace lumvard::frontdesk

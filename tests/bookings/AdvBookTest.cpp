@@ -81,6 +81,7 @@ TEST_P(AdvBookTest, BooksAPartyRoomByRoomWithTheDepositOnTheFirstAndPrintsTheCon
     EXPECT_EQ(w->DB10902->text(), QStringLiteral("0101,0201"));
     EXPECT_EQ(w->NightsEdit->text(), QStringLiteral("6"));
     fillGuest();
+    w->CBPay->setCurrentText(QStringLiteral("微信"));
     bookYes();
     EXPECT_EQ(w->DB10901->text(), QStringLiteral("00000001,00000002"));
     EXPECT_DOUBLE_EQ(yddk(QStringLiteral("00000001"), "F109_09").toDouble(), 100.5);
@@ -88,6 +89,11 @@ TEST_P(AdvBookTest, BooksAPartyRoomByRoomWithTheDepositOnTheFirstAndPrintsTheCon
     EXPECT_DOUBLE_EQ(yddk(QStringLiteral("00000002"), "F109_16").toDouble(), 380);
     EXPECT_EQ(yddk(QStringLiteral("00000001"), "F109_12").toString(), QStringLiteral("1001"));
     EXPECT_EQ(nightsOf(NightKind::Booking, QStringLiteral("00000001")), 3);
+    // The deposit is in the ledger once, by the method chosen, on the party's first booking.
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from SKLSK")).toInt(), 1);
+    EXPECT_EQ(scalarOf(QStringLiteral("select F111_10 from SKLSK")).toString(), QStringLiteral("00000001"));
+    EXPECT_EQ(scalarOf(QStringLiteral("select F111_05 from SKLSK")).toString(), QStringLiteral("微信"));
+    EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select F111_06 from SKLSK")).toDouble(), 100.5);
     EXPECT_EQ(nightsOf(NightKind::Booking, QStringLiteral("00000002")), 3);
     EXPECT_FALSE(w->BDJ->isEnabled());
 
