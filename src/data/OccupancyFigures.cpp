@@ -1,0 +1,189 @@
+#include "data/OccupancyFigures.h"
+
+#include "data/RoomNights.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace lumvard {
+
+namespace {
+
+// cents ÷ count as money, rounded to the cent half away from zero.
+double centsOver(qint64 cents, int count) {
+    if (count <= 0) return 0;
+    const qint64 a = (2 * std::llabs(cents) + count) / (2 * qint64(count));
+    return double(cents < 0 ? -a : a) / 100.0;
+}
+
+struct StayNights {
+    QList<QDate> nights; // in order
+    QString lastRoom;
+    bool paid = false;
+};
+
+} // namespace
+
+qint64 ShareOfCents(qint64 cents, int parts, int index) {
+    if (parts <= 0) return 0;
+    const qint64 a = std::llabs(cents);
+    auto upTo = [&](qint64 k) { return (2 * a * k + parts) / (2 * qint64(parts)); };
+    const qint64 share = upTo(index + 1) - upTo(index);
+    return cents < 0 ? -share : share;
+}
+
+double DayFigures::occupancy() const {
+    return available > 0 ? double(sold) / available : 0;
+}
+
+double DayFigures::adr() const {
+    return centsOver(revenueCents, sold);
+}
+
+double DayFigures::revpar() const {
+    return centsOver(revenueCents, available);
+}
+
+OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &from, const QDate &to) {
+    OccupancyFigures out;
+    if (!from.isValid() || !to.isValid() || from > to) return out;
+    int rooms = 0;
+    {
+        QSqlQuery q = conn.run(QStringLiteral("Select count(*) from FJK"));
+        if (q.next()) rooms = q.value(0).toInt();
+        q.finish();
+    }
+    const qint64 dayCount = from.daysTo(to) + 1;
+    out.days.reserve(int(dayCount));
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        DayFigures f;
+        f.day = d;
+        f.available = rooms;
+        out.days.append(f);
+    }
+    auto dayAt = [&](const QDate &d) -> DayFigures * {
+        if (!d.isValid() || d < from || d > to) return nullptr;
+        return &out.days[int(from.daysTo(d))];
+    };
+    {
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F110_02, F110_03, count(*) from FJRQK Where F110_02>=:nfrom "
+                                    "and F110_02<=:nto and F110_03 in (:stay, :repair) "
+                                    "group by F110_02, F110_03"),
+                     {{QStringLiteral("nfrom"), NightText(from)},
+                      {QStringLiteral("nto"), NightText(to)},
+                      {QStringLiteral("stay"), NightKind::Stay},
+                      {QStringLiteral("repair"), NightKind::Repair}});
+        while (q.next()) {
+            DayFigures *f = dayAt(DayFromStorage(q.value(0)));
+            if (!f) continue;
+            const int n = q.value(2).toInt();
+            if (q.value(1).toString().trimmed() == NightKind::Repair)
+                f->closed += n;
+            else
+                f->sold += n;
+        }
+        q.finish();
+    }
+    // The stays with a night in the range or the night before it (a stay that ends there is paid by a
+    // settlement on the first day, which is then no stay of one day), with all their nights.
+    QHash<QString, StayNights> stays;
+    {
+        QSqlQuery q = conn.run(
+            QStringLiteral("Select F110_04, F110_01, F110_02 from FJRQK Where F110_03=:stay and F110_04 in "
+                           "(Select F110_04 from FJRQK Where F110_03=:stay_in and F110_02>=:nfrom and "
+                           "F110_02<=:nto) order by F110_04, F110_02"),
+            {{QStringLiteral("stay"), NightKind::Stay},
+             {QStringLiteral("stay_in"), NightKind::Stay},
+             {QStringLiteral("nfrom"), NightText(from.addDays(-1))},
+             {QStringLiteral("nto"), NightText(to)}});
+        while (q.next()) {
+            StayNights &s = stays[q.value(0).toString().trimmed()];
+            s.nights.append(DayFromStorage(q.value(2)));
+            s.lastRoom = q.value(1).toString().trimmed();
+        }
+        q.finish();
+    }
+    // A settled stay's last night is the night before its settlement day, in the room it settled.
+    QHash<QString, StayNights *> byLastNight;
+    QDate lastSettlement = to;
+    for (StayNights &s : stays) {
+        const QDate last = s.nights.last();
+        byLastNight.insert(s.lastRoom + QLatin1Char('|') + NightText(last), &s);
+        lastSettlement = std::max(lastSettlement, last.addDays(1));
+    }
+    {
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F105_02, F105_07, F105_10 from KRXFK Where F105_04=:item "
+                                    "and F105_10>=:sfrom and F105_10<=:sto "
+                                    "order by F105_02, F105_09, F105_01"),
+                     {{QStringLiteral("item"), QStringLiteral("住宿费")},
+                      {QStringLiteral("sfrom"), QDateTime(from, QTime(0, 0))},
+                      {QStringLiteral("sto"), QDateTime(lastSettlement, QTime(0, 0))}});
+        while (q.next()) {
+            const QString room = q.value(0).toString().trimmed();
+            const qint64 cents = std::llround(q.value(1).toDouble() * 100.0);
+            const QDate day = platform::Connection::dateTimeFromStorage(q.value(2)).date();
+            // The first settlement of the room that day pays for the stay whose nights end the night
+            // before; any later one (and one without such a stay) closed a stay of that one day.
+            StayNights *stay = byLastNight.value(room + QLatin1Char('|') + NightText(day.addDays(-1)));
+            if (stay && !stay->paid) {
+                stay->paid = true;
+                const int n = int(stay->nights.size());
+                for (int i = 0; i < n; ++i)
+                    if (DayFigures *f = dayAt(stay->nights[i])) f->revenueCents += ShareOfCents(cents, n, i);
+            } else if (DayFigures *f = dayAt(day)) {
+                f->sold += 1;
+                f->revenueCents += cents;
+            }
+        }
+        q.finish();
+    }
+    for (const DayFigures &f : out.days) {
+        out.total.available += f.available;
+        out.total.closed += f.closed;
+        out.total.sold += f.sold;
+        out.total.revenueCents += f.revenueCents;
+    }
+    return out;
+}
+
+BoundStatement OccupancyRowsStatement(const OccupancyFigures &figures) {
+    BoundStatement st;
+    QStringList rows;
+    auto add = [&](int index, const DayFigures &f, const QString &day, const QString &month) {
+        const QString n = QString::number(index);
+        rows << QStringLiteral(
+                    "(cast(:x%1 as int), cast(:d%1 as varchar(10)), cast(:m%1 as varchar(7)), "
+                    "cast(:a%1 as int), cast(:c%1 as int), cast(:s%1 as int), cast(:o%1 as float), "
+                    "cast(:r%1 as float), cast(:p%1 as float), cast(:v%1 as float))")
+                    .arg(n);
+        const qint64 percentCents =
+            f.available > 0 ? (qint64(f.sold) * 20000 + f.available) / (2 * qint64(f.available)) : 0;
+        st.params.insert(QStringLiteral("x") + n, index);
+        st.params.insert(QStringLiteral("d") + n, day);
+        st.params.insert(QStringLiteral("m") + n, month);
+        st.params.insert(QStringLiteral("a") + n, f.available);
+        st.params.insert(QStringLiteral("c") + n, f.closed);
+        st.params.insert(QStringLiteral("s") + n, f.sold);
+        st.params.insert(QStringLiteral("o") + n, double(percentCents) / 100.0);
+        st.params.insert(QStringLiteral("r") + n, f.revenue());
+        st.params.insert(QStringLiteral("p") + n, f.adr());
+        st.params.insert(QStringLiteral("v") + n, f.revpar());
+    };
+    int index = 0;
+    for (const DayFigures &f : figures.days)
+        add(index++, f, NightText(f.day), f.day.toString(QStringLiteral("yyyy-MM")));
+    add(index, figures.total, QStringLiteral("合计"), QStringLiteral("合计"));
+    // Both engines name the columns of a VALUES list column1, column2, ...
+    st.sql =
+        QStringLiteral("Select column1 as XH, column2 as RQ, column3 as YF, column4 as KSF, column5 as WX, "
+                       "column6 as YS, column7 as CZL, column8 as SR, column9 as PJFJ, column10 as MFSY "
+                       "from (values %1) v order by column1")
+            .arg(rows.join(QStringLiteral(", ")));
+    return st;
+}
+
+} // namespace lumvard
