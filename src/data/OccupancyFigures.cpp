@@ -1,6 +1,7 @@
 #include "data/OccupancyFigures.h"
 
 #include "data/RoomNights.h"
+#include "platform/Command.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -150,40 +151,34 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
     return out;
 }
 
-BoundStatement OccupancyRowsStatement(const OccupancyFigures &figures) {
-    BoundStatement st;
-    QStringList rows;
-    auto add = [&](int index, const DayFigures &f, const QString &day, const QString &month) {
-        const QString n = QString::number(index);
-        rows << QStringLiteral(
-                    "(cast(:x%1 as int), cast(:d%1 as varchar(10)), cast(:m%1 as varchar(7)), "
-                    "cast(:a%1 as int), cast(:c%1 as int), cast(:s%1 as int), cast(:o%1 as float), "
-                    "cast(:r%1 as float), cast(:p%1 as float), cast(:v%1 as float))")
-                    .arg(n);
+BoundStatement OccupancyRowsStatement(platform::Connection &conn, const OccupancyFigures &figures) {
+    // A temporary table of this connection: its declared column types make the list's numbers numbers
+    // on both engines (in the grid, the print and the spreadsheet), whatever the range's length.
+    platform::Transaction t(conn);
+    conn.run(
+        QStringLiteral("Create temporary table if not exists KPIROWS (XH int, RQ varchar(10), YF varchar(7), "
+                       "KSF int, WX int, YS int, CZL float, SR float, PJFJ float, MFSY float)"));
+    conn.run(QStringLiteral("Delete from KPIROWS"));
+    QSqlQuery ins =
+        conn.prepare(QStringLiteral("Insert into KPIROWS (XH, RQ, YF, KSF, WX, YS, CZL, SR, PJFJ, MFSY) "
+                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    int index = 0;
+    auto add = [&](const DayFigures &f, const QString &day, const QString &month) {
         const qint64 percentCents =
             f.available > 0 ? (qint64(f.sold) * 20000 + f.available) / (2 * qint64(f.available)) : 0;
-        st.params.insert(QStringLiteral("x") + n, index);
-        st.params.insert(QStringLiteral("d") + n, day);
-        st.params.insert(QStringLiteral("m") + n, month);
-        st.params.insert(QStringLiteral("a") + n, f.available);
-        st.params.insert(QStringLiteral("c") + n, f.closed);
-        st.params.insert(QStringLiteral("s") + n, f.sold);
-        st.params.insert(QStringLiteral("o") + n, double(percentCents) / 100.0);
-        st.params.insert(QStringLiteral("r") + n, f.revenue());
-        st.params.insert(QStringLiteral("p") + n, f.adr());
-        st.params.insert(QStringLiteral("v") + n, f.revpar());
+        for (const QVariant &v :
+             {QVariant(index++), QVariant(day), QVariant(month), QVariant(f.available), QVariant(f.closed),
+              QVariant(f.sold), QVariant(double(percentCents) / 100.0), QVariant(f.revenue()),
+              QVariant(f.adr()), QVariant(f.revpar())})
+            ins.addBindValue(v);
+        conn.execPrepared(ins);
     };
-    int index = 0;
     for (const DayFigures &f : figures.days)
-        add(index++, f, NightText(f.day), f.day.toString(QStringLiteral("yyyy-MM")));
-    add(index, figures.total, QStringLiteral("合计"), QStringLiteral("合计"));
-    // Both engines name the columns of a VALUES list column1, column2, ...
-    st.sql =
-        QStringLiteral("Select column1 as XH, column2 as RQ, column3 as YF, column4 as KSF, column5 as WX, "
-                       "column6 as YS, column7 as CZL, column8 as SR, column9 as PJFJ, column10 as MFSY "
-                       "from (values %1) v order by column1")
-            .arg(rows.join(QStringLiteral(", ")));
-    return st;
+        add(f, NightText(f.day), f.day.toString(QStringLiteral("yyyy-MM")));
+    add(figures.total, QStringLiteral("合计"), QStringLiteral("合计"));
+    ins.finish();
+    t.commit();
+    return {QStringLiteral("Select * from KPIROWS order by XH"), {}};
 }
 
 } // namespace lumvard

@@ -31,10 +31,10 @@ struct OccupancyFigures {
 OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &from, const QDate &to);
 
 // The figures as rows of a list (the days, then "合计"), for the grid, its print and its spreadsheet:
-// one statement over the computed values, every one bound. Columns: XH (order), RQ (the day
-// "yyyy-MM-dd"), YF (its month "yyyy-MM"), KSF, WX, YS (available, closed, sold), CZL (occupancy in %
-// to two places), SR (revenue), PJFJ (ADR), MFSY (RevPAR).
-BoundStatement OccupancyRowsStatement(const OccupancyFigures &figures);
+// written to a temporary table of the connection, and the statement reading them. Columns: XH (order), RQ
+// (the day "yyyy-MM-dd"), YF (its month "yyyy-MM"), KSF, WX, YS (available, closed, sold), CZL (occupancy in
+// % to two places), SR (revenue), PJFJ (ADR), MFSY (RevPAR).
+BoundStatement OccupancyRowsStatement(platform::Connection &conn, const OccupancyFigures &figures);
 
 // `cents` shared out over `parts` nights to the cent: part i takes round(cents·(i+1)/parts) −
 // round(cents·i/parts), rounded half away from zero, so the parts add up to `cents` exactly.
