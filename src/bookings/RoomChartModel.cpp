@@ -9,7 +9,7 @@ namespace lumvard::bookings {
 namespace {
 
 const QColor kWeekendTint(242, 238, 250);
-const QColor kTodayTint(255, 250, 205);
+const QColor kTodayTint(222, 240, 255);
 const QColor kSummaryTint(230, 236, 240);
 
 } // namespace

@@ -20,8 +20,9 @@ double centsOver(qint64 cents, int count) {
 }
 
 struct StayNights {
-    QList<QDate> nights; // in order
-    QString lastRoom;
+    QDate first, last; // its first and last nights
+    int count = 0;     // how many
+    QString lastRoom;  // the room of the last
     bool paid = false;
 };
 
@@ -89,31 +90,54 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
         q.finish();
     }
     // The stays with a night in the range or the night before it (a stay that ends there is paid by a
-    // settlement on the first day, which is then no stay of one day), with all their nights.
+    // settlement on the first day, which is then no stay of one day): their first and last nights, how
+    // many, and the room of the last one; one row per stay.
     QHash<QString, StayNights> stays;
     {
         QSqlQuery q = conn.run(
-            QStringLiteral("Select F110_04, F110_01, F110_02 from FJRQK Where F110_03=:stay and F110_04 in "
-                           "(Select F110_04 from FJRQK Where F110_03=:stay_in and F110_02>=:nfrom and "
-                           "F110_02<=:nto) order by F110_04, F110_02"),
+            QStringLiteral(
+                "Select h.F110_04, h.nfirst, h.nlast, h.n, r.F110_01 from (Select F110_04, "
+                "min(F110_02) as nfirst, max(F110_02) as nlast, count(*) as n from FJRQK "
+                "Where F110_03=:stay and F110_04 in (Select F110_04 from FJRQK Where F110_03=:stay_in "
+                "and F110_02>=:nfrom and F110_02<=:nto) group by F110_04) h join FJRQK r on "
+                "r.F110_04=h.F110_04 and r.F110_03=:stay_last and r.F110_02=h.nlast"),
             {{QStringLiteral("stay"), NightKind::Stay},
              {QStringLiteral("stay_in"), NightKind::Stay},
+             {QStringLiteral("stay_last"), NightKind::Stay},
              {QStringLiteral("nfrom"), NightText(from.addDays(-1))},
              {QStringLiteral("nto"), NightText(to)}});
         while (q.next()) {
             StayNights &s = stays[q.value(0).toString().trimmed()];
-            s.nights.append(DayFromStorage(q.value(2)));
-            s.lastRoom = q.value(1).toString().trimmed();
+            s.first = DayFromStorage(q.value(1));
+            s.last = DayFromStorage(q.value(2));
+            s.count = q.value(3).toInt();
+            s.lastRoom = q.value(4).toString().trimmed();
         }
         q.finish();
     }
+    // A stay's nights run from its first to its last; one with a gap (a corrected journal) is read.
+    auto nightsOf = [&](const QString &holder, const StayNights &s) {
+        QList<QDate> nights;
+        if (s.count == s.first.daysTo(s.last) + 1) {
+            for (int i = 0; i < s.count; ++i)
+                nights.append(s.first.addDays(i));
+            return nights;
+        }
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F110_02 from FJRQK Where F110_04=:holder and F110_03=:stay "
+                                    "order by F110_02"),
+                     {{QStringLiteral("holder"), holder}, {QStringLiteral("stay"), NightKind::Stay}});
+        while (q.next())
+            nights.append(DayFromStorage(q.value(0)));
+        q.finish();
+        return nights;
+    };
     // A settled stay's last night is the night before its settlement day, in the room it settled.
-    QHash<QString, StayNights *> byLastNight;
+    QHash<std::pair<QString, qint64>, QString> byLastNight;
     QDate lastSettlement = to;
-    for (StayNights &s : stays) {
-        const QDate last = s.nights.last();
-        byLastNight.insert(s.lastRoom + QLatin1Char('|') + NightText(last), &s);
-        lastSettlement = std::max(lastSettlement, last.addDays(1));
+    for (auto it = stays.cbegin(); it != stays.cend(); ++it) {
+        byLastNight.insert({it->lastRoom, it->last.toJulianDay()}, it.key());
+        lastSettlement = std::max(lastSettlement, it->last.addDays(1));
     }
     {
         QSqlQuery q =
@@ -129,12 +153,14 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
             const QDate day = platform::Connection::dateTimeFromStorage(q.value(2)).date();
             // The first settlement of the room that day pays for the stay whose nights end the night
             // before; any later one (and one without such a stay) closed a stay of that one day.
-            StayNights *stay = byLastNight.value(room + QLatin1Char('|') + NightText(day.addDays(-1)));
+            const QString holder = byLastNight.value({room, day.addDays(-1).toJulianDay()});
+            StayNights *stay = holder.isEmpty() ? nullptr : &stays[holder];
             if (stay && !stay->paid) {
                 stay->paid = true;
-                const int n = int(stay->nights.size());
+                const QList<QDate> nights = nightsOf(holder, *stay);
+                const int n = int(nights.size());
                 for (int i = 0; i < n; ++i)
-                    if (DayFigures *f = dayAt(stay->nights[i])) f->revenueCents += ShareOfCents(cents, n, i);
+                    if (DayFigures *f = dayAt(nights[i])) f->revenueCents += ShareOfCents(cents, n, i);
             } else if (DayFigures *f = dayAt(day)) {
                 f->sold += 1;
                 f->revenueCents += cents;

@@ -75,6 +75,17 @@ TEST_P(KpiTest, ListsEachDayAndATotalOfTheSums) {
     EXPECT_EQ(column("MFSY"), QStringList({"0.00", "62.51", "62.51", "0.00", "31.25"}));
 }
 
+TEST_P(KpiTest, MonthGroupsAddUpTheirDays) {
+    w->BQuery->click();
+    w->KpiGrid->groupBy({QStringLiteral("YF")});
+    QStringList groups;
+    for (int r = 0; r < w->KpiGrid->gridRowCount(); ++r)
+        if (w->KpiGrid->isGroupRow(r)) groups << w->KpiGrid->groupRowText(r);
+    EXPECT_EQ(groups, QStringList({"月份: 2026-11 (可售房4, 维修0, 已售1, 收入125.02元)",
+                                   "月份: 2026-12 (可售房4, 维修1, 已售1, 收入125.01元)",
+                                   "月份: 合计 (可售房8, 维修1, 已售2, 收入250.03元)"}));
+}
+
 TEST_P(KpiTest, AnEndBeforeTheStartIsRefused) {
     w->DTP2->setDate(QDate(2026, 11, 1));
     test::ScriptedMessages m;
