@@ -250,7 +250,11 @@ QMenu *TFRoomChart::contextMenuFor(const QModelIndexList &cells) {
             r && r->from == Today())
             add("ACheckIn", QStringLiteral("办理入住"), [this, at] { checkInBookingAt(at); });
         add("AMove", QStringLiteral("移动..."), [this, at] { askMove(at); });
-    } else if (cells.size() == 1 && n->kind == NightKind::Stay && n->night >= Today()) {
+    } else if (const std::optional<NightRange> r = cells.size() == 1 && n->kind == NightKind::Stay
+                                                       ? HeldRange(FDM().DBConn, NightKind::Stay, n->holder)
+                                                       : std::nullopt;
+               r && r->to > Today()) {
+        // A bar that began before today still moves from today on.
         add("AChangeRoom", QStringLiteral("换房..."), [this, at] { askRoomChange(at); });
     }
     // Closures: nights of one room, all free or all closed.

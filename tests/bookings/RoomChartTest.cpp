@@ -7,6 +7,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/WindowFixture.h"
 
+#include <QDateEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QToolButton>
@@ -169,7 +170,10 @@ TEST_P(RoomChartTest, AStayMovesToAFreeRoomFromToday) {
                 "'00000001')"),
             {{"d", NightText(today().addDays(d))}});
     openWindow();
-    std::unique_ptr<QMenu> menu(w->contextMenuFor({at("0301", 0)}));
+    // The bar begins yesterday: the chart from then shows it from its first night.
+    w->DTFrom->setDate(today().addDays(-1));
+    w->BSXClick();
+    std::unique_ptr<QMenu> menu(w->contextMenuFor({at("0301", -1)}));
     EXPECT_NE(menu->findChild<QAction *>(QStringLiteral("AChangeRoom")), nullptr);
     {
         test::ScriptedMessages m;
