@@ -3,6 +3,7 @@
 #include "bookings/AdvBook.h"
 #include "bookings/AdvQuery.h"
 #include "bookings/Arrivals.h"
+#include "bookings/RoomChart.h"
 #include "data/DM.h"
 #include "data/LoginLog.h"
 #include "foundation/Clock.h"
@@ -29,6 +30,7 @@
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/WindowOpener.h"
 #include "reports/DayFx.h"
+#include "reports/Kpi.h"
 #include "reports/Monthfx.h"
 #include "reports/Roomfx.h"
 #include "reports/Rzxjqjbb.h"
@@ -96,6 +98,7 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<bookings::TFAdvBook>(QStringLiteral("NAdvBook"), WindowPattern::Once);
     r.add<bookings::TFAdvQuery>(QStringLiteral("NAdvQuery"), WindowPattern::Once);
     r.add<bookings::TFArrivals>(QStringLiteral("NArrivals"), WindowPattern::Front);
+    r.add<bookings::TFRoomChart>(QStringLiteral("NRoomChart"), WindowPattern::Front);
     r.add<frontdesk::TFKFDJCX>(QStringLiteral("N44"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJCX>(QStringLiteral("N45"), WindowPattern::Once);
     r.add<journals::TFEditydls>(QStringLiteral("MenuItem25"), WindowPattern::Once);
@@ -106,6 +109,7 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<reports::TFroomfx>(QStringLiteral("N53"), WindowPattern::Once);
     r.add<reports::TFDayFx>(QStringLiteral("N54"), WindowPattern::Once);
     r.add<reports::TFMonthfx>(QStringLiteral("N55"), WindowPattern::Once);
+    r.add<reports::TFKpi>(QStringLiteral("NKpi"), WindowPattern::Front);
     r.add<reports::TFydxjrbb>(QStringLiteral("PDA1"), WindowPattern::Front);
     r.add<reports::TFrzxjrbb>(QStringLiteral("MenuItem20"), WindowPattern::Front);
     r.add<reports::TFtfxjrbb>(QStringLiteral("MenuItem21"), WindowPattern::Front);
@@ -149,7 +153,8 @@ const std::vector<TopEntry> &menuDesign() {
           {"N41", "删除旧客房", "N41Click"},
           {"MenuItem10", "编辑客房", "N11Click"},
           {"MenuItem11", "-", nullptr},
-          {"N51", "客房查询", "N51Click"}}},
+          {"N51", "客房查询", "N51Click"},
+          {"NRoomChart", "房态日历", "NRoomChartClick"}}},
         {"MenuItem12",
          "销售管理",
          0,
@@ -189,7 +194,8 @@ const std::vector<TopEntry> &menuDesign() {
          nullptr,
          {{"N53", "客房状态图", "N53Click"},
           {"N54", "客房收入日趋势分析", "N54Click"},
-          {"N55", "客户收入月均势分析", "N55Click"}}},
+          {"N55", "客户收入月均势分析", "N55Click"},
+          {"NKpi", "经营指标", "NKpiClick"}}},
         {"MenuItem19",
          "报表",
          0,

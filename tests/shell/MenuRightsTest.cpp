@@ -129,7 +129,7 @@ TEST_F(MenuRightsOnMainMenu, AnOperatorWhoseRowIsGoneGetsNothing) {
 
 TEST_F(MenuRightsOnMainMenu, AnErrorLeavesTheMenuAsItWas) {
     const QStringList before = enabledGoverned();
-    ASSERT_EQ(before.size(), 50) << "seven governed groups with 43 items, all enabled as designed";
+    ASSERT_EQ(before.size(), 52) << "seven governed groups with 45 items, all enabled as designed";
     ASSERT_TRUE(dm.ExecCommand(QStringLiteral("drop table CZYK")));
     EXPECT_FALSE(ApplyRights(dm, 1001, form->MM));
     EXPECT_EQ(enabledGoverned(), before);

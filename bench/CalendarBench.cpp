@@ -1,0 +1,331 @@
+// Speed of the room chart and the occupancy figures on a 200-room house with five years of nights
+// (stays of three nights, a free night between, each settled):
+//  - calendar_200x92_ratio: the chart of the last 92 days read (data/RoomChart) and put in its model,
+//    against the same rows read by the engine's own interface into a plain table model;
+//  - kpi_year_ratio: the figures of the last year (data/OccupancyFigures), against the engine's own
+//    aggregates of the same rows (nights per day, settlements per day).
+// PostgreSQL figures carry "_postgres" and are measured when LUMVARD_TEST_PG is set.
+#include "bookings/RoomChartModel.h"
+#include "data/OccupancyFigures.h"
+#include "data/RoomChart.h"
+#include "data/SqlCreateTable.h"
+#include "platform/Command.h"
+
+#include "Bench.h"
+
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <string>
+
+using namespace lumvard;
+using namespace lumvard::platform;
+
+namespace {
+
+const QDate kFirstNight(2022, 1, 1);
+const int kDays = 1826; // five years
+const QDate kLastNight = kFirstNight.addDays(kDays - 1);
+const QDate kChartFrom = kLastNight.addDays(-91);
+const QDate kYearFrom = kLastNight.addDays(-364);
+
+void say(const std::string &name, double value) {
+    std::printf("%s %.3f\n", name.c_str(), value);
+    std::fflush(stdout);
+}
+
+double bestOf(int runs, const std::function<double()> &run) {
+    double b = 1e300;
+    for (int i = 0; i < runs; ++i)
+        b = std::min(b, run());
+    return b;
+}
+
+double msOf(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void fill(Connection &conn) {
+    for (const char *table : {"LCK", "FJK", "RZK", "KRXFK", "KRYDK", "YDDK", "FJRQK"}) {
+        QStringList statements;
+        BuildCreateStatements(QString::fromLatin1(table), conn.engine(), statements);
+        for (const QString &sql : statements)
+            Command::run(conn, sql);
+    }
+    Transaction t(conn);
+    for (int floor = 1; floor <= 10; ++floor) {
+        const QString name = QStringLiteral("%1楼").arg(floor);
+        Command::run(conn, QStringLiteral("insert into LCK (F101_01, F101_02) values (:c, :n)"),
+                     {{QStringLiteral("c"), QString::number(floor).rightJustified(3, QLatin1Char('0'))},
+                      {QStringLiteral("n"), name}});
+        for (int r = 1; r <= 20; ++r)
+            Command::run(
+                conn,
+                QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) "
+                               "values (:r, '标准间', :f, '空房间', 180)"),
+                {{QStringLiteral("r"),
+                  QStringLiteral("%1%2").arg(floor, 2, 10, QLatin1Char('0')).arg(r, 2, 10, QLatin1Char('0'))},
+                 {QStringLiteral("f"), name}});
+    }
+    const bool pg = conn.engine() == Engine::PostgreSQL;
+    const QString last = QString::number(kDays - 1);
+    // Each room: nights n with n % 4 < 3 held by the stay n / 4, numbered room * 1000 + n / 4.
+    Command::run(
+        conn,
+        pg ? QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) select F103_01, "
+                            "date '2022-01-01' + n, '入住', lpad((cast(F103_01 as int) * 1000 + "
+                            "n / 4)::text, 8, '0') from FJK cross join generate_series(0, ") +
+                 last + QStringLiteral(") n where n % 4 < 3")
+           : QStringLiteral("with recursive d(n) as (select 0 union all select n + 1 from d where n < ") +
+                 last +
+                 QStringLiteral(") insert into FJRQK (F110_01, F110_02, F110_03, F110_04) select "
+                                "F103_01, date('2022-01-01', '+' || n || ' days'), '入住', "
+                                "printf('%08d', cast(F103_01 as int) * 1000 + n / 4) from FJK, d "
+                                "where n % 4 < 3"));
+    const QString stamp =
+        pg ? QStringLiteral("timestamp '2022-01-01 14:00:00'") : QStringLiteral("'2022-01-01 14:00:00'");
+    Command::run(conn, QStringLiteral("insert into RZK (F104_01, F104_02, F104_09, F104_15, F104_16) select "
+                                      "F110_04, min(F110_01), '张三', ") +
+                           stamp + QStringLiteral(", '是' from FJRQK group by F110_04"));
+    Command::run(
+        conn, pg ? QStringLiteral(
+                       "insert into KRXFK (F105_01, F105_02, F105_04, F105_07, F105_09, F105_10, F105_11) "
+                       "select F110_04, min(F110_01), '住宿费', 540, max(F110_02) + 1 + time '11:00', "
+                       "max(F110_02) + 1, to_char(max(F110_02) + 1, 'YYYY-MM') from FJRQK group by F110_04")
+                 : QStringLiteral(
+                       "insert into KRXFK (F105_01, F105_02, F105_04, F105_07, F105_09, F105_10, F105_11) "
+                       "select F110_04, min(F110_01), '住宿费', 540, date(max(F110_02), '+1 day') || "
+                       "' 11:00:00', date(max(F110_02), '+1 day') || ' 00:00:00', "
+                       "substr(date(max(F110_02), '+1 day'), 1, 7) from FJRQK group by F110_04"));
+    t.commit();
+    Command::run(conn, QStringLiteral("analyze"));
+}
+
+// The statement the chart runs (data/RoomChart), its values written in.
+const char *kChartRows = "select n.F110_01, n.F110_02, n.F110_03, n.F110_04, coalesce(b.F109_04, r.F106_04, "
+                         "s.F104_09, '') from FJRQK n "
+                         "join FJK on FJK.F103_01 = n.F110_01 "
+                         "left join YDDK b on n.F110_03 = '预订' and b.F109_01 = n.F110_04 "
+                         "left join KRYDK r on n.F110_03 = '预定' and r.F106_01 = n.F110_04 "
+                         "left join RZK s on n.F110_03 = '入住' and s.F104_01 = n.F110_04 "
+                         "where n.F110_02 >= '%s' and n.F110_02 < '%s'";
+
+std::string chartSql() {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, kChartRows, qPrintable(NightText(kChartFrom)),
+                  qPrintable(NightText(kChartFrom.addDays(92))));
+    return buf;
+}
+
+// The plain model the engine's rows fill: one cell per room and day, the guest's name.
+struct PlainChart {
+    QStandardItemModel model{200, 92};
+    QHash<QString, int> rows;
+    PlainChart() {
+        for (int f = 1; f <= 10; ++f)
+            for (int r = 1; r <= 20; ++r)
+                rows.insert(
+                    QStringLiteral("%1%2").arg(f, 2, 10, QLatin1Char('0')).arg(r, 2, 10, QLatin1Char('0')),
+                    int(rows.size()));
+    }
+    void put(const QString &room, const QDate &night, const QString &guest) {
+        model.setData(model.index(rows.value(room), int(kChartFrom.daysTo(night))), guest);
+    }
+};
+
+double ourChart(Connection &conn) {
+    return bestOf(5, [&] {
+        QElapsedTimer t;
+        t.start();
+        bookings::RoomChartModel model;
+        model.setChart(ReadRoomChart(conn, kChartFrom, 92), kLastNight);
+        const double e = msOf(t);
+        if (model.rowCount() != 201) std::exit(1);
+        return e;
+    });
+}
+
+double ourFigures(Connection &conn) {
+    return bestOf(3, [&] {
+        QElapsedTimer t;
+        t.start();
+        const OccupancyFigures f = ReadOccupancyFigures(conn, kYearFrom, kLastNight);
+        const double e = msOf(t);
+        if (f.days.size() != 365 || f.total.sold == 0) {
+            std::fprintf(stderr, "figures: %lld days, %d sold\n", static_cast<long long>(f.days.size()),
+                         f.total.sold);
+            std::exit(1);
+        }
+        return e;
+    });
+}
+
+std::string kpiNightsSql() {
+    return "select F110_02, count(*) from FJRQK where F110_03 = '入住' and F110_02 >= '" +
+           NightText(kYearFrom).toStdString() + "' and F110_02 <= '" + NightText(kLastNight).toStdString() +
+           "' group by F110_02";
+}
+std::string kpiIncomeSql() {
+    return "select F105_10, sum(F105_07) from KRXFK where F105_04 = '住宿费' and F105_10 >= '" +
+           NightText(kYearFrom).toStdString() + " 00:00:00' group by F105_10";
+}
+
+// ---- SQLite -------------------------------------------------------------------------------------
+
+int sqliteRows(sqlite3 *db, const std::string &sql, const std::function<void(sqlite3_stmt *)> &row) {
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    int n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        row(st);
+        ++n;
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+QString sqliteText(sqlite3_stmt *st, int c) {
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                             sqlite3_column_bytes(st, c));
+}
+
+void benchSqliteCalendar(const QString &dir) {
+    ConnectionSettings s;
+    s.engine = Engine::SQLite;
+    s.filePath = dir + QStringLiteral("/calendar.mdb");
+    if (FILE *f = std::fopen(s.filePath.toLocal8Bit().constData(), "wb")) std::fclose(f);
+    Connection conn;
+    if (!conn.open(s)) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
+        std::exit(1);
+    }
+    QElapsedTimer t;
+    t.start();
+    fill(conn);
+    std::fprintf(stderr, "sqlite: calendar filled in %.0f ms\n", msOf(t));
+    auto *raw = static_cast<sqlite3 *>(conn.sqliteHandle());
+    const double engine = bestOf(5, [&] {
+        QElapsedTimer e;
+        e.start();
+        PlainChart plain;
+        sqliteRows(raw, chartSql(), [&](sqlite3_stmt *st) {
+            plain.put(sqliteText(st, 0), QDate::fromString(sqliteText(st, 1), Qt::ISODate),
+                      sqliteText(st, 4));
+        });
+        return msOf(e);
+    });
+    const double ours = ourChart(conn);
+    say("calendar_200x92_ms", ours);
+    say("calendar_200x92_engine_ms", engine);
+    say("calendar_200x92_ratio", ours / engine);
+    const double aggregate = bestOf(3, [&] {
+        QElapsedTimer e;
+        e.start();
+        sqliteRows(raw, kpiNightsSql(), [](sqlite3_stmt *) {});
+        sqliteRows(raw, kpiIncomeSql(), [](sqlite3_stmt *) {});
+        return msOf(e);
+    });
+    const double figures = ourFigures(conn);
+    say("kpi_year_ms", figures);
+    say("kpi_year_engine_ms", aggregate);
+    say("kpi_year_ratio", figures / aggregate);
+    conn.close();
+}
+
+// ---- PostgreSQL ---------------------------------------------------------------------------------
+
+PGconn *pgOpen(const ConnectionSettings &s, const char *database) {
+    const std::string info = "host=" + s.host.toStdString() + " port=" + std::to_string(s.port) +
+                             " user=" + s.user.toStdString() + " password=" + s.password.toStdString() +
+                             " dbname=" + database;
+    PGconn *c = PQconnectdb(info.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
+        std::exit(1);
+    }
+    return c;
+}
+
+void pgRun(PGconn *c, const std::string &sql) {
+    PGresult *r = PQexec(c, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "libpq: %s: %s\n", sql.c_str(), PQerrorMessage(c));
+        std::exit(1);
+    }
+    PQclear(r);
+}
+
+void benchPostgresCalendar(const ConnectionSettings &server) {
+    PGconn *admin = pgOpen(server, "postgres");
+    pgRun(admin, "DROP DATABASE IF EXISTS lumvard_calendar_bench");
+    pgRun(admin, "CREATE DATABASE lumvard_calendar_bench ENCODING 'UTF8' TEMPLATE template0");
+    ConnectionSettings s = server;
+    s.database = QStringLiteral("lumvard_calendar_bench");
+    {
+        Connection conn;
+        if (!conn.open(s)) {
+            std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
+            std::exit(1);
+        }
+        QElapsedTimer t;
+        t.start();
+        fill(conn);
+        std::fprintf(stderr, "postgres: calendar filled in %.0f ms\n", msOf(t));
+        PGconn *raw = pgOpen(server, "lumvard_calendar_bench");
+        const double engine = bestOf(5, [&] {
+            QElapsedTimer e;
+            e.start();
+            PlainChart plain;
+            PGresult *r = PQexec(raw, chartSql().c_str());
+            for (int i = 0; i < PQntuples(r); ++i)
+                plain.put(QString::fromUtf8(PQgetvalue(r, i, 0)),
+                          QDate::fromString(QString::fromLatin1(PQgetvalue(r, i, 1)), Qt::ISODate),
+                          QString::fromUtf8(PQgetvalue(r, i, 4)));
+            PQclear(r);
+            return msOf(e);
+        });
+        const double ours = ourChart(conn);
+        say("calendar_200x92_ms_postgres", ours);
+        say("calendar_200x92_engine_ms_postgres", engine);
+        say("calendar_200x92_ratio_postgres", ours / engine);
+        const double aggregate = bestOf(3, [&] {
+            QElapsedTimer e;
+            e.start();
+            pgRun(raw, kpiNightsSql());
+            pgRun(raw, kpiIncomeSql());
+            return msOf(e);
+        });
+        const double figures = ourFigures(conn);
+        say("kpi_year_ms_postgres", figures);
+        say("kpi_year_engine_ms_postgres", aggregate);
+        say("kpi_year_ratio_postgres", figures / aggregate);
+        PQfinish(raw);
+        conn.close();
+    }
+    pgRun(admin, "DROP DATABASE IF EXISTS lumvard_calendar_bench");
+    PQfinish(admin);
+}
+
+} // namespace
+
+void lumvard::bench::runCalendarBench() {
+    QTemporaryDir dir;
+    benchSqliteCalendar(dir.path());
+    const QStringList pg =
+        qEnvironmentVariable("LUMVARD_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pg.size() >= 4) {
+        ConnectionSettings s;
+        s.engine = Engine::PostgreSQL;
+        s.host = pg[0];
+        s.port = pg[1].toInt();
+        s.user = pg[2];
+        s.password = pg[3];
+        benchPostgresCalendar(s);
+    } else {
+        std::fprintf(stderr, "PostgreSQL calendar figures skipped (LUMVARD_TEST_PG not set)\n");
+    }
+}

@@ -1,0 +1,465 @@
+#include "bookings/RoomChart.h"
+
+#include "bookings/AdvBook.h"
+#include "bookings/AdvQuery.h"
+#include "data/AppContext.h"
+#include "data/DM.h"
+#include "data/RoomChange.h"
+#include "data/RoomStatus.h"
+#include "foundation/Clock.h"
+#include "foundation/XDias.h"
+#include "frontdesk/DJroom.h"
+#include "platform/gui/FirstShow.h"
+#include "platform/gui/FormParts.h"
+#include "platform/gui/WindowOpener.h"
+#include "rooms/RZZL.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumvard::bookings {
+
+namespace {
+
+const QString kAll = QStringLiteral("全部");
+
+QString md(const QDate &d) {
+    return d.toString(QStringLiteral("MM-dd"));
+}
+
+// The free rooms for the nights [from, to), in the chart's order, besides `except`.
+QStringList freeRoomsFor(const QDate &from, const QDate &to, const QString &except, const QString &kind = {},
+                         const QString &holder = {}) {
+    const SqlFilter free =
+        FreeForNights(QStringLiteral("FJK.F103_01"), QStringLiteral("chart"), from, to, kind, holder);
+    QVariantMap params = free.params;
+    params.insert(QStringLiteral("except"), except);
+    QSqlQuery q =
+        FDM().DBConn.run(QStringLiteral("Select F103_01 from FJK left join LCK on LCK.F101_02=FJK.F103_03 "
+                                        "Where F103_01<>:except and %1 "
+                                        "order by coalesce(LCK.F101_01, ''), F103_01")
+                             .arg(free.sql),
+                         params);
+    QStringList rooms;
+    while (q.next())
+        rooms << q.value(0).toString().trimmed();
+    q.finish();
+    return rooms;
+}
+
+} // namespace
+
+void RoomChartView::mousePressEvent(QMouseEvent *event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressed = event->button() == Qt::LeftButton && index.data(Qt::UserRole).toString() == NightKind::Booking
+                    ? QPersistentModelIndex(index)
+                    : QPersistentModelIndex();
+    m_dragging = false;
+    QTableView::mousePressEvent(event);
+}
+
+void RoomChartView::mouseMoveEvent(QMouseEvent *event) {
+    if (m_pressed.isValid() && (event->buttons() & Qt::LeftButton)) {
+        m_dragging = true;
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        return; // no rubber-band selection while a bar is carried
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void RoomChartView::mouseReleaseEvent(QMouseEvent *event) {
+    const QModelIndex to = indexAt(event->position().toPoint());
+    const QModelIndex from = m_pressed;
+    const bool dropped = m_dragging && from.isValid() && to.isValid() && to != from;
+    m_pressed = QPersistentModelIndex();
+    m_dragging = false;
+    viewport()->unsetCursor();
+    QTableView::mouseReleaseEvent(event);
+    if (dropped) emit bookingDropped(from, to);
+}
+
+TFRoomChart::TFRoomChart(QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("TFRoomChart"));
+    setWindowTitle(QStringLiteral("房态日历"));
+    resize(1000, 600);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 4, 6, 2);
+    DTFrom = platform::Named(new QDateEdit, QStringLiteral("DTFrom"));
+    DTFrom->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DTFrom->setCalendarPopup(true);
+    SpinDays = platform::Named(new QSpinBox, QStringLiteral("SpinDays"));
+    SpinDays->setRange(7, 92);
+    SpinDays->setValue(14);
+    LCCombox = platform::Named(new QComboBox, QStringLiteral("LCCombox"));
+    LBCombox = platform::Named(new QComboBox, QStringLiteral("LBCombox"));
+    bar->addWidget(new QLabel(QStringLiteral("从")));
+    bar->addWidget(DTFrom);
+    bar->addWidget(SpinDays);
+    bar->addWidget(new QLabel(QStringLiteral("天  楼层")));
+    bar->addWidget(LCCombox);
+    bar->addWidget(new QLabel(QStringLiteral("类别")));
+    bar->addWidget(LBCombox);
+    BSX = platform::AddToolButton(this, bar, QStringLiteral("BSX"), QStringLiteral("刷新"));
+    BPrint = platform::AddToolButton(this, bar, QStringLiteral("BPrint"), QStringLiteral("打印"));
+    TeThemeSpeedButton4 =
+        platform::AddToolButton(this, bar, QStringLiteral("TeThemeSpeedButton4"), QStringLiteral("退出"));
+    bar->addStretch(1);
+
+    Legend = platform::Named(new QWidget, QStringLiteral("Legend"));
+    auto *legend = new QHBoxLayout(Legend);
+    legend->setContentsMargins(6, 0, 6, 0);
+    for (const QString &word : {NightKind::Stay, NightKind::Booking, NightKind::Reservation,
+                                NightKind::Repair, RoomStatusWord::Cleaning, RoomStatusWord::Repair}) {
+        auto *swatch = new QLabel(word);
+        swatch->setAlignment(Qt::AlignCenter);
+        swatch->setMinimumWidth(56);
+        swatch->setStyleSheet(QStringLiteral("background:%1; border:1px solid #888; padding:1px 6px;")
+                                  .arg(RoomChartModel::colorOf(word).name()));
+        legend->addWidget(swatch);
+    }
+    legend->addStretch(1);
+
+    m_model = new RoomChartModel(this);
+    ChartView = platform::Named(new RoomChartView, QStringLiteral("ChartView"));
+    ChartView->setModel(m_model);
+    ChartView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ChartView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ChartView->setContextMenuPolicy(Qt::CustomContextMenu);
+    ChartView->horizontalHeader()->setDefaultSectionSize(78);
+    ChartView->verticalHeader()->setDefaultSectionSize(24);
+    ChartView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ChartView->setWordWrap(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(Legend);
+    layout->addWidget(ChartView, 1);
+
+    connect(BSX, &QToolButton::clicked, this, platform::Guarded(this, &TFRoomChart::BSXClick));
+    BPrint->setEnabled(false); // the chart's landscape print is still to come
+    connect(TeThemeSpeedButton4, &QToolButton::clicked, this, [this] { platform::CloseWindow(this); });
+    connect(ChartView, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { runGuarded([&] { ChartViewDblClick(index); }); });
+    connect(ChartView, &RoomChartView::bookingDropped, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                runGuarded([&] { bookingDropped(from, to); });
+            });
+    connect(ChartView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex at = ChartView->indexAt(pos);
+        if (!at.isValid()) return;
+        if (!ChartView->selectionModel()->isSelected(at)) ChartView->setCurrentIndex(at);
+        std::unique_ptr<QMenu> menu(contextMenuFor(ChartView->selectionModel()->selectedIndexes()));
+        if (menu && !menu->isEmpty()) menu->exec(ChartView->viewport()->mapToGlobal(pos));
+    });
+    platform::OnFirstShow(this, [this] { FirstShow(); });
+}
+
+void TFRoomChart::FirstShow() {
+    LCCombox->addItem(kAll);
+    LCCombox->addItems(ChartFloors(FDM().DBConn));
+    LBCombox->addItem(kAll);
+    LBCombox->addItems(ChartCategories(FDM().DBConn));
+    DTFrom->setDate(Today());
+    BSXClick();
+    // The filters and the range redraw at once; the date and days on "刷新" or a step of the spin box.
+    for (QComboBox *c : {LCCombox, LBCombox})
+        connect(c, &QComboBox::currentIndexChanged, this, platform::Guarded(this, &TFRoomChart::BSXClick));
+}
+
+void TFRoomChart::BSXClick() {
+    auto filter = [](QComboBox *c) { return c->currentIndex() <= 0 ? QString() : c->currentText(); };
+    m_model->setChart(
+        ReadRoomChart(FDM().DBConn, DTFrom->date(), SpinDays->value(), filter(LCCombox), filter(LBCombox)),
+        Today());
+    applySpans();
+}
+
+void TFRoomChart::applySpans() {
+    ChartView->clearSpans();
+    const RoomChart &chart = m_model->chart();
+    for (int r = 0; r < chart.rooms.size(); ++r) {
+        int start = 0;
+        for (int d = 1; d <= chart.days; ++d) {
+            const HeldNight &first = chart.at(r, start);
+            const bool same = d < chart.days && !first.kind.isEmpty() && chart.at(r, d).kind == first.kind &&
+                              chart.at(r, d).holder == first.holder;
+            if (same) continue;
+            if (d - start > 1 && !first.kind.isEmpty()) ChartView->setSpan(r + 1, start, 1, d - start);
+            start = d;
+        }
+    }
+}
+
+QModelIndex TFRoomChart::cellOf(const QString &room, const QDate &day) const {
+    const RoomChart &chart = m_model->chart();
+    const int d = int(chart.from.daysTo(day));
+    if (d < 0 || d >= chart.days) return {};
+    for (int r = 0; r < chart.rooms.size(); ++r)
+        if (chart.rooms[r].number == room) return m_model->index(r + 1, d);
+    return {};
+}
+
+void TFRoomChart::ChartViewDblClick(const QModelIndex &index) {
+    const HeldNight *n = m_model->nightAt(index);
+    if (!n) return;
+    if (n->kind.isEmpty()) {
+        platform::OpenWindow<TFAdvBook>(QStringLiteral("NAdvBook"))->startAt(n->room, n->night);
+    } else if (n->kind == NightKind::Booking) {
+        platform::OpenWindow<TFAdvQuery>(QStringLiteral("NAdvQuery"))->showBooking(n->holder);
+    } else if (n->kind == NightKind::Stay) {
+        platform::Query stay(&FDM().DBConn);
+        if (!FDM().OpenSql(stay, QStringLiteral("Select * from RZK Where F104_01=:no"),
+                           QVariantMap{{QStringLiteral("no"), n->holder}}))
+            return;
+        if (stay.recordCount() == 1) rooms::TFRZZL::showFor(&stay, n->room, this);
+    }
+}
+
+QMenu *TFRoomChart::contextMenuFor(const QModelIndexList &cells) {
+    if (cells.isEmpty()) return nullptr;
+    auto *menu = new QMenu;
+    const QModelIndex first = cells.first();
+    const HeldNight *n = m_model->nightAt(first);
+    if (!n) return menu;
+    auto add = [&](const char *name, const QString &caption, std::function<void()> act) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [act] { runGuarded(act); });
+        return a;
+    };
+    const QPersistentModelIndex at(first);
+    if (cells.size() == 1 && n->kind == NightKind::Booking) {
+        add("ACancel", QStringLiteral("取消预订"), [this, at] { cancelBookingAt(at); });
+        if (const std::optional<NightRange> r = HeldRange(FDM().DBConn, NightKind::Booking, n->holder);
+            r && r->from == Today())
+            add("ACheckIn", QStringLiteral("办理入住"), [this, at] { checkInBookingAt(at); });
+        add("AMove", QStringLiteral("移动..."), [this, at] { askMove(at); });
+    } else if (const std::optional<NightRange> r = cells.size() == 1 && n->kind == NightKind::Stay
+                                                       ? HeldRange(FDM().DBConn, NightKind::Stay, n->holder)
+                                                       : std::nullopt;
+               r && r->to > Today()) {
+        // A bar that began before today still moves from today on.
+        add("AChangeRoom", QStringLiteral("换房..."), [this, at] { askRoomChange(at); });
+    }
+    // Closures: nights of one room, all free or all closed.
+    bool oneRoom = true, allFree = true, allClosed = true;
+    for (const QModelIndex &c : cells) {
+        const HeldNight *h = m_model->nightAt(c);
+        oneRoom = oneRoom && h && c.row() == first.row();
+        allFree = allFree && h && h->kind.isEmpty();
+        allClosed = allClosed && h && h->kind == NightKind::Repair;
+    }
+    QList<QPersistentModelIndex> kept(cells.begin(), cells.end());
+    auto toList = [kept] {
+        QModelIndexList out;
+        for (const QPersistentModelIndex &p : kept)
+            out << p;
+        return out;
+    };
+    if (oneRoom && allFree)
+        add("ACloseRepair", QStringLiteral("关闭维修"), [this, toList] { closeForRepair(toList()); });
+    if (oneRoom && allClosed)
+        add("AReopen", QStringLiteral("取消维修"), [this, toList] { reopenAfterRepair(toList()); });
+    return menu;
+}
+
+std::optional<Booking> TFRoomChart::bookingShown(const QModelIndex &cell) {
+    const HeldNight *n = m_model->nightAt(cell);
+    if (!n || n->kind != NightKind::Booking) return std::nullopt;
+    std::optional<Booking> b = ReadBooking(FDM().DBConn, n->holder);
+    if (!b || b->status != BookingStatus::Open || b->room != n->room || n->night < b->arrival ||
+        n->night >= b->departure) {
+        ShowInfo(kBookingChangedMessage);
+        BSXClick();
+        return std::nullopt;
+    }
+    return b;
+}
+
+void TFRoomChart::cancelBookingAt(const QModelIndex &cell) {
+    const std::optional<Booking> b = bookingShown(cell);
+    if (!b) return;
+    if (!AskConfirm(QStringLiteral("取消预订单%1(%2 %3 %4至%5)吗?")
+                        .arg(b->number, b->room, b->guest, md(b->arrival), md(b->departure))))
+        return;
+    if (!CancelBooking(FDM().DBConn, b->number)) ShowInfo(kBookingChangedMessage);
+    BSXClick();
+}
+
+void TFRoomChart::checkInBookingAt(const QModelIndex &cell) {
+    const std::optional<Booking> b = bookingShown(cell);
+    if (!b) return;
+    auto *checkIn = platform::OpenWindow<frontdesk::TFDJroom>(QStringLiteral("MenuItem17"));
+    if (!checkIn->startFromBooking(*b))
+        ShowInfo(QStringLiteral("房间%1的以后几晚已被占用,请在入住登记中另选房间或改预离日期!").arg(b->room));
+}
+
+void TFRoomChart::moveBooking(const QModelIndex &cell, const QString &room, const QDate &arrival) {
+    const std::optional<Booking> b = bookingShown(cell);
+    if (!b) return;
+    const QDate departure = arrival.addDays(b->nights());
+    if (room == b->room && arrival == b->arrival) return;
+    if (arrival < Today()) {
+        ShowInfo(QStringLiteral("抵店日期不能早于今天!"));
+        return;
+    }
+    if (!AskConfirm(QStringLiteral("预订单%1(%2)从%3房 %4至%5 移到%6房 %7至%8吗?")
+                        .arg(b->number, b->guest, b->room, md(b->arrival), md(b->departure), room,
+                             md(arrival), md(departure))))
+        return;
+    try {
+        if (!MoveBooking(FDM().DBConn, *b, room, arrival, departure)) ShowInfo(kBookingChangedMessage);
+    } catch (const NightTaken &e) {
+        ShowWarning(e.message());
+    }
+    BSXClick();
+}
+
+void TFRoomChart::bookingDropped(const QModelIndex &from, const QModelIndex &to) {
+    const HeldNight *n = m_model->nightAt(from);
+    const QString room = m_model->roomAt(to.row());
+    if (!n || room.isEmpty()) return;
+    const std::optional<NightRange> r = HeldRange(FDM().DBConn, NightKind::Booking, n->holder);
+    if (!r) {
+        ShowInfo(kBookingChangedMessage);
+        BSXClick();
+        return;
+    }
+    // The bar keeps its length and shifts by the days it was carried.
+    moveBooking(from, room, r->from.addDays(n->night.daysTo(m_model->dayOf(to.column()))));
+}
+
+void TFRoomChart::askMove(const QModelIndex &cell) {
+    const std::optional<Booking> b = bookingShown(cell);
+    if (!b) return;
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("移动预订"));
+    auto *form = new QFormLayout(&d);
+    auto *room = platform::Named(new QComboBox, QStringLiteral("CBRoom"));
+    room->addItem(b->room);
+    room->addItems(freeRoomsFor(b->arrival, b->departure, b->room));
+    auto *arrive = platform::Named(new QDateEdit(b->arrival), QStringLiteral("DTArrive"));
+    arrive->setCalendarPopup(true);
+    form->addRow(QStringLiteral("房间"), room);
+    form->addRow(QStringLiteral("抵店日期"), arrive);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    if (d.exec() != QDialog::Accepted) return;
+    moveBooking(cell, room->currentText(), arrive->date());
+}
+
+void TFRoomChart::changeStayRoom(const QModelIndex &cell, const QString &room, bool takeNewPrice) {
+    const HeldNight *n = m_model->nightAt(cell);
+    if (!n || n->kind != NightKind::Stay) return;
+    const QString from = n->room, stay = n->holder, guest = n->guest;
+    if (!AskConfirm(QStringLiteral("入住单%1(%2)从今天起由%3房换到%4房吗?").arg(stay, guest, from, room)))
+        return;
+    try {
+        if (!ChangeStayRoom(FDM().DBConn, {stay, from, room, takeNewPrice, AppContext().OperatorCode,
+                                           platform::NowToTheSecond()}))
+            ShowInfo(kRoomStatusChangedMessage);
+    } catch (const NightTaken &e) {
+        ShowWarning(e.message());
+    }
+    BSXClick();
+}
+
+void TFRoomChart::askRoomChange(const QModelIndex &cell) {
+    const HeldNight *n = m_model->nightAt(cell);
+    if (!n) return;
+    const QPersistentModelIndex at(cell);
+    const std::optional<NightRange> r = HeldRange(FDM().DBConn, NightKind::Stay, n->holder);
+    const QDate until = r && r->to > Today() ? r->to : Today().addDays(1);
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("换房"));
+    auto *form = new QFormLayout(&d);
+    auto *room = platform::Named(new QComboBox, QStringLiteral("CBRoom"));
+    QStringList free;
+    for (const QString &candidate : freeRoomsFor(Today(), until, n->room)) {
+        QSqlQuery q = FDM().DBConn.run(QStringLiteral("Select F103_04 from FJK Where F103_01=:r"),
+                                       {{QStringLiteral("r"), candidate}});
+        if (q.next() && q.value(0).toString().trimmed() == RoomStatusWord::Vacant) free << candidate;
+        q.finish();
+    }
+    room->addItems(free);
+    auto *price =
+        platform::Named(new QCheckBox(QStringLiteral("按新房间的房价计费")), QStringLiteral("CBPrice"));
+    form->addRow(QStringLiteral("新房间"), room);
+    form->addRow(price);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    if (d.exec() != QDialog::Accepted || room->currentText().isEmpty()) return;
+    changeStayRoom(at, room->currentText(), price->isChecked());
+}
+
+namespace {
+
+// The room and the night range [from, to) of cells of one row; nullopt when they are not one run.
+struct ChartRun {
+    QString room;
+    QDate from, to;
+};
+
+std::optional<ChartRun> runOf(const RoomChartModel &model, const QModelIndexList &cells) {
+    if (cells.isEmpty()) return std::nullopt;
+    int lo = cells.first().column(), hi = lo;
+    for (const QModelIndex &c : cells) {
+        if (c.row() != cells.first().row()) return std::nullopt;
+        lo = std::min(lo, c.column());
+        hi = std::max(hi, c.column());
+    }
+    if (hi - lo + 1 != cells.size()) return std::nullopt;
+    return ChartRun{model.roomAt(cells.first().row()), model.dayOf(lo), model.dayOf(hi + 1)};
+}
+
+} // namespace
+
+void TFRoomChart::closeForRepair(const QModelIndexList &cells) {
+    const std::optional<ChartRun> run = runOf(*m_model, cells);
+    if (!run || run->room.isEmpty()) {
+        ShowInfo(QStringLiteral("请选择同一房间连续的几晚!"));
+        return;
+    }
+    if (!AskConfirm(QStringLiteral("房间%1从%2至%3关闭维修吗?").arg(run->room, md(run->from), md(run->to))))
+        return;
+    try {
+        CloseForRepair(FDM().DBConn, run->room, run->from, run->to);
+    } catch (const NightTaken &e) {
+        ShowWarning(e.message());
+    }
+    BSXClick();
+}
+
+void TFRoomChart::reopenAfterRepair(const QModelIndexList &cells) {
+    const std::optional<ChartRun> run = runOf(*m_model, cells);
+    if (!run || run->room.isEmpty()) {
+        ShowInfo(QStringLiteral("请选择同一房间连续的几晚!"));
+        return;
+    }
+    if (!AskConfirm(QStringLiteral("房间%1从%2至%3取消维修吗?").arg(run->room, md(run->from), md(run->to))))
+        return;
+    ReopenAfterRepair(FDM().DBConn, run->room, run->from, run->to);
+    BSXClick();
+}
+
+} // namespace lumvard::bookings

@@ -1,0 +1,85 @@
+#pragma once
+// "房态日历": every room by day. Rooms are rows (floor order, then number), days are columns from
+// DTFrom for SpinDays days, filtered by floor (LCCombox) and category (LBCombox); each stay, booking,
+// reservation or closure reads as one bar with its guest's name, and a summary row above gives each
+// day's free rooms and occupancy. From here the operator books a free night, opens a booking or a
+// stay, cancels, checks in or moves a booking (also by dragging its bar), moves a stay to another room
+// from today on ("换房") and closes free nights for repair. Every write goes through data/, from the
+// state the chart shows; the chart is read again after each.
+#include "bookings/RoomChartModel.h"
+#include "data/AdvanceBookings.h"
+
+#include <QTableView>
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QSpinBox;
+class QToolButton;
+
+namespace lumvard::bookings {
+
+// The chart's view: a booking's bar dragged to another cell is told as bookingDropped.
+class RoomChartView : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+signals:
+    void bookingDropped(const QModelIndex &from, const QModelIndex &to);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPersistentModelIndex m_pressed;
+    bool m_dragging = false;
+};
+
+class TFRoomChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFRoomChart(QWidget *parent = nullptr);
+
+    QDateEdit *DTFrom = nullptr;
+    QSpinBox *SpinDays = nullptr;
+    QComboBox *LCCombox = nullptr; // floor, "全部" first
+    QComboBox *LBCombox = nullptr; // category, "全部" first
+    QToolButton *BSX = nullptr;
+    QToolButton *BPrint = nullptr;
+    QToolButton *TeThemeSpeedButton4 = nullptr;
+    RoomChartView *ChartView = nullptr;
+    QWidget *Legend = nullptr;
+    RoomChartModel *model() const { return m_model; }
+
+    void BSXClick();
+    // The cell of a room and day (invalid when the chart does not show it).
+    QModelIndex cellOf(const QString &room, const QDate &day) const;
+
+    // What the double-click and the context menu do, on the cells given.
+    void ChartViewDblClick(const QModelIndex &index);
+    QMenu *contextMenuFor(const QModelIndexList &cells); // owned by the caller; its actions named
+    void cancelBookingAt(const QModelIndex &cell);
+    void checkInBookingAt(const QModelIndex &cell);
+    // Moves the booking of `cell` to start in `room` on `arrival`, keeping its length, after asking.
+    void moveBooking(const QModelIndex &cell, const QString &room, const QDate &arrival);
+    // Dragging a bar: the booking shifts by the days and rooms between the two cells.
+    void bookingDropped(const QModelIndex &from, const QModelIndex &to);
+    void changeStayRoom(const QModelIndex &cell, const QString &room, bool takeNewPrice);
+    void closeForRepair(const QModelIndexList &cells);
+    void reopenAfterRepair(const QModelIndexList &cells);
+
+private:
+    void FirstShow();
+    void applySpans();
+    // The booking shown in the cell, read now; nullopt (and the operator told) when it changed.
+    std::optional<Booking> bookingShown(const QModelIndex &cell);
+    void askMove(const QModelIndex &cell);
+    void askRoomChange(const QModelIndex &cell);
+    RoomChartModel *m_model = nullptr;
+};
+
+} // namespace lumvard::bookings

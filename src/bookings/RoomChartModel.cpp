@@ -1,0 +1,121 @@
+#include "bookings/RoomChartModel.h"
+
+#include "data/RoomStatus.h"
+
+#include <QFont>
+
+namespace lumvard::bookings {
+
+namespace {
+
+const QColor kWeekendTint(242, 238, 250);
+const QColor kTodayTint(222, 240, 255);
+const QColor kSummaryTint(230, 236, 240);
+
+} // namespace
+
+void RoomChartModel::setChart(RoomChart chart, const QDate &today) {
+    beginResetModel();
+    m_chart = std::move(chart);
+    m_today = today;
+    endResetModel();
+}
+
+QString RoomChartModel::roomAt(int row) const {
+    if (row < 1 || row > m_chart.rooms.size()) return {};
+    return m_chart.rooms[row - 1].number;
+}
+
+const HeldNight *RoomChartModel::nightAt(const QModelIndex &index) const {
+    if (!index.isValid() || index.row() < 1 || index.row() > m_chart.rooms.size() || index.column() < 0 ||
+        index.column() >= m_chart.days)
+        return nullptr;
+    return &m_chart.at(index.row() - 1, index.column());
+}
+
+int RoomChartModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_chart.rooms.size()) + 1;
+}
+
+int RoomChartModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : m_chart.days;
+}
+
+QColor RoomChartModel::colorOf(const QString &word) {
+    if (word == NightKind::Booking) return {135, 190, 245};
+    if (word == NightKind::Reservation) return {250, 200, 120};
+    if (word == NightKind::Stay) return {130, 205, 140};
+    if (word == NightKind::Repair) return {190, 190, 190};
+    if (word == RoomStatusWord::Cleaning) return {245, 225, 150};
+    if (word == RoomStatusWord::Repair) return {215, 160, 160};
+    return {};
+}
+
+QString RoomChartModel::dayTitle(const QDate &day) {
+    static const char *const names[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+    return day.toString(QStringLiteral("MM-dd ")) + QString::fromUtf8(names[day.dayOfWeek() - 1]);
+}
+
+QVariant RoomChartModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid()) return {};
+    const QDate day = dayOf(index.column());
+    if (index.row() == 0) {
+        if (role == Qt::DisplayRole)
+            return QStringLiteral("空%1 %2%")
+                .arg(m_chart.freeRooms(index.column()))
+                .arg(m_chart.occupancyPercent(index.column()), 0, 'f', 0);
+        if (role == Qt::BackgroundRole) return kSummaryTint;
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+        return {};
+    }
+    const HeldNight *n = nightAt(index);
+    if (!n) return {};
+    // A free room that is not ready tonight says so today.
+    const QString &status = m_chart.rooms[index.row() - 1].status;
+    const bool statusToday = n->kind.isEmpty() && day == m_today &&
+                             (status == RoomStatusWord::Cleaning || status == RoomStatusWord::Repair);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (n->kind == NightKind::Repair) return n->kind;
+        if (statusToday) return status;
+        return n->guest;
+    case Qt::UserRole:
+        return n->kind;
+    case kHolderRole:
+        return n->holder;
+    case Qt::ToolTipRole:
+        if (n->kind.isEmpty()) return statusToday ? status : QVariant();
+        return QStringLiteral("%1 %2 %3").arg(n->kind, n->holder, n->guest).trimmed();
+    case Qt::BackgroundRole:
+        if (!n->kind.isEmpty()) return colorOf(n->kind);
+        if (statusToday) return colorOf(status);
+        if (day == m_today) return kTodayTint;
+        if (day.dayOfWeek() >= 6) return kWeekendTint;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant RoomChartModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= m_chart.days) return {};
+        const QDate day = dayOf(section);
+        if (role == Qt::DisplayRole) return dayTitle(day);
+        if (role == Qt::FontRole && day == m_today) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        if (role == Qt::ForegroundRole && day == m_today) return QColor(200, 0, 0);
+        if (role == Qt::ForegroundRole && day.dayOfWeek() >= 6) return QColor(90, 60, 160);
+        return {};
+    }
+    if (role != Qt::DisplayRole) return {};
+    if (section == 0) return QStringLiteral("空房 出租率");
+    if (section > m_chart.rooms.size()) return {};
+    const ChartRoom &r = m_chart.rooms[section - 1];
+    return QStringLiteral("%1 %2 %3").arg(r.number, r.category, QString::number(r.price, 'f', 2));
+}
+
+} // namespace lumvard::bookings

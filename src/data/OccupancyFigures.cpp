@@ -1,0 +1,210 @@
+#include "data/OccupancyFigures.h"
+
+#include "data/RoomNights.h"
+#include "platform/Command.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace lumvard {
+
+namespace {
+
+// cents ÷ count as money, rounded to the cent half away from zero.
+double centsOver(qint64 cents, int count) {
+    if (count <= 0) return 0;
+    const qint64 a = (2 * std::llabs(cents) + count) / (2 * qint64(count));
+    return double(cents < 0 ? -a : a) / 100.0;
+}
+
+struct StayNights {
+    QDate first, last; // its first and last nights
+    int count = 0;     // how many
+    QString lastRoom;  // the room of the last
+    bool paid = false;
+};
+
+} // namespace
+
+qint64 ShareOfCents(qint64 cents, int parts, int index) {
+    if (parts <= 0) return 0;
+    const qint64 a = std::llabs(cents);
+    auto upTo = [&](qint64 k) { return (2 * a * k + parts) / (2 * qint64(parts)); };
+    const qint64 share = upTo(index + 1) - upTo(index);
+    return cents < 0 ? -share : share;
+}
+
+double DayFigures::occupancy() const {
+    return available > 0 ? double(sold) / available : 0;
+}
+
+double DayFigures::adr() const {
+    return centsOver(revenueCents, sold);
+}
+
+double DayFigures::revpar() const {
+    return centsOver(revenueCents, available);
+}
+
+OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &from, const QDate &to) {
+    OccupancyFigures out;
+    if (!from.isValid() || !to.isValid() || from > to) return out;
+    int rooms = 0;
+    {
+        QSqlQuery q = conn.run(QStringLiteral("Select count(*) from FJK"));
+        if (q.next()) rooms = q.value(0).toInt();
+        q.finish();
+    }
+    const qint64 dayCount = from.daysTo(to) + 1;
+    out.days.reserve(int(dayCount));
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        DayFigures f;
+        f.day = d;
+        f.available = rooms;
+        out.days.append(f);
+    }
+    auto dayAt = [&](const QDate &d) -> DayFigures * {
+        if (!d.isValid() || d < from || d > to) return nullptr;
+        return &out.days[int(from.daysTo(d))];
+    };
+    {
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F110_02, F110_03, count(*) from FJRQK Where F110_02>=:nfrom "
+                                    "and F110_02<=:nto and F110_03 in (:stay, :repair) "
+                                    "group by F110_02, F110_03"),
+                     {{QStringLiteral("nfrom"), NightText(from)},
+                      {QStringLiteral("nto"), NightText(to)},
+                      {QStringLiteral("stay"), NightKind::Stay},
+                      {QStringLiteral("repair"), NightKind::Repair}});
+        while (q.next()) {
+            DayFigures *f = dayAt(DayFromStorage(q.value(0)));
+            if (!f) continue;
+            const int n = q.value(2).toInt();
+            if (q.value(1).toString().trimmed() == NightKind::Repair)
+                f->closed += n;
+            else
+                f->sold += n;
+        }
+        q.finish();
+    }
+    // The stays with a night in the range or the night before it (a stay that ends there is paid by a
+    // settlement on the first day, which is then no stay of one day): their first and last nights, how
+    // many, and the room of the last one; one row per stay.
+    QHash<QString, StayNights> stays;
+    {
+        QSqlQuery q = conn.run(
+            QStringLiteral(
+                "Select h.F110_04, h.nfirst, h.nlast, h.n, r.F110_01 from (Select F110_04, "
+                "min(F110_02) as nfirst, max(F110_02) as nlast, count(*) as n from FJRQK "
+                "Where F110_03=:stay and F110_04 in (Select F110_04 from FJRQK Where F110_03=:stay_in "
+                "and F110_02>=:nfrom and F110_02<=:nto) group by F110_04) h join FJRQK r on "
+                "r.F110_04=h.F110_04 and r.F110_03=:stay_last and r.F110_02=h.nlast"),
+            {{QStringLiteral("stay"), NightKind::Stay},
+             {QStringLiteral("stay_in"), NightKind::Stay},
+             {QStringLiteral("stay_last"), NightKind::Stay},
+             {QStringLiteral("nfrom"), NightText(from.addDays(-1))},
+             {QStringLiteral("nto"), NightText(to)}});
+        while (q.next()) {
+            StayNights &s = stays[q.value(0).toString().trimmed()];
+            s.first = DayFromStorage(q.value(1));
+            s.last = DayFromStorage(q.value(2));
+            s.count = q.value(3).toInt();
+            s.lastRoom = q.value(4).toString().trimmed();
+        }
+        q.finish();
+    }
+    // A stay's nights run from its first to its last; one with a gap (a corrected journal) is read.
+    auto nightsOf = [&](const QString &holder, const StayNights &s) {
+        QList<QDate> nights;
+        if (s.count == s.first.daysTo(s.last) + 1) {
+            for (int i = 0; i < s.count; ++i)
+                nights.append(s.first.addDays(i));
+            return nights;
+        }
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F110_02 from FJRQK Where F110_04=:holder and F110_03=:stay "
+                                    "order by F110_02"),
+                     {{QStringLiteral("holder"), holder}, {QStringLiteral("stay"), NightKind::Stay}});
+        while (q.next())
+            nights.append(DayFromStorage(q.value(0)));
+        q.finish();
+        return nights;
+    };
+    // A settled stay's last night is the night before its settlement day, in the room it settled.
+    QHash<std::pair<QString, qint64>, QString> byLastNight;
+    QDate lastSettlement = to;
+    for (auto it = stays.cbegin(); it != stays.cend(); ++it) {
+        byLastNight.insert({it->lastRoom, it->last.toJulianDay()}, it.key());
+        lastSettlement = std::max(lastSettlement, it->last.addDays(1));
+    }
+    {
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F105_02, F105_07, F105_10 from KRXFK Where F105_04=:item "
+                                    "and F105_10>=:sfrom and F105_10<=:sto "
+                                    "order by F105_02, F105_09, F105_01"),
+                     {{QStringLiteral("item"), QStringLiteral("住宿费")},
+                      {QStringLiteral("sfrom"), QDateTime(from, QTime(0, 0))},
+                      {QStringLiteral("sto"), QDateTime(lastSettlement, QTime(0, 0))}});
+        while (q.next()) {
+            const QString room = q.value(0).toString().trimmed();
+            const qint64 cents = std::llround(q.value(1).toDouble() * 100.0);
+            const QDate day = platform::Connection::dateTimeFromStorage(q.value(2)).date();
+            // The first settlement of the room that day pays for the stay whose nights end the night
+            // before; any later one (and one without such a stay) closed a stay of that one day.
+            const QString holder = byLastNight.value({room, day.addDays(-1).toJulianDay()});
+            StayNights *stay = holder.isEmpty() ? nullptr : &stays[holder];
+            if (stay && !stay->paid) {
+                stay->paid = true;
+                const QList<QDate> nights = nightsOf(holder, *stay);
+                const int n = int(nights.size());
+                for (int i = 0; i < n; ++i)
+                    if (DayFigures *f = dayAt(nights[i])) f->revenueCents += ShareOfCents(cents, n, i);
+            } else if (DayFigures *f = dayAt(day)) {
+                f->sold += 1;
+                f->revenueCents += cents;
+            }
+        }
+        q.finish();
+    }
+    for (const DayFigures &f : out.days) {
+        out.total.available += f.available;
+        out.total.closed += f.closed;
+        out.total.sold += f.sold;
+        out.total.revenueCents += f.revenueCents;
+    }
+    return out;
+}
+
+BoundStatement OccupancyRowsStatement(platform::Connection &conn, const OccupancyFigures &figures) {
+    // A temporary table of this connection: its declared column types make the list's numbers numbers
+    // on both engines (in the grid, the print and the spreadsheet), whatever the range's length.
+    platform::Transaction t(conn);
+    conn.run(
+        QStringLiteral("Create temporary table if not exists KPIROWS (XH int, RQ varchar(10), YF varchar(7), "
+                       "KSF int, WX int, YS int, CZL float, SR float, PJFJ float, MFSY float)"));
+    conn.run(QStringLiteral("Delete from KPIROWS"));
+    QSqlQuery ins =
+        conn.prepare(QStringLiteral("Insert into KPIROWS (XH, RQ, YF, KSF, WX, YS, CZL, SR, PJFJ, MFSY) "
+                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    int index = 0;
+    auto add = [&](const DayFigures &f, const QString &day, const QString &month) {
+        const qint64 percentCents =
+            f.available > 0 ? (qint64(f.sold) * 20000 + f.available) / (2 * qint64(f.available)) : 0;
+        for (const QVariant &v :
+             {QVariant(index++), QVariant(day), QVariant(month), QVariant(f.available), QVariant(f.closed),
+              QVariant(f.sold), QVariant(double(percentCents) / 100.0), QVariant(f.revenue()),
+              QVariant(f.adr()), QVariant(f.revpar())})
+            ins.addBindValue(v);
+        conn.execPrepared(ins);
+    };
+    for (const DayFigures &f : figures.days)
+        add(f, NightText(f.day), f.day.toString(QStringLiteral("yyyy-MM")));
+    add(figures.total, QStringLiteral("合计"), QStringLiteral("合计"));
+    ins.finish();
+    t.commit();
+    return {QStringLiteral("Select * from KPIROWS order by XH"), {}};
+}
+
+} // namespace lumvard

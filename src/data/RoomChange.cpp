@@ -1,0 +1,107 @@
+#include "data/RoomChange.h"
+
+#include "data/ChangeLog.h"
+#include "data/FrontDesk.h"
+#include "data/RoomStatus.h"
+#include "foundation/Errors.h"
+#include "platform/Command.h"
+
+#include <QSqlQuery>
+
+namespace lumvard {
+
+namespace {
+
+struct StayRow {
+    QString category;
+    double standardPrice = 0, rate = 1, actualPrice = 0, deposit = 0, total = 0;
+};
+
+struct NewRoom {
+    QString category;
+    double price = 0;
+};
+
+QString moneyText(double v) {
+    return QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
+    if (c.fromRoom == c.toRoom) throw Error(QStringLiteral("新房间与原房间相同!"));
+    const QDate today = c.at.date();
+    return NamingTakenNights(conn, [&] {
+        platform::Transaction t(conn);
+        std::optional<StayRow> stay;
+        {
+            QSqlQuery q =
+                conn.run(QStringLiteral("Select F104_03, F104_04, F104_05, F104_06, F104_07, F104_08 "
+                                        "from RZK Where F104_01=:no and F104_02=:room and F104_16=:open"),
+                         {{QStringLiteral("no"), c.checkInNo},
+                          {QStringLiteral("room"), c.fromRoom},
+                          {QStringLiteral("open"), QStringLiteral("否")}});
+            if (q.next())
+                stay = StayRow{q.value(0).toString().trimmed(), q.value(1).toDouble(), q.value(2).toDouble(),
+                               q.value(3).toDouble(),           q.value(4).toDouble(), q.value(5).toDouble()};
+            q.finish();
+        }
+        if (!stay) return false;
+        std::optional<NewRoom> room;
+        {
+            QSqlQuery q = conn.run(QStringLiteral("Select F103_02, F103_05 from FJK Where F103_01=:room"),
+                                   {{QStringLiteral("room"), c.toRoom}});
+            if (q.next()) room = NewRoom{q.value(0).toString().trimmed(), q.value(1).toDouble()};
+            q.finish();
+        }
+        if (!room) return false;
+        // The check-in row before the rooms, as the check-in and the checkout take them.
+        StayRow after = *stay;
+        after.category = room->category;
+        if (c.takeNewPrice) {
+            after.standardPrice = room->price;
+            after.actualPrice = ActualPrice(room->price, stay->rate);
+            after.total = CheckInTotal(after.actualPrice, stay->deposit);
+        }
+        const int changed = platform::Command::run(
+            conn,
+            QStringLiteral(
+                "Update RZK set F104_02=:to, F104_03=:cat, F104_04=:std, F104_06=:act, F104_08=:total "
+                "Where F104_01=:no and F104_02=:from and F104_16=:open"),
+            {{QStringLiteral("to"), c.toRoom},
+             {QStringLiteral("cat"), after.category},
+             {QStringLiteral("std"), after.standardPrice},
+             {QStringLiteral("act"), after.actualPrice},
+             {QStringLiteral("total"), after.total},
+             {QStringLiteral("no"), c.checkInNo},
+             {QStringLiteral("from"), c.fromRoom},
+             {QStringLiteral("open"), QStringLiteral("否")}});
+        if (changed != 1) return false;
+        if (!ChangeRoomStatus(conn, c.fromRoom, RoomStatusWord::Occupied, RoomStatusWord::Cleaning))
+            return false;
+        if (!ChangeRoomStatus(conn, c.toRoom, RoomStatusWord::Vacant, RoomStatusWord::Occupied)) return false;
+        // The nights from today on go to the new room; a stay past its planned departure holds tonight.
+        const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, c.checkInNo);
+        const QDate until = held && held->to > today ? held->to : today.addDays(1);
+        ReleaseNights(conn, NightKind::Stay, c.checkInNo, today);
+        HoldNights(conn, c.toRoom, today, until, NightKind::Stay, c.checkInNo);
+        QList<JournalChange> log{
+            {QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_02"), c.fromRoom, c.toRoom}};
+        if (after.category != stay->category)
+            log.append({QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_03"), stay->category,
+                        after.category});
+        if (c.takeNewPrice && after.standardPrice != stay->standardPrice) {
+            log.append({QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_04"),
+                        moneyText(stay->standardPrice), moneyText(after.standardPrice)});
+            log.append({QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_06"),
+                        moneyText(stay->actualPrice), moneyText(after.actualPrice)});
+            log.append({QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_08"),
+                        moneyText(stay->total), moneyText(after.total)});
+        }
+        WriteChangeLog(conn, QStringLiteral("RZK"), log, c.operatorCode, c.at);
+        t.commit();
+        return true;
+    });
+}
+
+} // namespace lumvard

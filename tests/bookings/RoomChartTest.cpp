@@ -1,0 +1,192 @@
+// "房态日历": the chart's cells, bars and summary, and what the operator does from it: dragging and
+// cancelling a booking, closing nights for repair and moving a stay to another room, each refused by
+// name (nothing written) when the chart no longer shows what the database holds.
+#include "bookings/RoomChart.h"
+
+#include "bookings/BookingsFixture.h"
+#include "support/ScriptedMessages.h"
+#include "support/WindowFixture.h"
+
+#include <QDateEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QToolButton>
+#include <memory>
+
+using namespace lumvard;
+using lumvard::bookings::TFRoomChart;
+
+namespace {
+
+class RoomChartTest : public test::WindowFixture<test::BookingsFixture, TFRoomChart> {
+protected:
+    void SetUp() override {
+        startAt = QDateTime(today(), QTime(10, 0));
+        WindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(test::CreateTables(*dm, engine(), {QStringLiteral("LCK"), QStringLiteral("JLXGK")}));
+        run(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', '一楼'), ('002', '二楼'), "
+                           "('003', '三楼')"));
+        b1 = otherBooking("0101", today().addDays(1), 3, "王五");
+        b2 = otherBooking("0103", today().addDays(3), 1, "李四");
+    }
+    QString cell(const char *room, int day, int role = Qt::DisplayRole) {
+        return w->cellOf(QString::fromLatin1(room), today().addDays(day)).data(role).toString();
+    }
+    QModelIndex at(const char *room, int day) {
+        return w->cellOf(QString::fromLatin1(room), today().addDays(day));
+    }
+    QStringList nightsOfRoom(const char *room) {
+        QStringList out;
+        QSqlQuery q = db.run(QStringLiteral("select F110_02, F110_03, F110_04 from FJRQK where F110_01=:r "
+                                            "order by F110_02"),
+                             {{QStringLiteral("r"), QString::fromLatin1(room)}});
+        while (q.next())
+            out << DayFromStorage(q.value(0)).toString(QStringLiteral("MM-dd ")) + q.value(1).toString() +
+                       QLatin1Char(' ') + q.value(2).toString();
+        q.finish();
+        return out;
+    }
+    QString b1, b2;
+};
+
+TEST_P(RoomChartTest, ShowsEachNightsHolderAsOneBarWithTheDaysSummary) {
+    openWindow();
+    EXPECT_EQ(w->SpinDays->value(), 14);
+    EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("12-14 周一"));
+    EXPECT_EQ(w->model()->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("12-20 周日"));
+    EXPECT_EQ(cell("0101", 1), QStringLiteral("王五"));
+    EXPECT_EQ(cell("0101", 2, Qt::UserRole), NightKind::Booking);
+    EXPECT_EQ(cell("0101", 3, bookings::kHolderRole), b1);
+    EXPECT_EQ(cell("0101", 0), QString());
+    EXPECT_EQ(cell("0101", 4, Qt::UserRole), QString());
+    // The booking's three nights are one bar, the guest's name once.
+    const QModelIndex first = at("0101", 1);
+    EXPECT_EQ(w->ChartView->columnSpan(first.row(), first.column()), 3);
+    EXPECT_EQ(w->ChartView->columnSpan(first.row(), first.column() + 3), 1);
+    // 12-17: six of seven rooms shown free (0202 is occupied but holds no night), 0101 and 0103 booked.
+    EXPECT_EQ(w->model()->index(0, 3).data().toString(), QStringLiteral("空5 29%"));
+    w->LCCombox->setCurrentText(QStringLiteral("三楼"));
+    EXPECT_EQ(w->model()->rowCount(), 3); // the summary and 0301, 0302
+    EXPECT_EQ(w->model()->index(0, 3).data().toString(), QStringLiteral("空2 0%"));
+}
+
+TEST_P(RoomChartTest, DraggingABookingMovesAllItsNightsAfterAskingNamingOldAndNew) {
+    openWindow();
+    test::ScriptedMessages m;
+    m.expectConfirm(QStringLiteral("预订单%1(王五)从0101房 12-15至12-18 移到0102房 12-16至12-19吗?").arg(b1),
+                    true);
+    // Carried from its second night (12-16) to 0102 on 12-17: one day later.
+    w->bookingDropped(at("0101", 2), at("0102", 3));
+    EXPECT_EQ(yddk(b1, "F109_02").toString(), QStringLiteral("0102"));
+    EXPECT_EQ(nightsOfRoom("0101"), QStringList());
+    EXPECT_EQ(nightsOfRoom("0102"),
+              QStringList({"12-16 预订 " + b1, "12-17 预订 " + b1, "12-18 预订 " + b1}));
+    EXPECT_EQ(cell("0102", 2, bookings::kHolderRole), b1); // the chart was read again
+}
+
+TEST_P(RoomChartTest, ADropOnAHeldNightOrAChangedBookingWritesNothing) {
+    openWindow();
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(
+            QStringLiteral("预订单%1(王五)从0101房 12-15至12-18 移到0103房 12-15至12-18吗?").arg(b1), true);
+        m.expectWarning(QStringLiteral("房间0103在12-17已被预订(%1 李四),请另选房间或日期!").arg(b2));
+        w->bookingDropped(at("0101", 1), at("0103", 1));
+    }
+    EXPECT_EQ(nightsOfRoom("0101").size(), 3);
+    EXPECT_EQ(nightsOfRoom("0103"), QStringList({"12-17 预订 " + b2}));
+    // Another workstation cancelled it after the chart was read.
+    workstation2(QStringLiteral("update YDDK set F109_11='已取消' where F109_01=:n"), {{"n", b1}});
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(kBookingChangedMessage);
+        w->bookingDropped(at("0101", 1), at("0102", 1));
+    }
+    EXPECT_EQ(nightsOfRoom("0102"), QStringList());
+}
+
+TEST_P(RoomChartTest, ClosedNightsBlockABookingUntilReopened) {
+    openWindow();
+    const QModelIndexList nights{at("0301", 1), at("0301", 2)};
+    std::unique_ptr<QMenu> menu(w->contextMenuFor(nights));
+    QAction *close = menu->findChild<QAction *>(QStringLiteral("ACloseRepair"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("AReopen")), nullptr);
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("房间0301从12-15至12-17关闭维修吗?"), true);
+        close->trigger();
+    }
+    EXPECT_EQ(nightsOfRoom("0301"), QStringList({"12-15 维修 0301", "12-16 维修 0301"}));
+    EXPECT_EQ(cell("0301", 2), NightKind::Repair);
+    Booking b;
+    b.room = QStringLiteral("0301");
+    b.arrival = today().addDays(2);
+    b.departure = today().addDays(4);
+    b.guest = QStringLiteral("赵六");
+    b.madeAt = startAt;
+    QList<Booking> one{b};
+    EXPECT_THROW(MakeBookings(*dm, one), NightTaken);
+    // A closed night next to a free one is neither all free nor all closed: no closure action.
+    menu.reset(w->contextMenuFor({at("0301", 2), at("0301", 3)}));
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("ACloseRepair")), nullptr);
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("AReopen")), nullptr);
+    menu.reset(w->contextMenuFor({at("0301", 2)}));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("房间0301从12-16至12-17取消维修吗?"), true);
+        menu->findChild<QAction *>(QStringLiteral("AReopen"))->trigger();
+    }
+    EXPECT_EQ(nightsOfRoom("0301"), QStringList({"12-15 维修 0301"}));
+}
+
+TEST_P(RoomChartTest, ABookingsMenuCancelsItAndOffersCheckInOnlyOnItsArrivalDay) {
+    const QString dueToday = otherBooking("0302", today(), 2, "孙八");
+    openWindow();
+    std::unique_ptr<QMenu> menu(w->contextMenuFor({at("0101", 2)}));
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("ACheckIn")), nullptr);
+    ASSERT_NE(menu->findChild<QAction *>(QStringLiteral("AMove")), nullptr);
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("取消预订单%1(0101 王五 12-15至12-18)吗?").arg(b1), true);
+        menu->findChild<QAction *>(QStringLiteral("ACancel"))->trigger();
+    }
+    EXPECT_EQ(yddk(b1, "F109_11").toString(), BookingStatus::Cancelled);
+    EXPECT_EQ(nightsOfRoom("0101"), QStringList());
+    EXPECT_EQ(cell("0101", 2, Qt::UserRole), QString());
+    menu.reset(w->contextMenuFor({at("0302", 0)}));
+    EXPECT_NE(menu->findChild<QAction *>(QStringLiteral("ACheckIn")), nullptr);
+}
+
+TEST_P(RoomChartTest, AStayMovesToAFreeRoomFromToday) {
+    otherCheckIn(QStringLiteral("00000001"), QStringLiteral("0301"),
+                 QDateTime(today().addDays(-1), QTime(15, 0)), 150, 100, 250);
+    for (int d = -1; d < 2; ++d)
+        run(QStringLiteral(
+                "insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0301', :d, '入住', "
+                "'00000001')"),
+            {{"d", NightText(today().addDays(d))}});
+    openWindow();
+    // The bar begins yesterday: the chart from then shows it from its first night.
+    w->DTFrom->setDate(today().addDays(-1));
+    w->BSXClick();
+    std::unique_ptr<QMenu> menu(w->contextMenuFor({at("0301", -1)}));
+    EXPECT_NE(menu->findChild<QAction *>(QStringLiteral("AChangeRoom")), nullptr);
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("入住单00000001(王五)从今天起由0301房换到0302房吗?"), true);
+        w->changeStayRoom(at("0301", 0), QStringLiteral("0302"), true);
+    }
+    EXPECT_EQ(rzk(QStringLiteral("00000001"), QStringLiteral("F104_02")).toString(), QStringLiteral("0302"));
+    EXPECT_EQ(nightsOfRoom("0301"), QStringList({"12-13 入住 00000001"}));
+    EXPECT_EQ(nightsOfRoom("0302"), QStringList({"12-14 入住 00000001", "12-15 入住 00000001"}));
+    EXPECT_EQ(cell("0302", 0, Qt::UserRole), NightKind::Stay);
+    EXPECT_EQ(cell("0301", 0), QStringLiteral("打扫中")); // free tonight, not ready yet
+}
+
+} // namespace
+
+LUMVARD_ON_BOTH_ENGINES(RoomChartTest);

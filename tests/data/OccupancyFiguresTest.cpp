@@ -1,0 +1,182 @@
+// The occupancy figures and the room chart against a small house worked out by hand: three rooms,
+// ten days (2026-12-01 to 12-10), a closure, a half day, a stay of one day settled next to the stay
+// before it in the same room, stays running over both ends of the range and one still open.
+#include "data/OccupancyFigures.h"
+
+#include "data/RoomChart.h"
+#include "support/DataModuleTest.h"
+
+using namespace lumvard;
+
+namespace {
+
+const QDate kFirst(2026, 12, 1);
+const QDate kLast(2026, 12, 10);
+
+class OccupancyFiguresTest : public test::DataModuleTest {
+protected:
+    void SetUp() override {
+        test::DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        openWith({QStringLiteral("LCK"), QStringLiteral("FJK"), QStringLiteral("RZK"),
+                  QStringLiteral("KRXFK"), QStringLiteral("KRYDK"), QStringLiteral("YDDK")});
+        if (HasFatalFailure()) return;
+        // Floor codes put 二楼 first: the chart orders by them, not by the name.
+        run(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', '二楼'), ('002', '一楼')"));
+        for (const auto &[room, floor] : {std::pair{"0101", "一楼"}, {"0102", "一楼"}, {"0201", "二楼"}})
+            run(QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) "
+                               "values (:r, '标准间', :f, '空房间', 200)"),
+                {{"r", QString::fromLatin1(room)}, {"f", QString::fromUtf8(floor)}});
+        // number, room, guest, first night, nights, settled at (invalid: open), charge
+        stay("00000001", "0101", "张一", kFirst, 3, QDateTime(QDate(2026, 12, 4), QTime(11, 0)), 600);
+        stay("00000002", "0101", "张二", QDate(2026, 12, 4), 0, QDateTime(QDate(2026, 12, 4), QTime(20, 0)),
+             180);
+        stay("00000003", "0102", "张三", QDate(2026, 12, 2), 2, QDateTime(QDate(2026, 12, 4), QTime(15, 0)),
+             250.03); // 2.5 days at 100.01
+        stay("00000004", "0201", "张四", QDate(2026, 12, 9), 3, QDateTime(QDate(2026, 12, 12), QTime(9, 0)),
+             299.97);
+        stay("00000005", "0102", "张五", QDate(2026, 11, 29), 3, QDateTime(QDate(2026, 12, 2), QTime(9, 0)),
+             450);
+        stay("00000006", "0201", "张六", QDate(2026, 11, 28), 3, QDateTime(kFirst, QTime(10, 0)), 240);
+        stay("00000007", "0101", "张七", QDate(2026, 12, 8), 5, {}, 0);
+        for (int d = 5; d <= 7; ++d)
+            night("0201", QDate(2026, 12, d), NightKind::Repair, "0201");
+        run(QStringLiteral(
+            "insert into YDDK (F109_01, F109_02, F109_03, F109_04, F109_10, F109_13) values "
+            "('00000001', '0102', '2026-12-07', '李预订', '2026-12-09', '2026-12-01 09:00:00')"));
+        for (int d = 7; d <= 8; ++d)
+            night("0102", QDate(2026, 12, d), NightKind::Booking, "00000001");
+    }
+
+    void night(const char *room, const QDate &day, const QString &kind, const char *holder) {
+        run(QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values (:r, :n, :k, :h)"),
+            {{"r", QString::fromLatin1(room)},
+             {"n", NightText(day)},
+             {"k", kind},
+             {"h", QString::fromLatin1(holder)}});
+    }
+    void stay(const char *number, const char *room, const char *guest, const QDate &first, int nights,
+              const QDateTime &settledAt, double charge) {
+        run(QStringLiteral("insert into RZK (F104_01, F104_02, F104_09, F104_15, F104_16) "
+                           "values (:no, :r, :g, :at, :closed)"),
+            {{"no", QString::fromLatin1(number)},
+             {"r", QString::fromLatin1(room)},
+             {"g", QString::fromUtf8(guest)},
+             {"at", QDateTime(first, QTime(14, 0))},
+             {"closed", settledAt.isValid() ? QStringLiteral("是") : QStringLiteral("否")}});
+        for (int i = 0; i < nights; ++i)
+            night(room, first.addDays(i), NightKind::Stay, number);
+        if (!settledAt.isValid()) return;
+        run(QStringLiteral(
+                "insert into KRXFK (F105_01, F105_02, F105_03, F105_04, F105_07, F105_09, F105_10, "
+                "F105_11) values (:no, :r, '标准间', '住宿费', :c, :at, :day, :month)"),
+            {{"no", QString::fromLatin1(number)},
+             {"r", QString::fromLatin1(room)},
+             {"c", charge},
+             {"at", settledAt},
+             {"day", QDateTime(settledAt.date(), QTime(0, 0))},
+             {"month", settledAt.date().toString(QStringLiteral("yyyy-MM"))}});
+    }
+};
+
+TEST_P(OccupancyFiguresTest, MatchTheHandWorkedTable) {
+    struct Row {
+        int day, closed, sold;
+        double revenue, adr, revpar;
+    };
+    // Worked by hand: 12-01 stays 1 and 5 (200 + 450 / 3); 12-02/03 stay 1 and the two nights of stay 3,
+    // whose 2.5 days (250.03) count in full over its two nights (125.02, 125.01); 12-04 the one-day stay
+    // 2 only, stay 1 having been settled first that day in the same room; the closure 12-05..07; the
+    // booking sells nothing; stay 7 is open (nights, no income yet); stay 4's third night and its
+    // settlement lie after the range, stay 6's nights before it.
+    const Row expected[] = {
+        {1, 0, 2, 350.00, 175.00, 116.67},
+        {2, 0, 2, 325.02, 162.51, 108.34},
+        {3, 0, 2, 325.01, 162.51, 108.34},
+        {4, 0, 1, 180.00, 180.00, 60.00},
+        {5, 1, 0, 0, 0, 0},
+        {6, 1, 0, 0, 0, 0},
+        {7, 1, 0, 0, 0, 0},
+        {8, 0, 1, 0, 0, 0},
+        {9, 0, 2, 99.99, 50.00, 33.33},
+        {10, 0, 2, 99.99, 50.00, 33.33},
+    };
+    const OccupancyFigures figures = ReadOccupancyFigures(dm->DBConn, kFirst, kLast);
+    ASSERT_EQ(figures.days.size(), 10);
+    for (const Row &row : expected) {
+        SCOPED_TRACE(row.day);
+        const DayFigures &f = figures.days[row.day - 1];
+        EXPECT_EQ(f.day, QDate(2026, 12, row.day));
+        EXPECT_EQ(f.available, 3);
+        EXPECT_EQ(f.closed, row.closed);
+        EXPECT_EQ(f.sold, row.sold);
+        EXPECT_DOUBLE_EQ(f.revenue(), row.revenue);
+        EXPECT_DOUBLE_EQ(f.adr(), row.adr);
+        EXPECT_DOUBLE_EQ(f.revpar(), row.revpar);
+    }
+    // The total is the ratios of the sums, never an average of the days.
+    EXPECT_EQ(figures.total.available, 30);
+    EXPECT_EQ(figures.total.closed, 3);
+    EXPECT_EQ(figures.total.sold, 12);
+    EXPECT_DOUBLE_EQ(figures.total.revenue(), 1380.01);
+    EXPECT_DOUBLE_EQ(figures.total.occupancy(), 12.0 / 30.0);
+    EXPECT_DOUBLE_EQ(figures.total.adr(), 115.00);
+    EXPECT_DOUBLE_EQ(figures.total.revpar(), 46.00);
+}
+
+TEST_P(OccupancyFiguresTest, ARangeStartingInsideAStayKeepsEachNightsShare) {
+    // 12-03 alone: stay 1's third night (200) and stay 3's second (125.01), two nights sold.
+    const OccupancyFigures figures = ReadOccupancyFigures(dm->DBConn, QDate(2026, 12, 3), QDate(2026, 12, 3));
+    ASSERT_EQ(figures.days.size(), 1);
+    EXPECT_EQ(figures.total.sold, 2);
+    EXPECT_DOUBLE_EQ(figures.total.revenue(), 325.01);
+}
+
+TEST(ShareOfCents, PartsAddUpToTheWholeAndRoundHalfAwayFromZero) {
+    struct Case {
+        qint64 cents;
+        int parts;
+        QList<qint64> shares;
+    };
+    const Case cases[] = {{12503, 2, {6252, 6251}},
+                          {100, 3, {33, 34, 33}},
+                          {-12503, 2, {-6252, -6251}},
+                          {1, 4, {0, 1, 0, 0}},
+                          {0, 2, {0, 0}}};
+    for (const Case &c : cases) {
+        QList<qint64> got;
+        for (int i = 0; i < c.parts; ++i)
+            got.append(ShareOfCents(c.cents, c.parts, i));
+        EXPECT_EQ(got, c.shares) << c.cents << "/" << c.parts;
+    }
+}
+
+TEST_P(OccupancyFiguresTest, TheChartReadsRoomsInFloorOrderWithEachNightsHolderAndGuest) {
+    const RoomChart chart = ReadRoomChart(dm->DBConn, QDate(2026, 12, 3), 6);
+    QStringList rooms;
+    for (const ChartRoom &r : chart.rooms)
+        rooms << r.number;
+    EXPECT_EQ(rooms, QStringList({"0201", "0101", "0102"}));
+    auto cell = [&](int row, int day) {
+        const HeldNight &n = chart.at(row, day);
+        return QStringLiteral("%1 %2 %3").arg(n.kind, n.holder, n.guest).trimmed();
+    };
+    EXPECT_EQ(cell(1, 0), QStringLiteral("入住 00000001 张一"));
+    EXPECT_EQ(cell(1, 1), QString()); // the one-day stay holds no night
+    EXPECT_EQ(cell(2, 4), QStringLiteral("预订 00000001 李预订"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("维修 0201"));
+    EXPECT_EQ(cell(1, 5), QStringLiteral("入住 00000007 张七"));
+    // 12-07: 0201 closed, 0102 booked, 0101 free.
+    EXPECT_EQ(chart.freeRooms(4), 1);
+    EXPECT_DOUBLE_EQ(chart.occupancyPercent(4), 100.0 / 3);
+
+    const RoomChart groundFloor = ReadRoomChart(dm->DBConn, QDate(2026, 12, 3), 6, QStringLiteral("一楼"));
+    ASSERT_EQ(groundFloor.rooms.size(), 2);
+    EXPECT_EQ(groundFloor.at(1, 4).holder, QStringLiteral("00000001"));
+    EXPECT_EQ(groundFloor.freeRooms(4), 1);
+    EXPECT_DOUBLE_EQ(groundFloor.occupancyPercent(4), 50.0);
+}
+
+} // namespace
+
+LUMVARD_ON_BOTH_ENGINES(OccupancyFiguresTest);
