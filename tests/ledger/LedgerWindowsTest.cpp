@@ -2,8 +2,10 @@
 // payments with their sums, and the cashier's shift with its handover.
 #include "frontdesk/FrontDeskFixture.h"
 
+#include "data/DepositSupplement.h"
 #include "data/FrontDesk.h"
 #include "data/Ledger.h"
+#include "foundation/TextFormats.h"
 #include "ledger/Jbbb.h"
 #include "ledger/Skrbb.h"
 #include "ledger/Xfrz.h"
