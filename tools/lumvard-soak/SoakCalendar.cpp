@@ -55,10 +55,10 @@ Calendar readCalendar(platform::Connection &db) {
         c.nights << Night{cell(q, 0), DayFromStorage(q.value(1)), cell(q, 2), cell(q, 3)};
     });
     forEachRow(db, QStringLiteral("Select F109_01, F109_02, F109_03, F109_10, F109_11, F109_15 From YDDK"),
-             [&](QSqlQuery &q) {
-                 c.bookings.insert(cell(q, 0), Holder{cell(q, 1), DayFromStorage(q.value(2)),
-                                                      DayFromStorage(q.value(3)), cell(q, 4), cell(q, 5)});
-             });
+               [&](QSqlQuery &q) {
+                   c.bookings.insert(cell(q, 0), Holder{cell(q, 1), DayFromStorage(q.value(2)),
+                                                        DayFromStorage(q.value(3)), cell(q, 4), cell(q, 5)});
+               });
     forEachRow(db, QStringLiteral("Select F104_01, F104_02, F104_15, F104_16 From RZK"), [&](QSqlQuery &q) {
         c.stays.insert(cell(q, 0), Holder{cell(q, 1),
                                           platform::Connection::dateTimeFromStorage(q.value(2)).date(),
