@@ -15,7 +15,7 @@ int main(int argc, char **argv) {
     } const parts[] = {
         {"data", lumvard::bench::runDataBench},     {"query", lumvard::bench::runQueryBench},
         {"report", lumvard::bench::runReportBench}, {"grid", lumvard::bench::runGridBench},
-        {"xls", lumvard::bench::runXlsBench},
+        {"xls", lumvard::bench::runXlsBench},       {"bookings", lumvard::bench::runBookingBench},
     };
     const QStringList only = qEnvironmentVariable("LUMVARD_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
     for (const Part &part : parts) {

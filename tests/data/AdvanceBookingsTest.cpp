@@ -336,6 +336,22 @@ TEST_P(AdvanceBookingsTest, TheDatabaseItselfKeepsASecondHolderOffANight) {
     EXPECT_EQ(nights().size(), 1);
 }
 
+// A range another workstation took between the check and the insert is known only as a range when the
+// key refuses it: once the transaction is over, the message names the night of it that is held.
+TEST_P(AdvanceBookingsTest, ARangeTakenAtTheSameMomentIsNamedByItsFirstHeldNight) {
+    const QString first = book(booking("0201", QDate(2026, 12, 22), QDate(2026, 12, 24)));
+    try {
+        NamingTakenNights(dm->DBConn, [&]() -> bool {
+            throw NightTaken(HeldNight{QStringLiteral("0201"), QDate(2026, 12, 20), {}, {}, {}},
+                             QDate(2026, 12, 25));
+        });
+        FAIL() << "the refusal was lost";
+    } catch (const NightTaken &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("房间0201在12-22已被预订(%1 王五),请另选房间或日期!").arg(first));
+    }
+}
+
 TEST_P(AdvanceBookingsTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWritten) {
     const QString open = book(booking("0203", QDate(2026, 12, 28), QDate(2026, 12, 30), "赵六"));
     const struct {
