@@ -90,8 +90,9 @@ bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &checkIn);
 std::optional<QDate> PlannedDeparture(platform::Connection &conn, const QString &checkInNo);
 
 // Moves an open stay's planned departure from `seen` to `departure` (later: "续住"; earlier, not before
-// tomorrow), only while the stay is open and still ends at `seen`. Nights a later departure needs that
-// are held raise NightTaken, with nothing written. False when the stay changed meanwhile.
+// tomorrow, and never to its first day or before: lumvard::Error), only while the stay is open and still ends
+// at `seen`. Nights a later departure needs that are held raise NightTaken, with nothing written. False when
+// the stay changed meanwhile.
 bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const QDate &seen,
                    const QDate &departure, const QDate &today);
 

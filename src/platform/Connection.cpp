@@ -1,5 +1,6 @@
 #include "platform/Connection.h"
 
+#include "platform/EngineStatements.h"
 #include "platform/TextWidths.h"
 
 #include <QAtomicInt>
@@ -399,8 +400,7 @@ QVariant Connection::bindable(const QVariant &value) {
     }
 }
 
-QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly,
-                          int timeoutSeconds) {
+void Connection::beforeStatement(const QString &sql, const QVariantMap &params, int timeoutSeconds) {
     if (!isConnected()) throw DbError(QStringLiteral("数据库未连接"));
     if (m_failStatementIn >= 0 && m_failStatementIn-- == 0) {
         if (m_depth > 0) m_failed = true;
@@ -413,6 +413,45 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
         throw;
     }
     useTimeout(timeoutSeconds);
+}
+
+int Connection::execute(const QString &sql, const QVariantMap &params, int timeoutSeconds) {
+    auto *pg = static_cast<PGconn *>(postgresHandle());
+    if (!pg || params.isEmpty()) {
+        QSqlQuery q = run(sql, params, true, timeoutSeconds);
+        const int affected = q.numRowsAffected();
+        q.finish();
+        return affected;
+    }
+    beforeStatement(sql, params, timeoutSeconds);
+    QStringList order;
+    const QByteArray text = engine::pgPositional(sql, params, &order);
+    std::vector<QByteArray> values(size_t(order.size()));
+    std::vector<const char *> ptrs(size_t(order.size()));
+    for (int i = 0; i < order.size(); ++i) {
+        bool isNull = false;
+        values[size_t(i)] = engine::pgText(params.value(order[i]), &isNull);
+        ptrs[size_t(i)] = isNull ? nullptr : values[size_t(i)].constData();
+    }
+    // Rows of a forward-only read nobody took any more are taken first, as PQexec would.
+    while (PGresult *left = PQgetResult(pg))
+        PQclear(left);
+    PGresult *res =
+        PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const DbError e = engine::pgFailure(*this, pg, res);
+        PQclear(res);
+        throw e;
+    }
+    const int affected = QByteArray(PQcmdTuples(res)).toInt();
+    PQclear(res);
+    return affected;
+}
+
+QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly,
+                          int timeoutSeconds) {
+    beforeStatement(sql, params, timeoutSeconds);
     QSqlQuery q(database());
     q.setForwardOnly(forwardOnly);
     bool ok;

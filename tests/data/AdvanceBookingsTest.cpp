@@ -352,6 +352,24 @@ TEST_P(AdvanceBookingsTest, ARangeTakenAtTheSameMomentIsNamedByItsFirstHeldNight
     }
 }
 
+// A workstation whose clock is a day behind the one that checked the guest in must not shorten the stay
+// to before its first night: the stay would hold no night at all.
+TEST_P(AdvanceBookingsTest, AStayIsNotShortenedToBeforeItsFirstNight) {
+    CheckIn stay = walkIn("0201", kToday.addDays(3), kToday.addDays(1));
+    ASSERT_TRUE(RegisterCheckIn(*dm, stay));
+    const QString before = contents();
+    try {
+        MoveDeparture(dm->DBConn, stay.number, kToday.addDays(3), kToday.addDays(1), kToday);
+        FAIL() << "the stay was shortened to before its first night";
+    } catch (const NightTaken &) {
+        FAIL() << "refused as a taken night";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("预离日期必须在入住日期之后!"));
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(PlannedDeparture(dm->DBConn, stay.number), kToday.addDays(3));
+}
+
 TEST_P(AdvanceBookingsTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWritten) {
     const QString open = book(booking("0203", QDate(2026, 12, 28), QDate(2026, 12, 30), "赵六"));
     const struct {
