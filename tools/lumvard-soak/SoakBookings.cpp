@@ -195,7 +195,15 @@ Outcome MoveAStayDeparture(Desk &d) {
     const QDate departure = std::max(seen->addDays(shift), EarliestDeparture(Today()));
     if (departure == *seen) return Outcome::Idle;
     d.think();
-    return RefusedOnTakenNight([&] { return MoveDeparture(d.dm.DBConn, stay, *seen, departure, Today()); });
+    try {
+        return RefusedOnTakenNight(
+            [&] { return MoveDeparture(d.dm.DBConn, stay, *seen, departure, Today()); });
+    } catch (const platform::DbError &) {
+        throw;
+    } catch (const Error &) {
+        return Outcome::Refused; // this clock's tomorrow is the stay's first day or before: the operator is
+                                 // told
+    }
 }
 
 } // namespace lumvard::soak
