@@ -89,27 +89,26 @@ void HoldNights(platform::Connection &conn, const QString &room, const QDate &fr
     if (auto held = FirstHeldNight(conn, room, from, to)) throw NightTaken(*held);
     // Every night in one statement (a round trip per night made a week's booking several times
     // slower on the server), in ascending order: two workstations taking overlapping ranges wait on
-    // each other in one direction only, and the second finds the night taken.
+    // each other in one direction only. A night another workstation took since the check is left out
+    // (after waiting for it to commit) rather than aborting the transaction, so that the night and its
+    // holder can be read here: not one this write let go of itself and takes back by rolling back.
     QString sql = QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ");
     QVariantMap params;
-    int i = 0;
-    for (QDate night = from; night < to; night = night.addDays(1), ++i) {
-        const QString n = QString::number(i);
-        if (i > 0) sql += QStringLiteral(", ");
+    int nights = 0;
+    for (QDate night = from; night < to; night = night.addDays(1), ++nights) {
+        const QString n = QString::number(nights);
+        if (nights > 0) sql += QStringLiteral(", ");
         sql += QStringLiteral("(:room%1, :night%1, :kind%1, :holder%1)").arg(n);
         params.insert(QStringLiteral("room") + n, room);
         params.insert(QStringLiteral("night") + n, NightText(night));
         params.insert(QStringLiteral("kind") + n, kind);
         params.insert(QStringLiteral("holder") + n, holder);
     }
-    try {
-        platform::Command::run(conn, sql, params);
-    } catch (const platform::DbError &e) {
-        // Taken by another workstation since the check; which night and who took it are read once
-        // this transaction is over (on PostgreSQL nothing more can be read inside it).
-        if (e.isUniqueViolation()) throw NightTaken(HeldNight{room, from, {}, {}, {}}, to);
-        throw;
-    }
+    sql += QStringLiteral(" on conflict do nothing");
+    if (platform::Command::run(conn, sql, params) == nights) return;
+    if (auto held = FirstHeldNight(conn, room, from, to, kind, holder)) throw NightTaken(*held);
+    // Let go again meanwhile: which night it was is read once this transaction is over.
+    throw NightTaken(HeldNight{room, from, {}, {}, {}}, to);
 }
 
 int ReleaseNights(platform::Connection &conn, const QString &kind, const QString &holder, const QDate &from) {
