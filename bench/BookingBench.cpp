@@ -2,7 +2,8 @@
 // doing the same through its C interface:
 //  - book_7n_ratio: MakeBookings of one room for 7 nights (its number, the nights checked free, the
 //    booking row and 7 night rows in one transaction), against the booking row and the 7 night rows
-//    inserted in one transaction by statements prepared once;
+//    inserted in one transaction by statements prepared once; on SQLite also without the commit's
+//    flush on either side (book_7n_ratio_noflush), which shows the work of the statements alone;
 //  - free_rooms_200x14_ratio: the rooms of a 200-room house free for every night of a 14-night range,
 //    over 5 years of nights, through the booking window's room-list statement (FreeForNights) opened in
 //    a dataset, against the same statement read into a plain table.
@@ -167,6 +168,8 @@ struct EngineSide {
     std::function<void()> dropBookings;
 };
 
+void measureBookings(const EngineSide &e, TFDM &dm, const std::string &s);
+
 void measure(const EngineSide &e, Connection &conn, TFDM &dm) {
     QElapsedTimer fill;
     fill.start();
@@ -188,7 +191,11 @@ void measure(const EngineSide &e, Connection &conn, TFDM &dm) {
     print("free_rooms_200x14_query_ms" + s, dataset);
     print("free_rooms_200x14_ratio" + s, dataset / engine);
 
-    engine = 1e300, dataset = 1e300;
+    measureBookings(e, dm, s);
+}
+
+void measureBookings(const EngineSide &e, TFDM &dm, const std::string &s) {
+    double engine = 1e300, dataset = 1e300;
     for (int run = 0; run < 5; ++run) {
         engine = std::min(engine, e.bookings(run));
         e.dropBookings();
@@ -324,6 +331,11 @@ void benchSqlite(const QString &dir) {
             sqliteExec(raw, "DELETE FROM FJRQK WHERE F110_02 >= '2027-02-01'");
         }};
     measure(e, dm.DBConn, dm);
+    // Again without waiting for the disk on either side: a commit's flush on a shared disk varies by
+    // more than the work of the statements, which this shows.
+    sqliteExec(raw, "PRAGMA synchronous=OFF");
+    Command::run(dm.DBConn, QStringLiteral("PRAGMA synchronous=OFF"));
+    measureBookings(e, dm, "_noflush");
     sqlite3_close(raw);
     dm.DBConn.close();
 }
