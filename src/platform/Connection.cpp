@@ -15,6 +15,19 @@ namespace lumvard::platform {
 
 namespace {
 
+// Whether the statement names ":name" (not a "::" cast, not the start of a longer name). A pattern
+// compiled per parameter cost more than a week's booking writes on the engine itself.
+bool usesParameter(const QString &sql, const QString &name) {
+    const QString placeholder = QLatin1Char(':') + name;
+    for (qsizetype i = sql.indexOf(placeholder); i >= 0; i = sql.indexOf(placeholder, i + 1)) {
+        const qsizetype end = i + placeholder.size();
+        const bool cast = i > 0 && sql[i - 1] == QLatin1Char(':');
+        const bool longer = end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_'));
+        if (!cast && !longer) return true;
+    }
+    return false;
+}
+
 QAtomicInt g_connectionSerial;
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -461,9 +474,8 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
         ok = q.prepare(sql);
         if (ok) {
             for (auto it = params.cbegin(); it != params.cend(); ++it) {
-                const QRegularExpression used(
-                    QStringLiteral("(?<!:):%1\\b").arg(QRegularExpression::escape(it.key())));
-                if (sql.contains(used)) q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
+                if (usesParameter(sql, it.key()))
+                    q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
             }
             ok = q.exec();
         }
