@@ -13,9 +13,10 @@ int main(int argc, char **argv) {
         const char *name;
         void (*run)();
     } const parts[] = {
-        {"data", lumvard::bench::runDataBench},     {"query", lumvard::bench::runQueryBench},
-        {"report", lumvard::bench::runReportBench}, {"grid", lumvard::bench::runGridBench},
-        {"xls", lumvard::bench::runXlsBench},       {"calendar", lumvard::bench::runCalendarBench},
+        {"data", lumvard::bench::runDataBench},        {"query", lumvard::bench::runQueryBench},
+        {"report", lumvard::bench::runReportBench},    {"grid", lumvard::bench::runGridBench},
+        {"xls", lumvard::bench::runXlsBench},          {"calendar", lumvard::bench::runCalendarBench},
+        {"bookings", lumvard::bench::runBookingBench},
     };
     const QStringList only = qEnvironmentVariable("LUMVARD_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
     for (const Part &part : parts) {

@@ -233,6 +233,8 @@ bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const Q
         q.finish();
         const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
         if (!held || held->to != seen) return false;
+        // "Tomorrow" on a workstation whose clock is behind may be the stay's own first day.
+        if (departure <= held->from) throw Error(QStringLiteral("预离日期必须在入住日期之后!"));
         if (departure < held->to) {
             ReleaseNights(conn, NightKind::Stay, checkInNo, departure);
         } else {

@@ -26,22 +26,22 @@ inline const QString NoShow = QStringLiteral("未到");
 } // namespace BookingStatus
 
 struct Booking {
-    QString number;                       // F109_01, 8 digits
-    QString room;                         // F109_02
-    QDate arrival;                        // F109_03: the first night
-    QString guest;                        // F109_04
-    QString phone;                        // F109_05
-    QString documentType;                 // F109_06
-    QString documentNo;                   // F109_07
-    QString address;                      // F109_08
-    double deposit = 0;                   // F109_09, to the cent
-    QDate departure;                      // F109_10: the day after the last night
-    QString status = BookingStatus::Open; // F109_11
-    QString operatorCode;                 // F109_12
-    QDateTime madeAt;                     // F109_13
-    QString note;                         // F109_14
-    QString checkInNumber;                // F109_15, once the guest arrived
-    double price = 0;                     // F109_16: the room's price per night when booked
+    QString number;                             // F109_01, 8 digits
+    QString room;                               // F109_02
+    QDate arrival;                              // F109_03: the first night
+    QString guest;                              // F109_04
+    QString phone;                              // F109_05
+    QString documentType;                       // F109_06
+    QString documentNo;                         // F109_07
+    QString address;                            // F109_08
+    double deposit = 0;                         // F109_09, to the cent
+    QDate departure;                            // F109_10: the day after the last night
+    QString status = BookingStatus::Open;       // F109_11
+    QString operatorCode;                       // F109_12
+    QDateTime madeAt;                           // F109_13
+    QString note;                               // F109_14
+    QString checkInNumber;                      // F109_15, once the guest arrived
+    double price = 0;                           // F109_16: the room's price per night when booked
     QString payMethod = QStringLiteral("现金"); // how the deposit was paid (the ledger's row)
 
     int nights() const { return int(arrival.daysTo(departure)); }
@@ -58,10 +58,10 @@ QString NextBookingNumber(TFDM &dm);
 QString BookingDatesRefusal(const QDate &arrival, const QDate &departure, const QDate &today);
 
 // Writes the bookings of one party (each room its own booking; several rooms make a group) with their
-// nights and their deposits' ledger rows ("定金", by their method), all or none. Each booking's number is taken from the next free one (left in it); status,
-// operator and time made are the caller's. Refused as a whole: dates (lumvard::Error), a text wider
-// than its column (lumvard::Error), a night already held (NightTaken naming it). DbError on a database
-// failure, with nothing written.
+// nights and their deposits' ledger rows ("定金", by their method), all or none. Each booking's number is
+// taken from the next free one (left in it); status, operator and time made are the caller's. Refused as a
+// whole: dates (lumvard::Error), a text wider than its column (lumvard::Error), a night already held
+// (NightTaken naming it). DbError on a database failure, with nothing written.
 void MakeBookings(TFDM &dm, QList<Booking> &bookings);
 
 // The booking as stored; nullopt when there is none of that number.
@@ -84,16 +84,17 @@ bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString 
 // The guest of a booking arrives: writes the check-in `checkIn` (its room vacant, from the booking's
 // room or another), closes the booking ("已入住", the check-in number kept), turns its nights into the
 // stay's and carries the booking's deposit into the stay ("转入", `checkIn.carried` as shown, which the
-// ledger must still hold), in one transaction; only while the booking reads "预订". False when the booking or the
-// room changed meanwhile; NightTaken when a night of the stay is held by someone else.
+// ledger must still hold), in one transaction; only while the booking reads "预订". False when the booking or
+// the room changed meanwhile; NightTaken when a night of the stay is held by someone else.
 bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &checkIn);
 
 // The stay's planned departure: the day after its last night held; nullopt for a stay without nights.
 std::optional<QDate> PlannedDeparture(platform::Connection &conn, const QString &checkInNo);
 
 // Moves an open stay's planned departure from `seen` to `departure` (later: "续住"; earlier, not before
-// tomorrow), only while the stay is open and still ends at `seen`. Nights a later departure needs that
-// are held raise NightTaken, with nothing written. False when the stay changed meanwhile.
+// tomorrow, and never to its first day or before: lumvard::Error), only while the stay is open and still ends
+// at `seen`. Nights a later departure needs that are held raise NightTaken, with nothing written. False when
+// the stay changed meanwhile.
 bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const QDate &seen,
                    const QDate &departure, const QDate &today);
 

@@ -80,8 +80,10 @@ std::optional<HeldNight> FirstHeldNight(platform::Connection &conn, const QStrin
     return found;
 }
 
-HeldNight DescribeNight(platform::Connection &conn, const QString &room, const QDate &night) {
-    if (auto held = FirstHeldNight(conn, room, night, night.addDays(1))) return *held;
+HeldNight DescribeNight(platform::Connection &conn, const QString &room, const QDate &night,
+                        const QDate &rangeEnd) {
+    const QDate end = rangeEnd.isValid() && rangeEnd > night ? rangeEnd : night.addDays(1);
+    if (auto held = FirstHeldNight(conn, room, night, end)) return *held;
     return HeldNight{room, night, {}, {}, {}}; // let go meanwhile: the message still names the night
 }
 
@@ -89,24 +91,28 @@ void HoldNights(platform::Connection &conn, const QString &room, const QDate &fr
                 const QString &kind, const QString &holder) {
     if (!from.isValid() || !to.isValid() || from >= to) return;
     if (auto held = FirstHeldNight(conn, room, from, to)) throw NightTaken(*held);
-    // Nights in ascending order, rooms in the caller's order: two workstations taking overlapping
-    // ranges wait on each other in one direction only, and the second finds the night taken.
-    for (QDate night = from; night < to; night = night.addDays(1)) {
-        try {
-            platform::Command::run(conn,
-                                   QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) "
-                                                  "values (:room, :night, :kind, :holder)"),
-                                   {{QStringLiteral("room"), room},
-                                    {QStringLiteral("night"), NightText(night)},
-                                    {QStringLiteral("kind"), kind},
-                                    {QStringLiteral("holder"), holder}});
-        } catch (const platform::DbError &e) {
-            // Taken by another workstation since the check; who took it is read once this
-            // transaction is over (on PostgreSQL nothing more can be read inside it).
-            if (e.isUniqueViolation()) throw NightTaken(HeldNight{room, night, {}, {}, {}});
-            throw;
-        }
+    // Every night in one statement (a round trip per night made a week's booking several times
+    // slower on the server), in ascending order: two workstations taking overlapping ranges wait on
+    // each other in one direction only. A night another workstation took since the check is left out
+    // (after waiting for it to commit) rather than aborting the transaction, so that the night and its
+    // holder can be read here: not one this write let go of itself and takes back by rolling back.
+    QString sql = QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ");
+    QVariantMap params;
+    int nights = 0;
+    for (QDate night = from; night < to; night = night.addDays(1), ++nights) {
+        const QString n = QString::number(nights);
+        if (nights > 0) sql += QStringLiteral(", ");
+        sql += QStringLiteral("(:room%1, :night%1, :kind%1, :holder%1)").arg(n);
+        params.insert(QStringLiteral("room") + n, room);
+        params.insert(QStringLiteral("night") + n, NightText(night));
+        params.insert(QStringLiteral("kind") + n, kind);
+        params.insert(QStringLiteral("holder") + n, holder);
     }
+    sql += QStringLiteral(" on conflict do nothing");
+    if (platform::Command::run(conn, sql, params) == nights) return;
+    if (auto held = FirstHeldNight(conn, room, from, to, kind, holder)) throw NightTaken(*held);
+    // Let go again meanwhile: which night it was is read once this transaction is over.
+    throw NightTaken(HeldNight{room, from, {}, {}, {}}, to);
 }
 
 int ReleaseNights(platform::Connection &conn, const QString &kind, const QString &holder, const QDate &from) {

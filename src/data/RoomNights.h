@@ -35,16 +35,21 @@ struct HeldNight {
 QString NightTakenMessage(const HeldNight &held);
 
 // Raised when a night to hold is held already: the write it belongs to is refused as a whole. Carries
-// the night; its message names the holder when `describe` read it (after the transaction ended).
+// the night; its message names the holder when `describe` read it (after the transaction ended). A
+// range another workstation took at the same moment is known only as a range: the night is its first
+// and `rangeEnd` its end, until DescribeNight finds which night of it is held.
 class NightTaken : public Error {
 public:
-    explicit NightTaken(HeldNight held)
+    explicit NightTaken(HeldNight held, QDate rangeEnd = {})
         : Error(NightTakenMessage(held))
-        , m_held(std::move(held)) {}
+        , m_held(std::move(held))
+        , m_rangeEnd(rangeEnd) {}
     const HeldNight &held() const { return m_held; }
+    const QDate &rangeEnd() const { return m_rangeEnd; }
 
 private:
     HeldNight m_held;
+    QDate m_rangeEnd;
 };
 
 // The night a holder's row stands in: "yyyy-MM-dd", the one spelling both engines keep.
@@ -68,8 +73,10 @@ std::optional<HeldNight> FirstHeldNight(platform::Connection &conn, const QStrin
                                         const QString &exceptHolder = {});
 
 // Fills in the guest of the holder (from its booking, reservation or check-in row); read after the
-// transaction that met the night ended, so that the message names who holds it now.
-HeldNight DescribeNight(platform::Connection &conn, const QString &room, const QDate &night);
+// transaction that met the night ended, so that the message names who holds it now. With `rangeEnd`,
+// the first night of [night, rangeEnd) that is held.
+HeldNight DescribeNight(platform::Connection &conn, const QString &room, const QDate &night,
+                        const QDate &rangeEnd = {});
 
 // Runs `write` (a whole transaction); a NightTaken it raises without its holder (a night another
 // workstation took at the same moment) is raised again naming the holder, read now.
@@ -78,7 +85,7 @@ template <class Write> auto NamingTakenNights(platform::Connection &conn, Write 
         return write();
     } catch (const NightTaken &e) {
         if (!e.held().kind.isEmpty()) throw;
-        throw NightTaken(DescribeNight(conn, e.held().room, e.held().night));
+        throw NightTaken(DescribeNight(conn, e.held().room, e.held().night, e.rangeEnd()));
     }
 }
 

@@ -12,10 +12,7 @@ void Command::bindValue(const QString &name, const QVariant &value) {
 int Command::execute() {
     if (!m_connection) throw DbError(QStringLiteral("命令没有数据库连接"));
     if (m_sql.trimmed().isEmpty()) throw DbError(QStringLiteral("命令的语句为空"));
-    QSqlQuery q = m_connection->run(m_sql, m_params, true, m_timeoutSeconds);
-    const int affected = q.numRowsAffected();
-    q.finish();
-    return affected;
+    return m_connection->execute(m_sql, m_params, m_timeoutSeconds);
 }
 
 int Command::run(Connection &connection, const QString &sql, const QVariantMap &params) {

@@ -1,5 +1,6 @@
 #include "platform/Connection.h"
 
+#include "platform/EngineStatements.h"
 #include "platform/TextWidths.h"
 
 #include <QAtomicInt>
@@ -14,6 +15,19 @@
 namespace lumvard::platform {
 
 namespace {
+
+// Whether the statement names ":name" (not a "::" cast, not the start of a longer name). A pattern
+// compiled per parameter cost more than a week's booking writes on the engine itself.
+bool usesParameter(const QString &sql, const QString &name) {
+    const QString placeholder = QLatin1Char(':') + name;
+    for (qsizetype i = sql.indexOf(placeholder); i >= 0; i = sql.indexOf(placeholder, i + 1)) {
+        const qsizetype end = i + placeholder.size();
+        const bool cast = i > 0 && sql[i - 1] == QLatin1Char(':');
+        const bool longer = end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_'));
+        if (!cast && !longer) return true;
+    }
+    return false;
+}
 
 QAtomicInt g_connectionSerial;
 
@@ -406,8 +420,7 @@ QVariant Connection::bindable(const QVariant &value) {
     }
 }
 
-QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly,
-                          int timeoutSeconds) {
+void Connection::beforeStatement(const QString &sql, const QVariantMap &params, int timeoutSeconds) {
     if (!isConnected()) throw DbError(QStringLiteral("数据库未连接"));
     if (m_failStatementIn >= 0 && m_failStatementIn-- == 0) {
         if (m_depth > 0) m_failed = true;
@@ -420,6 +433,45 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
         throw;
     }
     useTimeout(timeoutSeconds);
+}
+
+int Connection::execute(const QString &sql, const QVariantMap &params, int timeoutSeconds) {
+    auto *pg = static_cast<PGconn *>(postgresHandle());
+    if (!pg || params.isEmpty()) {
+        QSqlQuery q = run(sql, params, true, timeoutSeconds);
+        const int affected = q.numRowsAffected();
+        q.finish();
+        return affected;
+    }
+    beforeStatement(sql, params, timeoutSeconds);
+    QStringList order;
+    const QByteArray text = engine::pgPositional(sql, params, &order);
+    std::vector<QByteArray> values(size_t(order.size()));
+    std::vector<const char *> ptrs(size_t(order.size()));
+    for (int i = 0; i < order.size(); ++i) {
+        bool isNull = false;
+        values[size_t(i)] = engine::pgText(params.value(order[i]), &isNull);
+        ptrs[size_t(i)] = isNull ? nullptr : values[size_t(i)].constData();
+    }
+    // Rows of a forward-only read nobody took any more are taken first, as PQexec would.
+    while (PGresult *left = PQgetResult(pg))
+        PQclear(left);
+    PGresult *res =
+        PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const DbError e = engine::pgFailure(*this, pg, res);
+        PQclear(res);
+        throw e;
+    }
+    const int affected = QByteArray(PQcmdTuples(res)).toInt();
+    PQclear(res);
+    return affected;
+}
+
+QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly,
+                          int timeoutSeconds) {
+    beforeStatement(sql, params, timeoutSeconds);
     QSqlQuery q(database());
     q.setForwardOnly(forwardOnly);
     bool ok;
@@ -428,14 +480,10 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
     } else {
         ok = q.prepare(sql);
         if (ok) {
-            // The names the statement uses, read once (a pattern per parameter cost more than the
-            // statement on short writes); a parameter it does not use is left unbound.
-            static const QRegularExpression placeholder(QStringLiteral("(?<!:):([A-Za-z_][A-Za-z0-9_]*)"));
-            QSet<QStringView> used;
-            for (QRegularExpressionMatchIterator m = placeholder.globalMatch(sql); m.hasNext();)
-                used.insert(m.next().capturedView(1));
-            for (auto it = params.cbegin(); it != params.cend(); ++it)
-                if (used.contains(it.key())) q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
+            for (auto it = params.cbegin(); it != params.cend(); ++it) {
+                if (usesParameter(sql, it.key()))
+                    q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
+            }
             ok = q.exec();
         }
     }

@@ -153,6 +153,10 @@ public:
     // statement may take `timeoutSeconds` (0: the connection's command time-out).
     QSqlQuery run(const QString &sql, const QVariantMap &params = {}, bool forwardOnly = true,
                   int timeoutSeconds = 0);
+    // The same for a statement that returns no rows; the rows it affected. On PostgreSQL a statement with
+    // parameters goes through the engine's own interface in one round trip (Qt's driver takes three:
+    // prepare, execute, deallocate).
+    int execute(const QString &sql, const QVariantMap &params = {}, int timeoutSeconds = 0);
     // Prepares a statement once for repeated execution (bind positionally with addBindValue or by name).
     QSqlQuery prepare(const QString &sql);
     void execPrepared(QSqlQuery &query); // throws DbError like run()
@@ -180,6 +184,8 @@ private:
     int m_timeoutInForce = -1; // seconds; -1: not known (a rollback undoes a SET on PostgreSQL)
     std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // by transaction level
     void execControl(const QString &sql); // BEGIN, COMMIT, SAVEPOINT ...: throws DbError
+    // What every statement passes first: connected, the injected fault, the text widths, the time-out.
+    void beforeStatement(const QString &sql, const QVariantMap &params, int timeoutSeconds);
 };
 
 } // namespace lumvard::platform

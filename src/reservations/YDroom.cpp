@@ -232,8 +232,9 @@ void TFYDroom::writeReservation(const QString &room) {
             break;
         } catch (const NightTaken &e) {
             // Nothing was written; the row being entered waits for another room.
-            const HeldNight held =
-                e.held().kind.isEmpty() ? DescribeNight(dm.DBConn, e.held().room, e.held().night) : e.held();
+            const HeldNight held = e.held().kind.isEmpty()
+                                       ? DescribeNight(dm.DBConn, e.held().room, e.held().night, e.rangeEnd())
+                                       : e.held();
             ShowInfo(NightTakenMessage(held));
             return;
         } catch (const platform::DbError &e) {

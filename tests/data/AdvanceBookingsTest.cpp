@@ -334,6 +334,43 @@ TEST_P(AdvanceBookingsTest, ARepairClosureBlocksItsNightsUntilReopened) {
     EXPECT_NE(book(booking("0203", QDate(2026, 12, 21), QDate(2026, 12, 22))), b);
 }
 
+// A night another workstation takes between the check and the insert (a trigger takes it here, as the
+// stay's first night goes in) is named as that night and its holder: not the reservation's own night the
+// take-up let go of and gets back by rolling back.
+TEST_P(AdvanceBookingsTest, ANightTakenSinceTheCheckIsNamedNotTheNightTheWriteLetGo) {
+    run(QStringLiteral("update FJK set F103_04='预定房' where F103_01='0201'"));
+    run(QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04, F106_11, F106_13) "
+                       "values ('00000001', '0201', '李四', :t, '否')"),
+        {{"t", QDateTime(kToday, QTime(8, 0))}});
+    run(QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0201', :n, '预定', "
+                       "'00000001')"),
+        {{"n", NightText(kToday)}});
+    // Fired by the stay's first night, after the check: the next night goes to a booking.
+    const QString take =
+        QStringLiteral("INSERT INTO FJRQK VALUES ('0201', '2026-12-15', '预订', '00000009')");
+    const QString when = QStringLiteral("NEW.F110_03='入住' AND NEW.F110_02='2026-12-14'");
+    if (isPostgres()) {
+        run(QStringLiteral("CREATE FUNCTION take_night() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %1; "
+                           "RETURN NEW; END $$")
+                .arg(take));
+        run(QStringLiteral("CREATE TRIGGER take_night BEFORE INSERT ON FJRQK FOR EACH ROW WHEN (%1) EXECUTE "
+                           "FUNCTION take_night()")
+                .arg(when));
+    } else {
+        run(QStringLiteral("CREATE TRIGGER take_night BEFORE INSERT ON FJRQK WHEN %1 BEGIN %2; END")
+                .arg(when, take));
+    }
+    const QString before = contents();
+    CheckIn c = walkIn("0201", kToday.addDays(3));
+    try {
+        TakeUpReservation(*dm, QStringLiteral("00000001"), c);
+        FAIL() << "the stay took a night held since the check";
+    } catch (const NightTaken &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("房间0201在12-15已被预订(00000009),请另选房间或日期!"));
+    }
+    EXPECT_EQ(contents(), before);
+}
+
 TEST_P(AdvanceBookingsTest, TheDatabaseItselfKeepsASecondHolderOffANight) {
     const QString insert = QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values "
                                           "('0201', :n, :k, :h)");
@@ -355,6 +392,40 @@ TEST_P(AdvanceBookingsTest, TheDatabaseItselfKeepsASecondHolderOffANight) {
             {{"n", QStringLiteral("2026-12-21")}, {"k", QStringLiteral("其他")}, {"h", QStringLiteral("4")}}),
         platform::DbError);
     EXPECT_EQ(nights().size(), 1);
+}
+
+// A range another workstation took between the check and the insert is known only as a range when the
+// key refuses it: once the transaction is over, the message names the night of it that is held.
+TEST_P(AdvanceBookingsTest, ARangeTakenAtTheSameMomentIsNamedByItsFirstHeldNight) {
+    const QString first = book(booking("0201", QDate(2026, 12, 22), QDate(2026, 12, 24)));
+    try {
+        NamingTakenNights(dm->DBConn, [&]() -> bool {
+            throw NightTaken(HeldNight{QStringLiteral("0201"), QDate(2026, 12, 20), {}, {}, {}},
+                             QDate(2026, 12, 25));
+        });
+        FAIL() << "the refusal was lost";
+    } catch (const NightTaken &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("房间0201在12-22已被预订(%1 王五),请另选房间或日期!").arg(first));
+    }
+}
+
+// A workstation whose clock is a day behind the one that checked the guest in must not shorten the stay
+// to before its first night: the stay would hold no night at all.
+TEST_P(AdvanceBookingsTest, AStayIsNotShortenedToBeforeItsFirstNight) {
+    CheckIn stay = walkIn("0201", kToday.addDays(3), kToday.addDays(1));
+    ASSERT_TRUE(RegisterCheckIn(*dm, stay));
+    const QString before = contents();
+    try {
+        MoveDeparture(dm->DBConn, stay.number, kToday.addDays(3), kToday.addDays(1), kToday);
+        FAIL() << "the stay was shortened to before its first night";
+    } catch (const NightTaken &) {
+        FAIL() << "refused as a taken night";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("预离日期必须在入住日期之后!"));
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(PlannedDeparture(dm->DBConn, stay.number), kToday.addDays(3));
 }
 
 TEST_P(AdvanceBookingsTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWritten) {

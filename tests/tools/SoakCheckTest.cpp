@@ -57,8 +57,14 @@ protected:
     // Back to the sound sales: every row replanted, the open-row indexes back in place.
     void reset() {
         platform::Transaction t(db);
-        for (const char *table : {"FJK", "RZK", "KRYDK", "KRXFK", "SKLSK"})
+        for (const char *table : {"FJK", "RZK", "KRYDK", "KRXFK", "SKLSK", "YDDK"})
             platform::Command::run(db, QStringLiteral("Delete From ") + QString::fromLatin1(table));
+        // The calendar may have lost its key.
+        platform::Command::run(db, QStringLiteral("DROP TABLE FJRQK"));
+        QStringList calendar;
+        BuildCreateStatements(QStringLiteral("FJRQK"), engine(), calendar);
+        for (const QString &sql : calendar)
+            platform::Command::run(db, sql);
         for (const char *table : {"RZK", "KRYDK"}) {
             QStringList create;
             BuildCreateStatements(QString::fromLatin1(table), engine(), create);
@@ -126,11 +132,49 @@ protected:
                  {"at", at},
                  {"kind", QString::fromUtf8(kind)},
                  {"amount", amount}});
+        // The calendar: the open stay and reservation hold their day, the settled stay keeps the night
+        // it sold, booking 1 holds 03-05 and 03-06 of 0104; booking 2 was cancelled.
+        const QString booking = QStringLiteral(
+            "Insert into YDDK (F109_01, F109_02, F109_03, F109_10, F109_11, F109_13) values (:no, :room, "
+            ":arrival, :departure, :status, :at)");
+        platform::Command::run(db, booking,
+                               {{"no", "00000001"},
+                                {"room", "0104"},
+                                {"arrival", "2026-03-05"},
+                                {"departure", "2026-03-07"},
+                                {"status", QStringLiteral("预订")},
+                                {"at", at}});
+        platform::Command::run(db, booking,
+                               {{"no", "00000002"},
+                                {"room", "0103"},
+                                {"arrival", "2026-03-09"},
+                                {"departure", "2026-03-11"},
+                                {"status", QStringLiteral("已取消")},
+                                {"at", at}});
+        const QString night = QStringLiteral(
+            "Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values (:room, :night, :kind, :holder)");
+        for (const auto &[r, n, kind, holder] : {std::tuple{"0101", "2026-03-02", "入住", "00000001"},
+                                                 std::tuple{"0102", "2026-03-02", "预定", "00000002"},
+                                                 std::tuple{"0103", "2026-03-02", "入住", "00000002"},
+                                                 std::tuple{"0104", "2026-03-05", "预订", "00000001"},
+                                                 std::tuple{"0104", "2026-03-06", "预订", "00000001"}})
+            platform::Command::run(db, night,
+                                   {{"room", QString::fromUtf8(r)},
+                                    {"night", QString::fromUtf8(n)},
+                                    {"kind", QString::fromUtf8(kind)},
+                                    {"holder", QString::fromUtf8(holder)}});
         soundLog = {
-            "CHECKIN\t00000001\t0101\t100.00",  "DEPOSIT\t00000001\t50.50",
-            "RESERVE\t00000001\t0103",          "TAKEUP\t00000001\t00000002\t0103\t200.00",
-            "SETTLE\t00000001\t00000002\t0103", "RESERVE\t00000002\t0102",
-            "RESERVE\t00000003\t0104",          "CANCEL\t00000003\t0104",
+            "CHECKIN\t00000001\t0101\t100.00",
+            "DEPOSIT\t00000001\t50.50",
+            "RESERVE\t00000001\t0103",
+            "TAKEUP\t00000001\t00000002\t0103\t200.00",
+            "SETTLE\t00000001\t00000002\t0103",
+            "RESERVE\t00000002\t0102",
+            "RESERVE\t00000003\t0104",
+            "CANCEL\t00000003\t0104",
+            "BOOK\t00000001\t0104",
+            "BOOK\t00000002\t0103",
+            "BCLOSE\t00000002\t已取消",
         };
     }
 
@@ -242,6 +286,77 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
          {"ERROR\tround 3 take up: deadlock detected"},
          "worker 1 line 1: an operation failed: round 3 take up: deadlock detected"},
         {"unreadable log line", {}, {"DEPOSIT\t00000001"}, "worker 1 line 1: unreadable event"},
+        // The room calendar.
+        {"night held twice",
+         {"CREATE TABLE FJRQK2 AS SELECT * FROM FJRQK", "DROP TABLE FJRQK",
+          "ALTER TABLE FJRQK2 RENAME TO FJRQK",
+          "Insert into FJRQK values ('0104', '2026-03-06', '预订', '00000003')"},
+         {},
+         "night 0104 2026-03-06 is held 2 times"},
+        {"booking short of a night",
+         {"Delete from FJRQK Where F110_01='0104' and F110_02='2026-03-06'"},
+         {},
+         "booking 00000001 (2026-03-05 to 2026-03-07) holds 2026-03-05, not its nights 2026-03-05, "
+         "2026-03-06"},
+        {"booking holding a night of another room",
+         {"Insert into FJRQK values ('0102', '2026-03-05', '预订', '00000001')"},
+         {},
+         "booking 00000001 of room 0104 holds night 2026-03-05 of room 0102"},
+        {"cancelled booking keeping a night",
+         {"Insert into FJRQK values ('0103', '2026-03-09', '预订', '00000002')"},
+         {},
+         "night 2026-03-09 of room 0103 (预订 00000002): the booking reads 已取消"},
+        {"night of a booking that does not exist",
+         {"Insert into FJRQK values ('0103', '2026-03-20', '预订', '00000009')"},
+         {},
+         "night 2026-03-20 of room 0103 (预订 00000009): no such booking"},
+        {"open stay without nights",
+         {"Delete from FJRQK Where F110_04='00000001' and F110_03='入住'"},
+         {},
+         "open check-in 00000001 (in on 2026-03-02) holds none, not a run of nights from its day"},
+        {"open stay with a gap",
+         {"Insert into FJRQK values ('0101', '2026-03-04', '入住', '00000001')"},
+         {},
+         "open check-in 00000001 (in on 2026-03-02) holds 2026-03-02, 2026-03-04, not a run"},
+        {"open stay starting after its day",
+         {"Update FJRQK set F110_02='2026-03-03' Where F110_04='00000001' and F110_03='入住'"},
+         {},
+         "open check-in 00000001 (in on 2026-03-02) holds 2026-03-03, not a run"},
+        {"open reservation without its night",
+         {"Delete from FJRQK Where F110_01='0102'"},
+         {},
+         "open reservation 00000002 (made on 2026-03-02) holds none, not 2026-03-02"},
+        {"closed reservation keeping its night",
+         {"Insert into FJRQK values ('0104', '2026-03-02', '预定', '00000003')"},
+         {},
+         "closed reservation 00000003 (made on 2026-03-02) holds 2026-03-02, not none"},
+        {"settled stay keeping a night after its settlement",
+         {"Insert into FJRQK values ('0103', '2026-03-03', '入住', '00000002')"},
+         {},
+         "night 2026-03-03 of room 0103 (入住 00000002): the check-in was settled on 2026-03-02"},
+        {"night of a check-in that does not exist",
+         {"Insert into FJRQK values ('0103', '2026-03-12', '入住', '00000007')"},
+         {},
+         "night 2026-03-12 of room 0103 (入住 00000007): no such check-in"},
+        {"booking written but never accepted",
+         {"Insert into YDDK (F109_01, F109_02, F109_03, F109_10, F109_11, F109_13) values ('00000003', "
+          "'0102', '2026-03-20', '2026-03-21', '已取消', '2026-03-02 10:00:00')"},
+         {},
+         "booking 00000003 is in the database but no workstation wrote it"},
+        {"booking accepted but never written",
+         {},
+         {"BOOK\t00000004\t0102"},
+         "booking 00000004 (worker 1 line 1) was accepted but is not in the database"},
+        {"booking closed that nobody closed",
+         {"Update YDDK set F109_11='未到' Where F109_01='00000001'",
+          "Delete from FJRQK Where F110_01='0104'"},
+         {},
+         "booking 00000001 reads 未到 but was closed by nobody"},
+        {"booking closed twice",
+         {},
+         {"BCLOSE\t00000002\t已取消"},
+         "booking 00000002 reads 已取消 but was closed by 已取消 (worker 0 line 11), 已取消 (worker 1 line "
+         "1)"},
     };
     for (const Plant &p : plants) {
         SCOPED_TRACE(p.name);

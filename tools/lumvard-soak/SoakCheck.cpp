@@ -316,7 +316,7 @@ private:
 
 QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events) {
     const Tables tables = readTables(db);
-    return Checker(tables, events).run();
+    return Checker(tables, events).run() + CheckCalendar(db, events);
 }
 
 } // namespace lumvard::soak

@@ -16,4 +16,7 @@ namespace lumvard::soak {
 // cannot be read.
 QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events);
 
+// The room calendar's part of them (SoakCalendar.cpp): who holds which night, and the bookings.
+QStringList CheckCalendar(platform::Connection &db, const QList<Event> &events);
+
 } // namespace lumvard::soak

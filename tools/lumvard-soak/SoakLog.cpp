@@ -15,13 +15,15 @@ struct Layout {
 
 // The words of a line after the event's name, in order.
 constexpr Layout kLayouts[] = {
-    {EventKind::Reserve, "RESERVE", 2}, // reservation room
-    {EventKind::Cancel, "CANCEL", 2},   // reservation room
-    {EventKind::CheckIn, "CHECKIN", 3}, // check-in room deposit
-    {EventKind::TakeUp, "TAKEUP", 4},   // reservation check-in room deposit
-    {EventKind::Deposit, "DEPOSIT", 2}, // check-in amount
-    {EventKind::Settle, "SETTLE", 3},   // settlement check-in room
-    {EventKind::Error, "ERROR", 1},     // text (may hold tabs replaced by blanks)
+    {EventKind::Reserve, "RESERVE", 2},      // reservation room
+    {EventKind::Cancel, "CANCEL", 2},        // reservation room
+    {EventKind::CheckIn, "CHECKIN", 3},      // check-in room deposit
+    {EventKind::TakeUp, "TAKEUP", 4},        // reservation check-in room deposit
+    {EventKind::Deposit, "DEPOSIT", 2},      // check-in amount
+    {EventKind::Settle, "SETTLE", 3},        // settlement check-in room
+    {EventKind::Book, "BOOK", 2},            // booking room
+    {EventKind::BookingClosed, "BCLOSE", 2}, // booking status (a check-in of it is logged as CHECKIN)
+    {EventKind::Error, "ERROR", 1},          // text (may hold tabs replaced by blanks)
 };
 
 const Layout &layoutOf(EventKind kind) {
@@ -69,6 +71,12 @@ void writeEvent(QTextStream &out, const Event &e) {
         break;
     case EventKind::Settle:
         words << e.settlement << e.checkIn << e.room;
+        break;
+    case EventKind::Book:
+        words << e.booking << e.room;
+        break;
+    case EventKind::BookingClosed:
+        words << e.booking << e.status;
         break;
     case EventKind::Error:
         words << QString(e.text)
@@ -128,6 +136,14 @@ QList<Event> readEvents(const QString &path, const QString &worker, QStringList 
                 e.settlement = w[1];
                 e.checkIn = w[2];
                 e.room = w[3];
+                break;
+            case EventKind::Book:
+                e.booking = w[1];
+                e.room = w[2];
+                break;
+            case EventKind::BookingClosed:
+                e.booking = w[1];
+                e.status = w[2];
                 break;
             case EventKind::Error:
                 e.text = w.mid(1).join(QLatin1Char(' '));

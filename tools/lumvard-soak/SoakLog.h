@@ -9,14 +9,16 @@
 
 namespace lumvard::soak {
 
-enum class EventKind { Reserve, Cancel, CheckIn, TakeUp, Deposit, Settle, Error };
+enum class EventKind { Reserve, Cancel, CheckIn, TakeUp, Deposit, Settle, Book, BookingClosed, Error };
 
 struct Event {
     EventKind kind = EventKind::Error;
     QString reservation; // Reserve, Cancel, TakeUp
     QString checkIn;     // CheckIn, TakeUp, Deposit, Settle
     QString settlement;  // Settle
-    QString room;        // all but Deposit and Error
+    QString booking;     // Book, BookingClosed
+    QString status;      // BookingClosed: the booking's new status word
+    QString room;        // all but Deposit, BookingClosed and Error
     qint64 cents = 0;    // CheckIn, TakeUp: the deposit taken; Deposit: the amount added
     QString text;        // Error: the operation and its message
     QString source;      // "worker 2 line 14", filled when read

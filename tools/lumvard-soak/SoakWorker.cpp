@@ -1,4 +1,5 @@
 #include "SoakWorker.h"
+#include "SoakBookings.h"
 #include "SoakDatabase.h"
 
 #include "SoakLog.h"
@@ -9,6 +10,7 @@
 #include "data/FrontDesk.h"
 #include "data/Ledger.h"
 #include "data/ReservationTakeUp.h"
+#include "data/RoomNights.h"
 #include "data/RoomStatus.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Clock.h"
@@ -25,8 +27,6 @@ namespace lumvard::soak {
 namespace {
 
 constexpr int kNumberAttempts = 20;
-
-enum class Outcome { Accepted, Refused, Idle };
 
 class Workstation {
 public:
@@ -46,6 +46,27 @@ private:
     Outcome supplement();
     Outcome checkOut();
     Outcome housekeeping();
+
+    // The advance bookings (SoakBookings).
+    Desk desk() {
+        return Desk{m_dm,
+                    m_random,
+                    [this] { think(); },
+                    [this](const Event &e) { log(e); },
+                    [this](const QString &room, qint64 cents) { return newCheckIn(room, cents); },
+                    m_operator,
+                    m_plan.index};
+    }
+    Outcome atDesk(Outcome (*operation)(Desk &)) {
+        Desk d = desk();
+        return operation(d);
+    }
+    Outcome book() { return atDesk(BookRooms); }
+    Outcome cancelBooking() { return atDesk(CancelABooking); }
+    Outcome checkInBooking() { return atDesk(CheckInABooking); }
+    Outcome moveBooking() { return atDesk(MoveABooking); }
+    Outcome noShow() { return atDesk(MarkANoShow); }
+    Outcome moveDeparture() { return atDesk(MoveAStayDeparture); }
 
     // Rooms reading `status` now, as a window's room list shows them.
     QStringList roomsReading(const QString &status);
@@ -97,6 +118,12 @@ WorkerTally Workstation::run() {
         {"deposit", 3, &Workstation::supplement},
         {"check out", 3, &Workstation::checkOut},
         {"housekeeping", 2, &Workstation::housekeeping},
+        {"book", 3, &Workstation::book},
+        {"cancel booking", 1, &Workstation::cancelBooking},
+        {"check in booking", 2, &Workstation::checkInBooking},
+        {"move booking", 1, &Workstation::moveBooking},
+        {"no-show", 1, &Workstation::noShow},
+        {"move departure", 2, &Workstation::moveDeparture},
     };
     int total = 0;
     for (const Operation &o : operations)
@@ -242,11 +269,16 @@ Outcome Workstation::reserve() {
                 q106.cancelUpdates();
                 return Outcome::Refused;
             }
+            // Tonight, as the reservation window holds it: booked in advance, it is refused.
+            HoldNights(m_dm.DBConn, room, Today(), Today().addDays(1), NightKind::Reservation, number);
             q106.applyUpdates();
             RecordAdvanceDeposit(m_dm.DBConn, LedgerDocument::Reservation, number, advance,
                                  QStringLiteral("微信"), room, QStringLiteral("李四"), m_operator);
             t.commit();
             break;
+        } catch (const NightTaken &) {
+            q106.cancelUpdates();
+            return Outcome::Refused;
         } catch (const platform::DbError &e) {
             if (!e.isUniqueViolation() || attempt >= kNumberAttempts) throw;
             QSqlQuery taken = m_dm.DBConn.run(QStringLiteral("Select count(*) From KRYDK Where F106_01=:no"),
@@ -291,6 +323,7 @@ Outcome Workstation::cancel() {
             t.rollback();
             return Outcome::Refused;
         }
+        ReleaseNights(m_dm.DBConn, NightKind::Reservation, reservation->number);
         t.commit();
     }
     Event e;
@@ -311,8 +344,11 @@ Outcome Workstation::takeUp() {
     CheckIn c = newCheckIn(room, deposit);
     c.guest = reservation->guest;
     c.carried = reservation->carry;
+    c.plannedDeparture = Today().addDays(1 + m_random.bounded(4));
     think();
-    if (!TakeUpReservation(m_dm, reservation->number, c)) return Outcome::Refused;
+    if (RefusedOnTakenNight([&] { return TakeUpReservation(m_dm, reservation->number, c); }) !=
+        Outcome::Accepted)
+        return Outcome::Refused;
     Event e;
     e.kind = EventKind::TakeUp;
     e.reservation = reservation->number;
@@ -329,8 +365,10 @@ Outcome Workstation::checkIn() {
     const QString room = pick(rooms);
     const qint64 deposit = randomCents(100, 800);
     CheckIn c = newCheckIn(room, deposit);
+    c.plannedDeparture = Today().addDays(1 + m_random.bounded(4)); // a walk-in of 1-4 nights
     think();
-    if (!RegisterCheckIn(m_dm, c)) return Outcome::Refused;
+    if (RefusedOnTakenNight([&] { return RegisterCheckIn(m_dm, c); }) != Outcome::Accepted)
+        return Outcome::Refused;
     Event e;
     e.kind = EventKind::CheckIn;
     e.checkIn = c.number;

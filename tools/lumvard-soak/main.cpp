@@ -5,6 +5,8 @@
 //   lumvard-soak run   [--engine sqlite|postgres] [--workers N] [--rounds N] [--rooms N] [--seed N]
 //                      [--think-ms N] [--keep] [--status-dialog-as-is]
 //   lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...
+//   lumvard-soak race  --engine sqlite|postgres --db FILE|NAME [--scenario NAME] [--rounds N]
+//                      (two workstations racing for the room calendar, see SoakRace.h)
 //
 // PostgreSQL is reached through LUMVARD_TEST_PG ("host port user password"); each run creates a
 // database of its own and drops it afterwards. Exit codes: 0 sound, 1 violations or a failed
@@ -12,6 +14,7 @@
 #include "SoakCheck.h"
 #include "SoakDatabase.h"
 #include "SoakLog.h"
+#include "SoakRace.h"
 #include "SoakWorker.h"
 
 #include "data/DM.h"
@@ -46,7 +49,9 @@ int usage(const QString &message) {
     err() << "lumvard-soak: " << message << "\n"
           << "usage: lumvard-soak run [--engine sqlite|postgres] [--workers N] [--rounds N] [--rooms N]\n"
           << "                        [--seed N] [--think-ms N] [--keep] [--status-dialog-as-is]\n"
-          << "       lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...\n";
+          << "       lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...\n"
+          << "       lumvard-soak race --engine sqlite|postgres --db FILE|NAME [--scenario NAME] [--rounds "
+             "N]\n";
     err().flush();
     return kUsage;
 }
@@ -83,9 +88,14 @@ struct Args {
     QCommandLineOption index{QStringLiteral("index"), QStringLiteral("workstation index"),
                              QStringLiteral("n")};
     QCommandLineOption log{QStringLiteral("log"), QStringLiteral("event log"), QStringLiteral("file")};
+    QCommandLineOption scenario{QStringLiteral("scenario"), QStringLiteral("race scenario"),
+                                QStringLiteral("name")};
+    QCommandLineOption side{QStringLiteral("side"), QStringLiteral("race side (0 or 1)"),
+                            QStringLiteral("n")};
 
     Args() {
-        parser.addOptions({engine, workers, rounds, rooms, seed, thinkMs, keep, asIs, db, index, log});
+        parser.addOptions(
+            {engine, workers, rounds, rooms, seed, thinkMs, keep, asIs, db, index, log, scenario, side});
         parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("run or check"));
     }
     // A whole number of at least `low`; nullopt (after the usage message) otherwise.
@@ -279,6 +289,35 @@ int runCheck(const Args &a) {
     return checkAndReport(*engine, a.parser.value(a.db), logs);
 }
 
+// The races: an orchestrator and its two sides.
+int runRace(const Args &a) {
+    const auto engine = engineNamed(a.parser.value(a.engine));
+    const QString scenario = a.parser.value(a.scenario);
+    const auto rounds = a.parser.isSet(a.rounds) ? a.number(a.rounds, 1, 0) : std::optional<qint64>(6);
+    if (!engine || !a.parser.isSet(a.db) || !rounds ||
+        (!scenario.isEmpty() && !RaceScenarios().contains(scenario)))
+        return usage(QStringLiteral("race: --engine and --db are needed; scenarios: %1")
+                         .arg(RaceScenarios().join(QStringLiteral(", "))));
+    if (*engine == platform::Engine::PostgreSQL && !serverFromEnvironment())
+        return setupFailure(QStringLiteral("LUMVARD_TEST_PG is not set"));
+    return RunRace(QCoreApplication::applicationFilePath(), *engine, a.parser.value(a.db), scenario,
+                   int(*rounds));
+}
+
+int runRaceSide(const Args &a) {
+    const auto engine = engineNamed(a.parser.value(a.engine));
+    const auto side = a.number(a.side, 0, -1);
+    if (!engine || !a.parser.isSet(a.db) || !side || *side > 1 ||
+        !RaceScenarios().contains(a.parser.value(a.scenario)))
+        return usage(QStringLiteral("race-side: --engine, --db, --scenario and --side are needed"));
+    QString error;
+    const auto settings = settingsFor(*engine, a.parser.value(a.db), error);
+    if (!settings) return setupFailure(error);
+    TFDM dm;
+    if (!dm.OpenConnection(dm.DBConn, *settings)) return setupFailure(dm.lastError());
+    return RunRaceSide(dm, a.parser.value(a.scenario), int(*side));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -290,5 +329,7 @@ int main(int argc, char **argv) {
     if (mode == QLatin1String("run") && positional.size() == 1) return runSoak(a);
     if (mode == QLatin1String("worker") && positional.size() == 1) return runWorker(a);
     if (mode == QLatin1String("check")) return runCheck(a);
-    return usage(QStringLiteral("the mode is run or check"));
+    if (mode == QLatin1String("race") && positional.size() == 1) return runRace(a);
+    if (mode == QLatin1String("race-side") && positional.size() == 1) return runRaceSide(a);
+    return usage(QStringLiteral("the mode is run, check or race"));
 }

@@ -1,0 +1,55 @@
+// Two workstations race for the room calendar, each its own process with its own connection: in every
+// scenario exactly one wins, the other is told the night and its holder (or that the booking changed),
+// the invariants hold after every round, and over the rounds each side wins at least once.
+#include "support/Engines.h"
+#include "support/ToolRun.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "ToolPaths.h"
+
+using namespace lumvard;
+
+namespace {
+
+class CalendarRaceTest : public test::EngineTest {};
+
+TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy) {
+    const QString name = isPostgres() ? scratch->settings().database : scratch->settings().filePath;
+    ASSERT_TRUE(QFile::exists(QStringLiteral(LUMVARD_SOAK_PATH))) << "build the lumvard-soak target";
+    const test::ToolRun run =
+        test::runTool(QStringLiteral(LUMVARD_SOAK_PATH),
+                      {QStringLiteral("race"), QStringLiteral("--engine"),
+                       isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"),
+                       QStringLiteral("--db"), name, QStringLiteral("--rounds"), QStringLiteral("6")},
+                      60000);
+    const std::string out = (run.out + run.err).toStdString();
+    ASSERT_EQ(run.exitCode, 0) << out;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("races sound"))) << out;
+    // The round of each kind the scenario's loser must be told about, named as the operator reads it.
+    for (const char *told : {"side 1 told: 房间0101在03-08已被预订(00000001 甲客)",
+                             "side 0 told: 房间0101在03-03已有客人入住(00000001 乙客)",
+                             "side 1 told: 房间0101在03-02已有客人入住(00000001 预客)",
+                             "side 0 told: 该预订单已被其他工作站修改,请刷新后重试!"})
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(told))) << told << "\n" << out;
+    const QRegularExpression summary(
+        QStringLiteral("^(\\w+) on \\w+: 6 rounds, side 0 won (\\d+), side 1 won (\\d+)$"),
+        QRegularExpression::MultilineOption);
+    QStringList scenarios;
+    for (auto it = summary.globalMatch(run.out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        scenarios << m.captured(1);
+        EXPECT_GT(m.captured(2).toInt(), 0) << m.captured(0).toStdString();
+        EXPECT_GT(m.captured(3).toInt(), 0) << m.captured(0).toStdString();
+        EXPECT_EQ(m.captured(2).toInt() + m.captured(3).toInt(), 6) << m.captured(0).toStdString();
+    }
+    EXPECT_EQ(scenarios, QStringList({QStringLiteral("overlap"), QStringLiteral("walkin"),
+                                      QStringLiteral("takeup"), QStringLiteral("cancel")}))
+        << out;
+}
+
+LUMVARD_ON_BOTH_ENGINES(CalendarRaceTest);
+
+} // namespace
