@@ -10,6 +10,7 @@
 #include "platform/Command.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace lumvard {
 
@@ -89,10 +90,20 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
                 for (const Booking &b : bookings) {
                     const QVariantMap row = rowOf(b);
                     platform::Command::run(dm.DBConn, InsertSql(kTable, row), row);
-                    HoldNights(dm.DBConn, b.room, b.arrival, b.departure, NightKind::Booking, b.number);
+                }
+                // The party's rooms in room order, whatever order they were picked in: two parties
+                // taking the same rooms then wait on each other one way, never in a circle. The nights
+                // before the ledger, as every other writer of both takes them.
+                QList<const Booking *> byRoom;
+                for (const Booking &b : bookings)
+                    byRoom << &b;
+                std::sort(byRoom.begin(), byRoom.end(),
+                          [](const Booking *x, const Booking *y) { return x->room < y->room; });
+                for (const Booking *b : byRoom)
+                    HoldNights(dm.DBConn, b->room, b->arrival, b->departure, NightKind::Booking, b->number);
+                for (const Booking &b : bookings)
                     RecordAdvanceDeposit(dm.DBConn, LedgerDocument::Booking, b.number, b.deposit, b.payMethod,
                                          b.room, b.guest, b.operatorCode);
-                }
                 return true;
             },
             [&] {

@@ -2,6 +2,7 @@
 // nothing written, and the sales operations taking and letting go of nights.
 #include "data/AdvanceBookings.h"
 
+#include "data/Ledger.h"
 #include "data/ReservationTakeUp.h"
 #include "data/RoomStatus.h"
 #include "data/SqlCreateTable.h"
@@ -87,7 +88,7 @@ protected:
         for (const char *sql :
              {"select * from YDDK order by F109_01", "select * from RZK order by F104_01",
               "select * from KRYDK order by F106_01", "select * from KRXFK order by F105_01",
-              "select F103_01, F103_04 from FJK order by F103_01"}) {
+              "select * from SKLSK order by F111_01", "select F103_01, F103_04 from FJK order by F103_01"}) {
             QSqlQuery q = db.run(QString::fromLatin1(sql));
             while (q.next()) {
                 for (int c = 0; c < q.record().count(); ++c)
@@ -286,8 +287,17 @@ TEST_P(AdvanceBookingsTest, AnOverstaySettledLaterSellsTheNightsItStayed) {
 TEST_P(AdvanceBookingsTest, ABookingCheckedInClosesAndItsNightsBecomeTheStays) {
     const QString b = book(booking("0203", kToday, kToday.addDays(3)));
     CheckIn c = walkIn("0203", kToday.addDays(3));
+    // The deposit carried must be the one the booking still holds: shown as 0, it is refused whole.
+    const QString before = contents();
+    EXPECT_FALSE(CheckInBooking(*dm, b, c));
+    EXPECT_EQ(contents(), before);
+    c.carried = BookingCarry(dm->DBConn, b);
+    EXPECT_DOUBLE_EQ(c.carried, 100.5);
     ASSERT_TRUE(CheckInBooking(*dm, b, c));
     EXPECT_EQ(bookingStatus(b), BookingStatus::CheckedIn);
+    // The booking's deposit now belongs to the stay.
+    EXPECT_EQ(DocumentBalanceCents(dm->DBConn, LedgerDocument::Booking, b), 0);
+    EXPECT_EQ(DocumentBalanceCents(dm->DBConn, LedgerDocument::Stay, c.number), 30000 + 10050);
     EXPECT_EQ(ReadBooking(dm->DBConn, b)->checkInNumber, c.number);
     EXPECT_EQ(nights(), QStringList({line("0203", "2026-12-14", NightKind::Stay, c.number),
                                      line("0203", "2026-12-15", NightKind::Stay, c.number),
@@ -296,9 +306,9 @@ TEST_P(AdvanceBookingsTest, ABookingCheckedInClosesAndItsNightsBecomeTheStays) {
               RoomStatusWord::Occupied);
     // Checked in once only: a second workstation's check-in of it finds it closed.
     CheckIn again = walkIn("0202", kToday.addDays(1));
-    const QString before = contents();
+    const QString after = contents();
     EXPECT_FALSE(CheckInBooking(*dm, b, again));
-    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(contents(), after);
     EXPECT_FALSE(CancelBooking(dm->DBConn, b));
 }
 
