@@ -71,7 +71,7 @@ TEST_P(ArrivalsTest, ChecksTheBookingsGuestInThroughTheCheckInWindow) {
     EXPECT_EQ(checkIn->bookingNumber(), dueToday);
     EXPECT_EQ(checkIn->DB10402->text(), QStringLiteral("0101"));
     EXPECT_EQ(checkIn->DB10409->text(), QStringLiteral("王五"));
-    EXPECT_EQ(checkIn->DB10407->text(), QStringLiteral("0")); // a further deposit only
+    EXPECT_EQ(checkIn->DB10407->text(), QStringLiteral("0"));   // a further deposit only
     EXPECT_EQ(checkIn->DB10909->text(), QStringLiteral("200")); // the booking's, carried into the stay
     EXPECT_EQ(checkIn->DTLeave->date(), today().addDays(2));
     {
@@ -87,9 +87,10 @@ TEST_P(ArrivalsTest, ChecksTheBookingsGuestInThroughTheCheckInWindow) {
     EXPECT_EQ(nightsOf(NightKind::Stay, stayNo), 2);
     EXPECT_EQ(roomStatus(QStringLiteral("0101")), QStringLiteral("入住房"));
     // The deposit paid with the booking now belongs to the stay, and the day's total did not change.
-    EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select sum(F111_06) from SKLSK where F111_10=:n"), {{"n", stayNo}})
-                         .toDouble(),
-                     200);
+    EXPECT_DOUBLE_EQ(
+        scalarOf(QStringLiteral("select sum(F111_06) from SKLSK where F111_10=:n"), {{"n", stayNo}})
+            .toDouble(),
+        200);
     EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select coalesce(sum(F111_06), 0) from SKLSK")).toDouble(), 0);
     delete checkIn.data();
 

@@ -21,9 +21,9 @@ const char *const kWorkerVariable = "LUMVARD_LOGIN_RACE_WORKER";
 
 // One workstation: start-up's completion of the database, then its logins. Runs only in a child.
 TEST(LoginRaceWorker, StartUpAndLog) {
-    const QByteArray spec = qgetenv(kWorkerVariable);
-    if (spec.isEmpty()) GTEST_SKIP() << "runs as a workstation of LoginRaceTest";
-    const QStringList parts = QString::fromUtf8(spec).split(QLatin1Char('|'));
+    const QByteArray plan = qgetenv(kWorkerVariable);
+    if (plan.isEmpty()) GTEST_SKIP() << "runs as a workstation of LoginRaceTest";
+    const QStringList parts = QString::fromUtf8(plan).split(QLatin1Char('|'));
     ASSERT_EQ(parts.size(), 3);
     platform::ConnectionSettings s;
     if (parts[0] == QLatin1String("pg")) {
