@@ -84,20 +84,11 @@ protected:
     }
     // Everything the operations write, as one text to compare.
     QString contents() {
-        QString out = nights().join(QLatin1Char('\n')) + QLatin1Char('\n');
-        for (const char *sql :
-             {"select * from YDDK order by F109_01", "select * from RZK order by F104_01",
-              "select * from KRYDK order by F106_01", "select * from KRXFK order by F105_01",
-              "select * from SKLSK order by F111_01", "select F103_01, F103_04 from FJK order by F103_01"}) {
-            QSqlQuery q = db.run(QString::fromLatin1(sql));
-            while (q.next()) {
-                for (int c = 0; c < q.record().count(); ++c)
-                    out += q.value(c).toString() + QLatin1Char('|');
-                out += QLatin1Char('\n');
-            }
-            q.finish();
-        }
-        return out;
+        return nights().join(QLatin1Char('\n')) + QLatin1Char('\n') +
+               rowsOf({"select * from YDDK order by F109_01", "select * from RZK order by F104_01",
+                       "select * from KRYDK order by F106_01", "select * from KRXFK order by F105_01",
+                       "select * from SKLSK order by F111_01",
+                       "select F103_01, F103_04 from FJK order by F103_01"});
     }
     QString bookingStatus(const QString &number) {
         return scalarOf(QStringLiteral("select F109_11 from YDDK where F109_01=:n"), {{"n", number}})

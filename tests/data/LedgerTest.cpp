@@ -127,23 +127,12 @@ protected:
 
     // Everything the operations write, as one text to compare.
     QString contents() {
-        QString out;
-        for (const char *sql :
-             {"select F103_01, F103_04 from FJK order by F103_01",
-              "select F104_01, F104_07, F104_08, F104_16 from RZK order by F104_01",
-              "select F105_01, F105_04, F105_07 from KRXFK order by F105_01",
-              "select F106_01, F106_13 from KRYDK order by F106_01",
-              "select F111_01, F111_04, F111_05, F111_06, F111_10 from SKLSK order by F111_01",
-              "select F112_01, F112_10 from XFRZK order by F112_01"}) {
-            QSqlQuery q = db.run(QString::fromLatin1(sql));
-            while (q.next()) {
-                for (int c = 0; c < q.record().count(); ++c)
-                    out += q.value(c).toString() + QLatin1Char('|');
-                out += QLatin1Char('\n');
-            }
-            q.finish();
-        }
-        return out;
+        return rowsOf({"select F103_01, F103_04 from FJK order by F103_01",
+                       "select F104_01, F104_07, F104_08, F104_16 from RZK order by F104_01",
+                       "select F105_01, F105_04, F105_07 from KRXFK order by F105_01",
+                       "select F106_01, F106_13 from KRYDK order by F106_01",
+                       "select F111_01, F111_04, F111_05, F111_06, F111_10 from SKLSK order by F111_01",
+                       "select F112_01, F112_10 from XFRZK order by F112_01"});
     }
 };
 

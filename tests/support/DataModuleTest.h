@@ -8,7 +8,9 @@
 #include "support/Engines.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 
 namespace lumvard::test {
@@ -40,6 +42,22 @@ protected:
         QVariant v = q.next() ? q.value(0) : QVariant();
         q.finish();
         return v;
+    }
+
+    // The rows the statements read, on the other workstation, as one text ("a|b|\n" per row): what
+    // an operation wrote, to compare before and after it.
+    QString rowsOf(std::initializer_list<const char *> statements) {
+        QString out;
+        for (const char *sql : statements) {
+            QSqlQuery q = db.run(QString::fromLatin1(sql));
+            while (q.next()) {
+                for (int c = 0; c < q.record().count(); ++c)
+                    out += q.value(c).toString() + QLatin1Char('|');
+                out += QLatin1Char('\n');
+            }
+            q.finish();
+        }
+        return out;
     }
 
     std::unique_ptr<TFDM> dm;
