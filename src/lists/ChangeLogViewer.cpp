@@ -1,5 +1,6 @@
 #include "lists/ChangeLogViewer.h"
 
+#include "lists/JournalLists.h"
 #include "shell/Main.h"
 
 #include <QCheckBox>
@@ -56,15 +57,7 @@ const QueryWindowDef &ChangeLogViewerDef() {
         };
         s.summaries = {{QStringLiteral("F108_02"), SummaryOf::Count, QStringLiteral("共0条记录"),
                         QStringLiteral("共0条记录")}};
-        s.toolbar = {
-            {QStringLiteral("BQuery"), QStringLiteral("查询"), ListAction::Query},
-            {QStringLiteral("Bgroup"), QStringLiteral("分组"), ListAction::Group},
-            {QStringLiteral("Bfilter"), QStringLiteral("过滤"), ListAction::Filter},
-            {QStringLiteral("Bfield"), QStringLiteral("显示字段"), ListAction::Field},
-            {QStringLiteral("Bprint"), QStringLiteral("打印"), ListAction::Print},
-            {QStringLiteral("BExcel"), QStringLiteral("导出Excel"), ListAction::Excel},
-            {QStringLiteral("Bexit"), QStringLiteral("退出"), ListAction::Exit},
-        };
+        s.toolbar = QueryToolbar();
         s.printTitle = QStringLiteral("修改流水记录表");
         s.excelTitle = QStringLiteral("修改流水记录表");
         s.designSize = QSize(1000, 560);

@@ -2,6 +2,7 @@
 
 #include "data/LoginLog.h"
 #include "data/SqlCreateTable.h"
+#include "lists/JournalLists.h"
 
 namespace lumvard::lists {
 
@@ -50,15 +51,7 @@ const QueryWindowDef &LoginLogViewerDef() {
         };
         s.summaries = {{QStringLiteral("F114_02"), SummaryOf::Count, QStringLiteral("共0条记录"),
                         QStringLiteral("共0条记录")}};
-        s.toolbar = {
-            {QStringLiteral("BQuery"), QStringLiteral("查询"), ListAction::Query},
-            {QStringLiteral("Bgroup"), QStringLiteral("分组"), ListAction::Group},
-            {QStringLiteral("Bfilter"), QStringLiteral("过滤"), ListAction::Filter},
-            {QStringLiteral("Bfield"), QStringLiteral("显示字段"), ListAction::Field},
-            {QStringLiteral("Bprint"), QStringLiteral("打印"), ListAction::Print},
-            {QStringLiteral("BExcel"), QStringLiteral("导出Excel"), ListAction::Excel},
-            {QStringLiteral("Bexit"), QStringLiteral("退出"), ListAction::Exit},
-        };
+        s.toolbar = QueryToolbar();
         s.printTitle = QStringLiteral("登录日志表");
         s.excelTitle = QStringLiteral("登录日志表");
         s.designSize = QSize(760, 520);
