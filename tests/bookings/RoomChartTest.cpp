@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 using namespace lumvard;
 using lumvard::bookings::TFRoomChart;
@@ -85,6 +86,26 @@ TEST_P(RoomChartTest, DraggingABookingMovesAllItsNightsAfterAskingNamingOldAndNe
     EXPECT_EQ(nightsOfRoom("0102"),
               QStringList({"12-16 预订 " + b1, "12-17 预订 " + b1, "12-18 预订 " + b1}));
     EXPECT_EQ(cell("0102", 2, bookings::kHolderRole), b1); // the chart was read again
+}
+
+TEST_P(RoomChartTest, ABookingMovedOnAnotherWorkstationShowsMovedAfterRefresh) {
+    openWindow();
+    EXPECT_EQ(cell("0101", 1, bookings::kHolderRole), b1);
+    // The other workstation drags it to 0102, two days later, as its chart does.
+    const std::optional<Booking> seen = ReadBooking(db, b1);
+    ASSERT_TRUE(seen.has_value());
+    ASSERT_TRUE(MoveBooking(db, *seen, QStringLiteral("0102"), today().addDays(3), today().addDays(6)));
+    EXPECT_EQ(cell("0101", 1, bookings::kHolderRole), b1); // not read again yet
+    w->BSX->click();
+    EXPECT_EQ(cell("0101", 1, Qt::UserRole), QString());
+    EXPECT_EQ(cell("0102", 2, Qt::UserRole), QString());
+    for (int day : {3, 4, 5}) {
+        EXPECT_EQ(cell("0102", day, Qt::UserRole), NightKind::Booking) << day;
+        EXPECT_EQ(cell("0102", day, bookings::kHolderRole), b1) << day;
+    }
+    const QModelIndex first = at("0102", 3);
+    EXPECT_EQ(w->ChartView->columnSpan(first.row(), first.column()), 3);
+    EXPECT_EQ(cell("0102", 3), QStringLiteral("王五"));
 }
 
 TEST_P(RoomChartTest, ADropOnAHeldNightOrAChangedBookingWritesNothing) {
