@@ -1,5 +1,6 @@
 #include "bookings/AdvQuery.h"
 
+#include "bookings/BookingCancel.h"
 #include "data/DM.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
@@ -169,11 +170,8 @@ void TFAdvQuery::BCancelClick() {
         ShowInfo(QStringLiteral("预订单%1的状态是\"%2\",不能取消!").arg(b->number, b->status));
         return;
     }
-    if (!AskConfirm(QStringLiteral("取消预订单%1(%2 %3)吗?").arg(b->number, b->room, b->guest))) return;
-    if (!CancelBooking(FDM().DBConn, b->number)) {
-        ShowInfo(kBookingChangedMessage);
+    if (!AskAndCancelBooking(*b, QStringLiteral("取消预订单%1(%2 %3)吗?").arg(b->number, b->room, b->guest)))
         return;
-    }
     ShowInfo(QStringLiteral("取消预订成功!"));
     BQueryClick();
 }

@@ -2,6 +2,7 @@
 
 #include "bookings/AdvBook.h"
 #include "bookings/AdvQuery.h"
+#include "bookings/BookingCancel.h"
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/RoomChange.h"
@@ -295,10 +296,8 @@ std::optional<Booking> TFRoomChart::bookingShown(const QModelIndex &cell) {
 void TFRoomChart::cancelBookingAt(const QModelIndex &cell) {
     const std::optional<Booking> b = bookingShown(cell);
     if (!b) return;
-    if (!AskConfirm(QStringLiteral("取消预订单%1(%2 %3 %4至%5)吗?")
-                        .arg(b->number, b->room, b->guest, md(b->arrival), md(b->departure))))
-        return;
-    if (!CancelBooking(FDM().DBConn, b->number)) ShowInfo(kBookingChangedMessage);
+    AskAndCancelBooking(*b, QStringLiteral("取消预订单%1(%2 %3 %4至%5)吗?")
+                                .arg(b->number, b->room, b->guest, md(b->arrival), md(b->departure)));
     BSXClick();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <cmath>
 
 namespace lumvard {
 
@@ -147,10 +148,44 @@ std::optional<Booking> ReadBooking(platform::Connection &conn, const QString &nu
     return found;
 }
 
-bool CancelBooking(platform::Connection &conn, const QString &number) {
+bool CancelBooking(platform::Connection &conn, const QString &number, const BookingRefund &refund) {
     platform::Transaction t(conn);
     if (!closeBooking(conn, number, BookingStatus::Cancelled)) return false;
     ReleaseNights(conn, NightKind::Booking, number);
+    if (ToCents(refund.amount) != 0) {
+        // Read after the status change, which keeps another workstation's take-over of the deposit out.
+        if (ToCents(BookingCarry(conn, number)) != ToCents(refund.amount)) {
+            t.rollback();
+            return false;
+        }
+        const std::optional<Booking> b = ReadBooking(conn, number);
+        Payment base;
+        base.operatorCode = refund.operatorCode;
+        base.kind = PaymentKind::Refund;
+        base.room = b->room;
+        base.guest = b->guest;
+        base.documentKind = LedgerDocument::Booking;
+        base.documentNo = number;
+        QList<std::pair<QString, qint64>> byMethod;
+        {
+            QSqlQuery q = conn.run(
+                QStringLiteral("Select F111_05, sum(round(F111_06*100)) from SKLSK Where F111_09=:kind and "
+                               "F111_10=:no group by F111_05 order by F111_05"),
+                {{QStringLiteral("kind"), LedgerDocument::Booking}, {QStringLiteral("no"), number}});
+            while (q.next())
+                byMethod.append({q.value(0).toString().trimmed(), std::llround(q.value(1).toDouble())});
+            q.finish();
+        }
+        // A booking made before the ledger holds its deposit only in its row: paid back in cash.
+        if (byMethod.isEmpty()) byMethod.append({QStringLiteral("现金"), ToCents(refund.amount)});
+        for (const auto &[method, cents] : byMethod) {
+            if (cents == 0) continue;
+            Payment p = base;
+            p.method = method;
+            p.amount = -double(cents) / 100.0;
+            RecordPayment(conn, p);
+        }
+    }
     t.commit();
     return true;
 }

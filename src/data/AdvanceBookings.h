@@ -67,9 +67,15 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings);
 // The booking as stored; nullopt when there is none of that number.
 std::optional<Booking> ReadBooking(platform::Connection &conn, const QString &number);
 
-// Cancels the booking and frees its nights, only while it reads "预订". False (nothing written) when
-// it no longer does.
-bool CancelBooking(platform::Connection &conn, const QString &number);
+// Cancels the booking and frees its nights, only while it reads "预订". With a refund (the deposit the
+// booking holds, BookingCarry, as the operator was shown it) the deposit is paid back in the same
+// transaction, a "退款" row per method it was paid by; without one the house keeps it on the booking.
+// False (nothing written) when the booking no longer reads "预订" or holds another amount now.
+struct BookingRefund {
+    double amount = 0;    // 0: the deposit is kept
+    QString operatorCode; // who pays it back
+};
+bool CancelBooking(platform::Connection &conn, const QString &number, const BookingRefund &refund = {});
 
 // Marks a booking whose arrival day has passed (before `today`) as not arrived and frees its nights,
 // only while it reads "预订". False when it no longer does; lumvard::Error when its day has not passed.

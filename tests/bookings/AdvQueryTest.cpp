@@ -1,12 +1,15 @@
 #include "bookings/AdvQuery.h"
 
+#include "bookings/BookingCancel.h"
 #include "bookings/BookingsFixture.h"
+#include "data/Ledger.h"
 #include "platform/gui/DataGrid.h"
 #include "support/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QSqlQuery>
 #include <QToolButton>
 
 using namespace lumvard;
@@ -97,11 +100,21 @@ TEST_P(AdvQueryTest, CancelsAndMovesTheHighlightedBookingOnlyFromWhatItShows) {
     {
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("取消预订单%1(0101 王五)吗?").arg(first), true);
+        m.expectConfirm(bookings::kRefundQuestion.arg(first, QStringLiteral("50.00")), true);
         m.expectInfo(QStringLiteral("取消预订成功!"));
         w->button(QStringLiteral("BCancel"))->click();
     }
     EXPECT_EQ(yddk(first, "F109_11").toString(), BookingStatus::Cancelled);
     EXPECT_EQ(nightsOf(NightKind::Booking, first), 0);
+    // Its deposit (taken before the ledger) was paid back in cash.
+    QSqlQuery q = db.run(QStringLiteral("select F111_04, F111_05, F111_06, F111_09, F111_10 from SKLSK"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), PaymentKind::Refund);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("现金"));
+    EXPECT_EQ(q.value(2).toDouble(), -50.0);
+    EXPECT_EQ(q.value(3).toString(), LedgerDocument::Booking);
+    EXPECT_EQ(q.value(4).toString(), first);
+    EXPECT_FALSE(q.next());
 }
 
 LUMVARD_ON_BOTH_ENGINES(AdvQueryTest);

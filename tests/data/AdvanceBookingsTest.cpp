@@ -211,6 +211,66 @@ TEST_P(AdvanceBookingsTest, CancelNoShowAndMoveChangeOnlyAnOpenBookingAsSeen) {
     EXPECT_FALSE(CancelBooking(dm->DBConn, n));
 }
 
+TEST_P(AdvanceBookingsTest, ACancellationPaysTheDepositBackByItsMethodsOrKeepsIt) {
+    Booking paidByPhone = booking("0201", QDate(2026, 12, 20), QDate(2026, 12, 22));
+    paidByPhone.payMethod = QStringLiteral("微信");
+    const QString refunded = book(paidByPhone);
+    const QString kept = book(booking("0202", QDate(2026, 12, 20), QDate(2026, 12, 22), "李四"));
+    // Part of the first deposit was put right from WeChat to cash meanwhile.
+    const QString first =
+        scalarOf(QStringLiteral("select F111_01 from SKLSK where F111_10=:n"), {{"n", refunded}}).toString();
+    ASSERT_TRUE(ReversePayment(dm->DBConn, first, QStringLiteral("付款方式有误"), QStringLiteral("1001")));
+    {
+        platform::Transaction t(dm->DBConn);
+        Payment cash;
+        cash.kind = PaymentKind::Deposit;
+        cash.method = QStringLiteral("现金");
+        cash.amount = 60.25;
+        cash.documentKind = LedgerDocument::Booking;
+        cash.documentNo = refunded;
+        RecordPayment(dm->DBConn, cash);
+        cash.method = QStringLiteral("微信");
+        cash.amount = 40.25;
+        RecordPayment(dm->DBConn, cash);
+        t.commit();
+    }
+    ASSERT_EQ(ToCents(BookingCarry(dm->DBConn, refunded)), 10050);
+
+    // The amount shown is no longer what the booking holds: nothing written.
+    QString before = contents();
+    EXPECT_FALSE(CancelBooking(dm->DBConn, refunded, {80, QStringLiteral("1002")}));
+    EXPECT_EQ(contents(), before);
+
+    EXPECT_TRUE(CancelBooking(dm->DBConn, refunded, {100.5, QStringLiteral("1002")}));
+    QSqlQuery q = db.run(QStringLiteral("select F111_05, F111_06, F111_03, F111_07, F111_08 from SKLSK "
+                                        "where F111_04=:k order by F111_05"),
+                         {{"k", PaymentKind::Refund}});
+    QStringList refunds;
+    while (q.next())
+        refunds << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(q.value(0).toString(), QString::number(q.value(1).toDouble(), 'f', 2),
+                            q.value(2).toString(), q.value(3).toString(), q.value(4).toString());
+    q.finish();
+    EXPECT_EQ(refunds, QStringList({QStringLiteral("微信 -40.25 1002 0201 王五"),
+                                    QStringLiteral("现金 -60.25 1002 0201 王五")}));
+    EXPECT_EQ(DocumentBalanceCents(dm->DBConn, LedgerDocument::Booking, refunded), 0);
+    EXPECT_EQ(bookingStatus(refunded), BookingStatus::Cancelled);
+
+    // Kept: the house keeps the deposit on the cancelled booking.
+    EXPECT_TRUE(CancelBooking(dm->DBConn, kept));
+    EXPECT_EQ(DocumentBalanceCents(dm->DBConn, LedgerDocument::Booking, kept), 10050);
+
+    // A booking made before the ledger holds its deposit in its row only: paid back in cash.
+    run(QStringLiteral("insert into YDDK (F109_01, F109_02, F109_03, F109_04, F109_09, F109_10, F109_11, "
+                       "F109_13) values ('00000099', '0203', '2026-12-24', '赵六', 60, '2026-12-25', '预订', "
+                       ":t)"),
+        {{"t", QDateTime(kToday, QTime(8, 0))}});
+    EXPECT_TRUE(CancelBooking(dm->DBConn, QStringLiteral("00000099"), {60, QStringLiteral("1002")}));
+    EXPECT_EQ(DocumentBalanceCents(dm->DBConn, LedgerDocument::Booking, QStringLiteral("00000099")), -6000);
+    EXPECT_EQ(scalarOf(QStringLiteral("select F111_05 from SKLSK where F111_10='00000099'")).toString(),
+              QStringLiteral("现金"));
+}
+
 TEST_P(AdvanceBookingsTest, TheStaysOfTheFrontDeskHoldAndLetGoOfTheirNights) {
     // A walk-in whose stay covers a booking's arrival is refused, naming it.
     const QString b = book(booking("0201", kToday.addDays(2), kToday.addDays(4)));
@@ -431,6 +491,7 @@ TEST_P(AdvanceBookingsTest, AStayIsNotShortenedToBeforeItsFirstNight) {
 
 TEST_P(AdvanceBookingsTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWritten) {
     const QString open = book(booking("0203", QDate(2026, 12, 28), QDate(2026, 12, 30), "赵六"));
+    const QString paid = book(booking("0201", QDate(2027, 1, 2), QDate(2027, 1, 4), "钱七"));
     const struct {
         const char *name;
         std::function<void()> operation;
@@ -447,6 +508,10 @@ TEST_P(AdvanceBookingsTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWrit
              EXPECT_TRUE(RegisterCheckIn(*dm, c));
          }},
         {"cancellation", [&] { EXPECT_TRUE(CancelBooking(dm->DBConn, open)); }},
+        {"cancellation paying the deposit back",
+         [&] {
+             EXPECT_TRUE(CancelBooking(dm->DBConn, paid, {100.5, QStringLiteral("1001")}));
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
