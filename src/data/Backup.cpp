@@ -27,6 +27,8 @@ using platform::Engine;
 
 namespace {
 
+const QString kOtherDatabaseMessage = QStringLiteral("备份文件不是本数据库的备份(来自另一个数据库)");
+
 // Pages copied per step of the online backup: small enough for a progress notice, large enough
 // that another writer cannot keep restarting the copy for long.
 constexpr int PagesPerStep = 512;
@@ -320,7 +322,24 @@ Outcome checkLocalBackup(const QString &file) {
 
 namespace {
 
-// The database's identity (SQLite's application id, see LocalDatabaseIdentity); 0 when unknown.
+// The server database's identity is the rooms table's comment "lumvard-identity <number>".
+const QString kIdentityComment = QStringLiteral("lumvard-identity ");
+
+// The identity the open database holds; 0 when it has none yet.
+qint64 storedIdentity(platform::Connection &conn) {
+    QSqlQuery q = conn.run(conn.engine() == Engine::SQLite
+                               ? QStringLiteral("PRAGMA application_id")
+                               : QStringLiteral("Select obj_description(to_regclass('fjk'), 'pg_class')"));
+    QString text = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    if (conn.engine() == Engine::PostgreSQL) {
+        if (!text.startsWith(kIdentityComment)) return 0;
+        text = text.mid(kIdentityComment.size());
+    }
+    return text.toLongLong();
+}
+
+// The identity of a local database file (see DatabaseIdentity); 0 when unknown.
 qint64 identityOf(const QString &file) {
     Handle h(file, SQLITE_OPEN_READONLY);
     QStringList rows;
@@ -331,14 +350,15 @@ qint64 identityOf(const QString &file) {
 
 } // namespace
 
-qint64 LocalDatabaseIdentity(platform::Connection &conn) {
-    QSqlQuery q = conn.run(QStringLiteral("PRAGMA application_id"));
-    qint64 id = q.next() ? q.value(0).toLongLong() : 0;
-    q.finish();
+qint64 DatabaseIdentity(platform::Connection &conn) {
+    qint64 id = storedIdentity(conn);
     if (id != 0) return id;
     // Any number but 0, drawn once per database; a copy (a backup) carries it along.
     id = qint64(QRandomGenerator::system()->bounded(1, 0x7fffffff));
-    conn.run(QStringLiteral("PRAGMA application_id = %1").arg(id)).finish();
+    if (conn.engine() == Engine::SQLite)
+        conn.run(QStringLiteral("PRAGMA application_id = %1").arg(id)).finish();
+    else
+        conn.run(QStringLiteral("COMMENT ON TABLE FJK IS '%1%2'").arg(kIdentityComment).arg(id)).finish();
     return id;
 }
 
@@ -359,8 +379,7 @@ Outcome restoreLocal(TFDM &dm, const QString &backupFile, const Progress &progre
     // Another house's database (or another of this PC's) is no backup of this one; a backup made
     // before databases had an identity cannot be told apart and is taken.
     const qint64 theirs = identityOf(backupFile);
-    if (theirs != 0 && theirs != LocalDatabaseIdentity(dm.DBConn))
-        return Outcome::failure(QStringLiteral("备份文件不是本数据库的备份(来自另一个数据库)"));
+    if (theirs != 0 && theirs != DatabaseIdentity(dm.DBConn)) return Outcome::failure(kOtherDatabaseMessage);
     // Another workstation would go on writing into the file the copy replaces.
     if (dm.UseLock ? dm.UseLock->othersUsing() : DatabaseUseLock::othersUsing(database))
         return Outcome::failure(QStringLiteral("另一个工作站正在使用数据库,请先让所有工作站点退出Lumvard"));
@@ -452,9 +471,14 @@ Outcome restoreServer(TFDM &dm, const QString &dumpFile, const Progress &progres
     {
         Connection check;
         QStringList tables;
+        qint64 theirs = 0, ours = 0;
         try {
             if (!check.open(target)) throw platform::DbError(check.lastError());
             tables = check.userTables();
+            if (missingTables(tables).isEmpty()) {
+                theirs = storedIdentity(check);
+                ours = DatabaseIdentity(dm.DBConn);
+            }
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
@@ -465,6 +489,12 @@ Outcome restoreServer(TFDM &dm, const QString &dumpFile, const Progress &progres
             return Outcome::failure(error.isEmpty() ? QStringLiteral("备份文件缺少数据表: ") +
                                                           missing.join(QStringLiteral(", "))
                                                     : error);
+        }
+        // Another house's database is no backup of this one; a dump made before databases had an
+        // identity cannot be told apart and is taken.
+        if (theirs != 0 && theirs != ours) {
+            dropFresh();
+            return Outcome::failure(kOtherDatabaseMessage);
         }
     }
 

@@ -53,9 +53,10 @@ Outcome backupLocal(platform::Connection &conn, const QString &target, const Pro
 // A local backup file that can be restored: it opens, passes the integrity check and holds the
 // seven tables of the system.
 Outcome checkLocalBackup(const QString &file);
-// The local database's identity, carried by its backups: a restore refuses a file of another database.
-// Drawn and stored the first time it is asked for. Throws DbError.
-qint64 LocalDatabaseIdentity(platform::Connection &conn);
+// The database's identity, carried by its backups: a restore refuses a backup of another database.
+// Drawn and stored the first time it is asked for: locally SQLite's application id, on the server the
+// comment of the rooms table (FJK), which pg_dump and pg_restore carry. Throws DbError.
+qint64 DatabaseIdentity(platform::Connection &conn);
 // Where the current local database is kept when a backup is restored over it.
 QString safetyCopyPath(const QString &databaseFile);
 // Restores the backup file into the data module's local database (see above).

@@ -90,11 +90,10 @@ void CompleteDatabase(platform::Connection &conn) {
         }
     }
     CompleteSchema(conn);
-    if (conn.engine() == Engine::SQLite) {
-        try {
-            backup::LocalDatabaseIdentity(conn); // so that its backups carry it
-        } catch (const std::exception &) {
-        }
+    try {
+        backup::DatabaseIdentity(conn); // so that its backups carry it
+    } catch (const std::exception &) {
+        // A server login that does not own the tables cannot comment them: its backups carry none.
     }
 }
 

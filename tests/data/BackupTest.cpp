@@ -259,6 +259,57 @@ TEST_P(ServerRestoreTest, WaitsForEveryWorkstationToLeave) {
     q.finish();
 }
 
+// Another guest house's dump (a database with every table and an identity of its own) is refused
+// before the swap, and its restored copy dropped; this database's own dump is then restored.
+TEST_P(ServerRestoreTest, ADumpOfAnotherDatabaseIsRefusedWithNothingChanged) {
+    backup::DatabaseIdentity(dm->DBConn);
+    addOperator(1001, QStringLiteral("张三"));
+    ASSERT_TRUE(backupNow().ok);
+    addOperator(1002, QStringLiteral("李四"));
+
+    platform::ConnectionSettings server = scratch->settings();
+    const QString theirName = server.database + QStringLiteral("_other");
+    server.database.clear();
+    platform::Connection admin;
+    ASSERT_TRUE(admin.open(server));
+    admin.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(theirName)).finish();
+    admin.run(QStringLiteral("CREATE DATABASE \"%1\"").arg(theirName)).finish();
+    platform::ConnectionSettings theirSettings = scratch->settings();
+    theirSettings.database = theirName;
+    {
+        platform::Connection other;
+        ASSERT_TRUE(other.open(theirSettings));
+        for (const QString &t : allTables()) {
+            QStringList statements;
+            BuildCreateStatements(t, Engine::PostgreSQL, statements);
+            for (const QString &sql : statements)
+                other.run(sql).finish();
+        }
+        other.run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1, '别家')")).finish();
+        EXPECT_NE(backup::DatabaseIdentity(other), backup::DatabaseIdentity(dm->DBConn));
+        other.close();
+    }
+    const QString theirs = backupDir.filePath(QStringLiteral("theirs.dat"));
+    ASSERT_TRUE(backup::backupServer(theirSettings, theirs).ok);
+    admin.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(theirName)).finish();
+
+    const backup::Outcome refused = restoreNow(theirs);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("不是本数据库的备份"))) << refused.error.toStdString();
+    EXPECT_EQ(operatorNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    QSqlQuery q =
+        admin.run(QStringLiteral("select count(*) from pg_database where datname = :n"),
+                  {{QStringLiteral("n"), backup::restoringDatabaseName(scratch->settings().database)}});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    q.finish();
+    admin.close();
+
+    const backup::Outcome restored = restoreNow(target());
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    EXPECT_EQ(operatorNames(), QStringList{QStringLiteral("张三")});
+}
+
 // The operator rows of a dump, as pg_restore writes them out: code and name per row.
 QList<QPair<int, QString>> dumpedOperators(const QString &dump) {
     QProcess p;
@@ -406,7 +457,7 @@ TEST_P(LocalBackupTest, AFileOfAnotherDatabaseOrWhileInUseIsRefusedWithNothingCh
     const QString ours = dir.filePath(QStringLiteral("ours.mdb"));
     ASSERT_TRUE(backup::backupLocal(dm->DBConn, ours).ok);
     run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1002, '李四')"));
-    backup::LocalDatabaseIdentity(dm->DBConn); // this database has its identity from now on
+    backup::DatabaseIdentity(dm->DBConn); // this database has its identity from now on
 
     // Another guest house's database, with every table and an identity of its own.
     const QString theirs = dir.filePath(QStringLiteral("theirs.mdb"));
@@ -423,7 +474,7 @@ TEST_P(LocalBackupTest, AFileOfAnotherDatabaseOrWhileInUseIsRefusedWithNothingCh
                 other.run(sql).finish();
         }
         other.run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1, '别家')")).finish();
-        backup::LocalDatabaseIdentity(other);
+        backup::DatabaseIdentity(other);
         other.close();
     }
     const QString spreadsheet = dir.filePath(QStringLiteral("客房信息表.mdb"));
