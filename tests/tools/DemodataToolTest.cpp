@@ -126,6 +126,16 @@ TEST_F(DemodataTool, FillsAYearThatEndsInTheRoomsPresentStatus) {
             EXPECT_EQ(count(QStringLiteral(
                           "select count(*) from RZK where F104_02='0112' and F104_15>'2026-05-01'")),
                       0);
+            // Closed for repair in its own name from three weeks ago to the end of next week.
+            EXPECT_EQ(
+                count(QStringLiteral("select count(*) from FJRQK where F110_01='0112' and F110_03='维修' "
+                                     "and F110_04='0112' and F110_02>='2026-04-29' and "
+                                     "F110_02<='2026-05-27'")),
+                29);
+            EXPECT_EQ(
+                count(QStringLiteral("select count(*) from FJRQK where F110_01='0112' and F110_03<>'维修' "
+                                     "and F110_02>='2026-04-29'")),
+                0);
         }
     }
     EXPECT_GT(occupied, 0);

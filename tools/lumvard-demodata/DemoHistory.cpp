@@ -231,13 +231,13 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
     std::sort(settled.begin(), settled.end(), [](const Stay *a, const Stay *b) { return a->out < b->out; });
 
     // The room calendar: each stay's nights (a settled one's up to its checkout day, an open one's up to
-    // its planned departure, at least tonight), tonight for each open reservation; then a few advance
-    // bookings for the coming two weeks on nights nobody holds, some arriving today.
+    // its planned departure, at least tonight), a repair closure, tonight for each open reservation; then a
+    // few advance bookings for the coming two weeks on nights nobody holds, some arriving today.
     struct Night {
         QString room;
         QDate night;
         QString kind;
-        int holder; // index into the stays, the reservations or the bookings
+        int holder; // index into the stays, the reservations or the bookings (none for a closure)
     };
     std::vector<Night> nights;
     QSet<QString> held;
@@ -253,6 +253,10 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
         const QDate to = st.out.isValid() ? st.out.date() : std::max(st.leave, today.addDays(1));
         hold(st.room.number, st.in.date(), to, QStringLiteral("入住"), int(i));
     }
+    // A room under repair is closed from when it went out of use to the end of next week.
+    for (const Room &room : rooms)
+        if (room.status == QStringLiteral("修理中"))
+            hold(room.number, today.addDays(-21), today.addDays(8), QStringLiteral("维修"), -1);
     for (size_t i = 0; i < reservations.size(); ++i)
         if (!reservations[i].closed)
             hold(reservations[i].room, today, today.addDays(1), QStringLiteral("预定"), int(i));
@@ -357,6 +361,8 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
         // Stays and reservations are numbered in their (sorted) order, from 1.
         if (night.kind == QStringLiteral("预订"))
             holder = serial(bookingNumber[size_t(night.holder)]);
+        else if (night.kind == QStringLiteral("维修"))
+            holder = night.room; // a closure is held in the room's own name
         else
             holder = serial(night.holder + 1);
         for (const QVariant &v : {QVariant(night.room), QVariant(night.night.toString(Qt::ISODate)),
