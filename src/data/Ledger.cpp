@@ -204,38 +204,102 @@ void RecordCheckInPayments(platform::Connection &conn, const CheckIn &c) {
         CarryDeposit(conn, c.carriedKind, c.carriedNo, c.number, c.carried, c.room, c.guest, c.operatorCode);
 }
 
-bool ReversePayment(platform::Connection &conn, const QString &number, const QString &reason,
-                    const QString &operatorCode, Payment *written) {
+namespace {
+
+// Locks the row of the open document a payment belongs to (a no-op update on the status it must
+// still have), so that a checkout or cancellation at another workstation either comes first (and
+// the document is found closed) or after (and sees the reversal). False when it is closed.
+bool lockOpenDocument(platform::Connection &conn, const QString &kind, const QString &number) {
+    struct Document {
+        QString kind;
+        const char *table, *key, *status;
+        QString open;
+    };
+    const Document documents[] = {
+        {LedgerDocument::Stay, "RZK", "F104_01", "F104_16", QStringLiteral("否")},
+        {LedgerDocument::Reservation, "KRYDK", "F106_01", "F106_13", QStringLiteral("否")},
+        {LedgerDocument::Booking, "YDDK", "F109_01", "F109_11", QStringLiteral("预订")},
+    };
+    for (const Document &d : documents)
+        if (d.kind == kind)
+            return platform::Command::run(
+                       conn,
+                       QStringLiteral("Update %1 set %3=%3 Where %2=:no and %3=:open")
+                           .arg(QLatin1String(d.table), QLatin1String(d.key), QLatin1String(d.status)),
+                       {{QStringLiteral("no"), number}, {QStringLiteral("open"), d.open}}) == 1;
+    return false;
+}
+
+// Writes the reversal of payment `number` inside the caller's transaction; `original` receives the row
+// reversed. False when there is no such payment, it is a reversal or it was reversed already.
+bool writeReversal(platform::Connection &conn, const QString &number, const QString &reason,
+                   const QString &operatorCode, bool documentMustBeOpen, Payment &original,
+                   Payment &reversal) {
     if (reason.trimmed().isEmpty()) throw Error(QStringLiteral("冲正原因不能为空!"));
-    platform::Transaction t(conn);
     QSqlQuery q =
         conn.run(QStringLiteral("Select F111_04, F111_05, F111_06, F111_07, F111_08, F111_09, F111_10, "
                                 "F111_11 from SKLSK Where F111_01=:no"),
                  {{QStringLiteral("no"), number}});
     if (!q.next()) return false;
-    Payment p;
-    const QString kind = q.value(0).toString().trimmed();
-    p.method = q.value(1).toString().trimmed();
-    p.amount = -q.value(2).toDouble();
-    p.room = q.value(3).toString().trimmed();
-    p.guest = q.value(4).toString().trimmed();
-    p.documentKind = q.value(5).toString().trimmed();
-    p.documentNo = q.value(6).toString().trimmed();
-    p.settlementNo = q.value(7).toString().trimmed();
+    original.number = number;
+    original.kind = q.value(0).toString().trimmed();
+    original.method = q.value(1).toString().trimmed();
+    original.amount = q.value(2).toDouble();
+    original.room = q.value(3).toString().trimmed();
+    original.guest = q.value(4).toString().trimmed();
+    original.documentKind = q.value(5).toString().trimmed();
+    original.documentNo = q.value(6).toString().trimmed();
+    original.settlementNo = q.value(7).toString().trimmed();
     q.finish();
-    if (kind == PaymentKind::Reversal) return false;
-    p.kind = PaymentKind::Reversal;
-    p.operatorCode = operatorCode;
-    p.reverses = number;
-    p.note = reason.trimmed();
+    if (original.kind == PaymentKind::Reversal) return false;
+    if (original.kind == PaymentKind::CarriedOver)
+        throw Error(QStringLiteral("转入的定金是在两张单据之间移动的,不能冲正!"));
+    if (documentMustBeOpen && !lockOpenDocument(conn, original.documentKind, original.documentNo))
+        throw Error(QStringLiteral("收款%1所属的单据已结帐或已关闭,不能冲正,只能更正付款方式!").arg(number));
+    reversal = original;
+    reversal.number.clear();
+    reversal.at = QDateTime();
+    reversal.kind = PaymentKind::Reversal;
+    reversal.amount = -original.amount;
+    reversal.operatorCode = operatorCode;
+    reversal.reverses = number;
+    reversal.note = reason.trimmed();
     try {
-        RecordPayment(conn, p);
-        t.commit();
+        RecordPayment(conn, reversal);
     } catch (const platform::DbError &e) {
         if (e.isUniqueViolation()) return false; // reversed already, here or at another workstation
         throw;
     }
-    if (written) *written = p;
+    return true;
+}
+
+} // namespace
+
+bool ReversePayment(platform::Connection &conn, const QString &number, const QString &reason,
+                    const QString &operatorCode, Payment *written) {
+    platform::Transaction t(conn);
+    Payment original, reversal;
+    if (!writeReversal(conn, number, reason, operatorCode, true, original, reversal)) return false;
+    t.commit();
+    if (written) *written = reversal;
+    return true;
+}
+
+bool ChangePaymentMethod(platform::Connection &conn, const QString &number, const QString &method,
+                         const QString &reason, const QString &operatorCode) {
+    platform::Transaction t(conn);
+    Payment original, reversal;
+    if (!writeReversal(conn, number, reason, operatorCode, false, original, reversal)) return false;
+    if (method.trimmed() == original.method)
+        throw Error(QStringLiteral("收款%1已是\"%2\"付款,无需更正!").arg(number, original.method));
+    Payment again = original;
+    again.number.clear();
+    again.at = QDateTime();
+    again.method = method.trimmed();
+    again.operatorCode = operatorCode;
+    again.note = QStringLiteral("更正付款方式,原为") + original.method; // the reason is on the reversal
+    RecordPayment(conn, again);
+    t.commit();
     return true;
 }
 

@@ -101,10 +101,20 @@ struct CheckIn;
 void RecordCheckInPayments(platform::Connection &conn, const CheckIn &checkIn);
 
 // Reverses payment `number` with `reason` (required): a row of the opposite amount, same method,
-// kind "冲正", in one transaction. False when the payment does not exist, is itself a reversal or was
-// reversed already (the database refuses a second reversal). Raises lumvard::Error for an empty
-// reason, DbError on database errors.
+// kind "冲正", in one transaction, only while the document it belongs to is open (a stay not settled, a
+// reservation not closed, a booking still "预订"), so a closed document's payments keep adding up to
+// its charges. False when the payment does not exist, is itself a reversal or was reversed already
+// (the database refuses a second reversal). Raises lumvard::Error for an empty reason, a carried
+// deposit ("转入", which moves money between two documents) or a closed document; DbError on database
+// errors.
 bool ReversePayment(platform::Connection &conn, const QString &number, const QString &reason,
                     const QString &operatorCode, Payment *written = nullptr);
+
+// Puts right how payment `number` was paid: its reversal and the same payment by `method`, in one
+// transaction, with `reason`. The document's sum stays, so a closed document's payment can be put
+// right too. False and errors as ReversePayment (but for a closed document), and lumvard::Error when
+// `method` is the one it has.
+bool ChangePaymentMethod(platform::Connection &conn, const QString &number, const QString &method,
+                         const QString &reason, const QString &operatorCode);
 
 } // namespace lumvard

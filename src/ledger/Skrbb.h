@@ -1,10 +1,16 @@
 #pragma once
 // "收款日报表": every payment of the day from the money ledger, in the cash reports' grid (print,
 // export, grouping by method or kind), with the day's sums by method and by kind under it and the
-// time from which the ledger counts.
+// time from which the ledger counts. A payment taken wrongly is put right here, on the highlighted row:
+// reversed with its reason ("冲正", while its document is open) or paid by another method.
 #include "reports/CashReportWindow.h"
 
+#include <optional>
+
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QToolButton;
 
 namespace lumvard::ledger {
 
@@ -13,10 +19,25 @@ class TFSkrbb : public reports::CashReportWindow {
 public:
     explicit TFSkrbb(QWidget *parent = nullptr);
 
-    QLabel *LSums = nullptr;  // the sums by method and kind
-    QLabel *LStart = nullptr; // from when the ledger counts
+    QLabel *LSums = nullptr;      // the sums by method and kind
+    QLabel *LStart = nullptr;     // from when the ledger counts
+    QLineEdit *DB11113 = nullptr; // the reason of a correction
+    QComboBox *CBPay = nullptr;   // the method it was really paid by
+    QToolButton *BCZ = nullptr;   // "冲正"
+    QToolButton *BGZ = nullptr;   // "更正付款方式"
 
     void TeThemeButton1Click() override;
+    void BCZClick();
+    void BGZClick();
+
+private:
+    // The highlighted payment's number, kind and amount; empty (and the operator told) when none, or
+    // when the reason is missing.
+    struct Picked {
+        QString number, kind, method;
+        double amount = 0;
+    };
+    std::optional<Picked> picked();
 };
 
 } // namespace lumvard::ledger

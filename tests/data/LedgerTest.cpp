@@ -319,6 +319,70 @@ TEST_P(LedgerTest, AReversalNamesItsReasonAndHappensOnce) {
     EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from SKLSK")).toInt(), 2);
 }
 
+// A closed document's payments add up to its charges: they can no longer be reversed, only paid by
+// another method, which leaves every sum but the methods' as it was.
+TEST_P(LedgerTest, AClosedDocumentsPaymentIsPutRightByMethodOnly) {
+    ScopedClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    reserve(QStringLiteral("00000001"), QStringLiteral("0102"), 60, QStringLiteral("微信"));
+    CheckIn open = checkIn(QStringLiteral("0101"), 200, QStringLiteral("现金"));
+    ASSERT_TRUE(RegisterCheckIn(*dm, open));
+    CheckIn settled = checkIn(QStringLiteral("0103"), 150, QStringLiteral("支付宝"));
+    ASSERT_TRUE(RegisterCheckIn(*dm, settled));
+    Settlement s = settlement(QStringLiteral("0103"), 1);
+    CheckoutPayment pay;
+    pay.seen = ReadStayAccount(dm->DBConn, settled.number);
+    ASSERT_TRUE(SettleStay(*dm, settled.number, s, pay));
+    auto paymentOf = [&](const QString &kind, const QString &no) {
+        return scalarOf(QStringLiteral("select min(F111_01) from SKLSK where F111_09=:k and F111_10=:n"),
+                        {{"k", kind}, {"n", no}})
+            .toString();
+    };
+    const QString reservationPaid = paymentOf(LedgerDocument::Reservation, QStringLiteral("00000001"));
+    const QString openPaid = paymentOf(LedgerDocument::Stay, open.number);
+    const QString settledPaid = paymentOf(LedgerDocument::Stay, settled.number);
+
+    // Refused with nothing written: a settled stay's deposit, a reservation closed meanwhile.
+    run(QStringLiteral("update KRYDK set F106_13='是' where F106_01='00000001'"));
+    for (const QString &number : {settledPaid, reservationPaid}) {
+        SCOPED_TRACE(number.toStdString());
+        const QString before = contents();
+        try {
+            ReversePayment(dm->DBConn, number, QStringLiteral("录错"), QStringLiteral("1001"));
+            ADD_FAILURE() << "reversed";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("只能更正付款方式")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(contents(), before);
+    }
+    // The open stay's deposit is reversed; the stay then holds nothing.
+    ASSERT_TRUE(ReversePayment(dm->DBConn, openPaid, QStringLiteral("录错"), QStringLiteral("1001")));
+    EXPECT_EQ(stayCents(open.number), 0);
+
+    // The settled stay was paid by WeChat, not Alipay: its sums stay, the day's methods move.
+    const PaymentSums before = day(QDate(2026, 3, 10));
+    EXPECT_THROW(ChangePaymentMethod(dm->DBConn, settledPaid, QStringLiteral("支付宝"), QStringLiteral("x"),
+                                     QStringLiteral("1001")),
+                 Error);
+    ASSERT_TRUE(ChangePaymentMethod(dm->DBConn, settledPaid, QStringLiteral("微信"),
+                                    QStringLiteral("客人用微信付的"), QStringLiteral("1002")));
+    EXPECT_FALSE(ChangePaymentMethod(dm->DBConn, settledPaid, QStringLiteral("现金"), QStringLiteral("再次"),
+                                     QStringLiteral("1002")))
+        << "put right once; the new row is the one to put right now";
+    const PaymentSums after = day(QDate(2026, 3, 10));
+    EXPECT_EQ(after.total, before.total);
+    EXPECT_EQ(after.byMethod.value(QStringLiteral("支付宝")),
+              before.byMethod.value(QStringLiteral("支付宝")) - 15000);
+    EXPECT_EQ(after.byMethod.value(QStringLiteral("微信")),
+              before.byMethod.value(QStringLiteral("微信")) + 15000);
+    EXPECT_EQ(stayCents(settled.number), 15000); // still its room charge
+    EXPECT_EQ(scalarOf(QStringLiteral("select F111_04 from SKLSK where F111_09=:k and F111_10=:n and "
+                                      "F111_05='微信'"),
+                       {{"k", LedgerDocument::Stay}, {"n", settled.number}})
+                  .toString(),
+              PaymentKind::StayDeposit);
+}
+
 TEST_P(LedgerTest, AFaultAtAnyWriteOfAnOperationLeavesNothingOfIt) {
     ScopedClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
     reserve(QStringLiteral("00000001"), QStringLiteral("0101"), 60, QStringLiteral("微信"));
@@ -351,6 +415,14 @@ TEST_P(LedgerTest, AFaultAtAnyWriteOfAnOperationLeavesNothingOfIt) {
              CheckoutPayment pay;
              pay.seen = ReadStayAccount(dm->DBConn, stay.number);
              return SettleStay(*dm, stay.number, s, pay);
+         }},
+        {"method put right",
+         [&] {
+             const QString first = scalarOf(QStringLiteral("select min(F111_01) from SKLSK where F111_10=:n"),
+                                            {{"n", stay.number}})
+                                       .toString();
+             return ChangePaymentMethod(dm->DBConn, first, QStringLiteral("支付宝"), QStringLiteral("录错"),
+                                        QStringLiteral("1001"));
          }},
     };
     for (const auto &c : cases) {

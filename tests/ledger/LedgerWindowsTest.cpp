@@ -219,6 +219,66 @@ TEST_P(LedgerWindowsTest, TheDaysReportListsEveryPaymentOnceWithItsSums) {
     EXPECT_EQ(w->LStart->text(), QStringLiteral("收款流水自2024-05-01 23:59:59起记录"));
 }
 
+TEST_P(LedgerWindowsTest, AWrongPaymentIsPutRightOnTheHighlightedRowOfTheDaysReport) {
+    const QString a = stay("0301", 300, QStringLiteral("现金"));
+    const QString b = stay("0302", 88.5, QStringLiteral("现金"));
+    ASSERT_TRUE(SupplementDeposit(db, a, 300, 500, QStringLiteral("现金"))); // 50 typed as 500
+    auto *w = open<ledger::TFSkrbb>();
+    w->TeThemeButton1->click();
+    ASSERT_EQ(w->ReportQuery.recordCount(), 3);
+    auto numberOf = [&](const QString &room, const QString &kind) {
+        return scalarOf(QStringLiteral("select F111_01 from SKLSK where F111_07=:r and F111_04=:k"),
+                        {{"r", room}, {"k", kind}})
+            .toString();
+    };
+    const QString supplement = numberOf(QStringLiteral("0301"), PaymentKind::Supplement);
+    highlight(w->YDGrid, w->ReportQuery, QStringLiteral("F111_01"), supplement);
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("请输入更正原因!"));
+        w->BCZ->click();
+    }
+    w->DB11113->setText(QStringLiteral("多输了一个0"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("冲正收款%1(补交 现金 500.00元)吗?").arg(supplement), true);
+        m.expectInfo(QStringLiteral("冲正成功!"));
+        w->BCZ->click();
+    }
+    EXPECT_EQ(w->ReportQuery.recordCount(), 4);
+    EXPECT_TRUE(w->LSums->text().contains(QStringLiteral("共4笔 合计: 388.50元")))
+        << w->LSums->text().toStdString();
+    EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Stay, a), 30000);
+    EXPECT_EQ(StayPaidIn(db, a), 300.0); // what the checkout pays back
+
+    // The other guest paid by WeChat: the row highlighted now is the one put right, and the stay is
+    // settled meanwhile at another workstation: only its method can change.
+    run(QStringLiteral("update RZK set F104_16='是' where F104_01=:n"), {{"n", b}});
+    const QString deposit = numberOf(QStringLiteral("0302"), PaymentKind::StayDeposit);
+    highlight(w->YDGrid, w->ReportQuery, QStringLiteral("F111_01"), deposit);
+    w->DB11113->setText(QStringLiteral("客人用微信付的"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("冲正收款%1(押金 现金 88.50元)吗?").arg(deposit), true);
+        m.expectInfo(
+            QStringLiteral("收款%1所属的单据已结帐或已关闭,不能冲正,只能更正付款方式!").arg(deposit));
+        w->BCZ->click();
+    }
+    w->CBPay->setCurrentText(QStringLiteral("微信"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("将收款%1(押金 88.50元)的付款方式由现金改为微信吗?").arg(deposit),
+                        true);
+        m.expectInfo(QStringLiteral("更正成功!"));
+        w->BGZ->click();
+    }
+    const QString sums = w->LSums->text();
+    EXPECT_TRUE(sums.contains(QStringLiteral("共6笔 合计: 388.50元"))) << sums.toStdString();
+    EXPECT_TRUE(sums.contains(QStringLiteral("现金: 300.00元"))) << sums.toStdString();
+    EXPECT_TRUE(sums.contains(QStringLiteral("微信: 88.50元"))) << sums.toStdString();
+    EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Stay, b), 8850);
+}
+
 TEST_P(LedgerWindowsTest, TheShiftHandsOverItsCashAndTheNextStartsAfterIt) {
     AppContext().OperatorName = QStringLiteral("张三");
     stay("0301", 300, QStringLiteral("现金"));
