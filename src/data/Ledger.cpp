@@ -131,8 +131,14 @@ double StayPaidIn(platform::Connection &conn, const QString &checkInNo) {
          {QStringLiteral("no"), checkInNo},
          {QStringLiteral("deposit"), PaymentKind::StayDeposit},
          {QStringLiteral("supplement"), PaymentKind::Supplement}});
-    const QVariant deposit = ledgerScalar(conn, QStringLiteral("Select F104_07 from RZK Where F104_01=:no"),
-                                          {{QStringLiteral("no"), checkInNo}});
+    // Only a stay checked in before the ledger's first row can hold such a part: for a later one the
+    // deposit column may have been changed by a journal correction, which moves no money.
+    const QVariant deposit = ledgerScalar(
+        conn,
+        QStringLiteral("Select F104_07 from RZK Where F104_01=:no and not exists (Select 1 from SKLSK "
+                       "Where F111_02<=RZK.F104_15)"),
+        {{QStringLiteral("no"), checkInNo}});
+    if (deposit.isNull()) return double(ledger) / 100.0;
     const qint64 unrecorded =
         ToCents(deposit.toDouble()) - (recorded.isNull() ? 0 : std::llround(recorded.toDouble()));
     return double(ledger + std::max<qint64>(0, unrecorded)) / 100.0;

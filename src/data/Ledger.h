@@ -78,8 +78,8 @@ void RecordAdvanceDeposit(platform::Connection &conn, const QString &documentKin
 qint64 DocumentBalanceCents(platform::Connection &conn, const QString &documentKind,
                             const QString &documentNo);
 
-// What the guest has paid in for the open stay `checkInNo`: its rows in the ledger, plus the part of
-// the stay's deposit (F104_07) that no ledger row records (a stay checked in before the ledger).
+// What the guest has paid in for the open stay `checkInNo`: its rows in the ledger, plus, for a stay
+// checked in before the ledger's first row, the part of its deposit (F104_07) that no row records.
 double StayPaidIn(platform::Connection &conn, const QString &checkInNo);
 
 // The deposit of a reservation that its take-up carries into the stay: what the ledger holds for

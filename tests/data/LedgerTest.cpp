@@ -271,6 +271,15 @@ TEST_P(LedgerTest, AStayFromBeforeTheLedgerIsPaidBackItsWholeDeposit) {
     EXPECT_DOUBLE_EQ(StayPaidIn(db, QStringLiteral("00000007")), 300);
     ASSERT_TRUE(SupplementDeposit(dm->DBConn, QStringLiteral("00000007"), 300, 40));
     EXPECT_DOUBLE_EQ(StayPaidIn(db, QStringLiteral("00000007")), 340);
+
+    // A stay since the ledger holds in the ledger all it paid: a deposit changed by a journal
+    // correction pays nobody back what the ledger never took.
+    clock.set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+    CheckIn since = checkIn(QStringLiteral("0101"), 200, QStringLiteral("现金"));
+    ASSERT_TRUE(RegisterCheckIn(*dm, since));
+    run(QStringLiteral("update RZK set F104_07=2000, F104_08=2150 where F104_01=:n"), {{"n", since.number}});
+    EXPECT_DOUBLE_EQ(StayPaidIn(db, since.number), 200);
+    EXPECT_DOUBLE_EQ(StayPaidIn(db, QStringLiteral("00000007")), 340);
 }
 
 TEST_P(LedgerTest, ABookingsDepositIsRecordedAndCarriedIntoItsStay) {
