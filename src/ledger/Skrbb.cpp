@@ -70,44 +70,52 @@ std::optional<TFSkrbb::Picked> TFSkrbb::picked() {
     return p;
 }
 
-void TFSkrbb::BCZClick() {
+void TFSkrbb::correct(const std::function<QString(const Picked &)> &question,
+                      const std::function<bool(const QString &)> &write, const QString &done) {
     const std::optional<Picked> p = picked();
-    if (!p) return;
-    if (!AskConfirm(QStringLiteral("冲正收款%1(%2 %3 %4元)吗?")
-                        .arg(p->number, p->kind, p->method, QString::number(p->amount, 'f', 2))))
-        return;
-    bool reversed = false;
+    if (!p || !AskConfirm(question(*p))) return;
+    bool written = false;
     try {
-        reversed = ReversePayment(FDM().DBConn, p->number, DB11113->text(), AppContext().OperatorCode);
+        written = write(p->number);
     } catch (const platform::DbError &) {
         throw;
     } catch (const Error &e) { // a rule of the ledger: told as the other refusals are
         ShowInfo(e.message());
         return;
     }
-    if (!reversed) {
-        ShowInfo(QStringLiteral("收款%1已冲正过或本身是冲正,不能再冲正!").arg(p->number));
+    if (!written) {
+        ShowInfo(QStringLiteral("收款%1已冲正过或本身是冲正,不能再更正!").arg(p->number));
         return TeThemeButton1Click();
     }
-    ShowInfo(QStringLiteral("冲正成功!"));
+    ShowInfo(done);
     DB11113->clear();
     TeThemeButton1Click();
 }
 
+void TFSkrbb::BCZClick() {
+    correct(
+        [](const Picked &p) {
+            return QStringLiteral("冲正收款%1(%2 %3 %4元)吗?")
+                .arg(p.number, p.kind, p.method, QString::number(p.amount, 'f', 2));
+        },
+        [&](const QString &number) {
+            return ReversePayment(FDM().DBConn, number, DB11113->text(), AppContext().OperatorCode);
+        },
+        QStringLiteral("冲正成功!"));
+}
+
 void TFSkrbb::BGZClick() {
-    const std::optional<Picked> p = picked();
-    if (!p) return;
     const QString method = CBPay->currentText().trimmed();
-    if (!AskConfirm(QStringLiteral("将收款%1(%2 %3元)的付款方式由%4改为%5吗?")
-                        .arg(p->number, p->kind, QString::number(p->amount, 'f', 2), p->method, method)))
-        return;
-    if (!ChangePaymentMethod(FDM().DBConn, p->number, method, DB11113->text(), AppContext().OperatorCode)) {
-        ShowInfo(QStringLiteral("收款%1已冲正过或本身是冲正,不能再更正!").arg(p->number));
-        return TeThemeButton1Click();
-    }
-    ShowInfo(QStringLiteral("更正成功!"));
-    DB11113->clear();
-    TeThemeButton1Click();
+    correct(
+        [&](const Picked &p) {
+            return QStringLiteral("将收款%1(%2 %3元)的付款方式由%4改为%5吗?")
+                .arg(p.number, p.kind, QString::number(p.amount, 'f', 2), p.method, method);
+        },
+        [&](const QString &number) {
+            return ChangePaymentMethod(FDM().DBConn, number, method, DB11113->text(),
+                                       AppContext().OperatorCode);
+        },
+        QStringLiteral("更正成功!"));
 }
 
 } // namespace lumvard::ledger

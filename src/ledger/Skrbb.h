@@ -5,6 +5,7 @@
 // reversed with its reason ("冲正", while its document is open) or paid by another method.
 #include "reports/CashReportWindow.h"
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -38,6 +39,10 @@ private:
         double amount = 0;
     };
     std::optional<Picked> picked();
+    // Asks `question` about the highlighted payment, then writes it; a rule of the ledger refusing it is
+    // told, and the list read again.
+    void correct(const std::function<QString(const Picked &)> &question,
+                 const std::function<bool(const QString &)> &write, const QString &done);
 };
 
 } // namespace lumvard::ledger
