@@ -105,6 +105,26 @@ TEST_F(DemodataTool, FillsAYearThatEndsInTheRoomsPresentStatus) {
           "F110_02>=substr(x.F105_09,1,10) and F110_02<'2026-05-20') and x.F105_09=(select min(F105_09) "
           "from KRXFK y where y.F105_02=r.F104_02 and y.F105_09>=r.F104_15)"})
         EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
+    // The money ledger: numbered in time order; a settled stay's payments add up to its settlement,
+    // an open stay holds its deposit, carried deposits net to nothing, every document's rows exist.
+    EXPECT_GT(count(QStringLiteral("select count(*) from SKLSK")), 1000);
+    for (const char *sql :
+         {"select count(*) from (select F111_02, lag(F111_02) over (order by F111_01) as prev from SKLSK) "
+          "where prev > F111_02",
+          "select count(*) from RZK r where F104_16='是' and abs(coalesce((select sum(F111_06) from SKLSK "
+          "where F111_09='入住' and F111_10=r.F104_01), 0) - (select F105_07 from KRXFK where "
+          "F105_01=(select "
+          "max(F111_11) from SKLSK where F111_09='入住' and F111_10=r.F104_01))) > 0.001",
+          "select count(*) from RZK r where F104_16='否' and abs(coalesce((select sum(F111_06) from SKLSK "
+          "where F111_09='入住' and F111_10=r.F104_01 and F111_04<>'转入'), 0) - F104_07) > 0.001",
+          "select count(*) from (select sum(F111_06) as s from SKLSK where F111_04='转入') t where abs(s) > "
+          "0.001",
+          "select count(*) from SKLSK where F111_09='入住' and F111_10 not in (select F104_01 from RZK)",
+          "select count(*) from SKLSK where F111_09='预定' and F111_10 not in (select F106_01 from KRYDK)",
+          "select count(*) from SKLSK where F111_09='预约' and F111_10 not in (select F109_01 from YDDK)",
+          "select count(*) from KRYDK k where F106_08>0 and not exists (select 1 from SKLSK where "
+          "F111_09='预定' and F111_10=k.F106_01 and F111_04='定金' and abs(F111_06-k.F106_08)<0.001)"})
+        EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
     // Every check-in but the open ones was settled, once.
     EXPECT_EQ(count(QStringLiteral("select count(*) from RZK where F104_16='是'")),
               count(QStringLiteral("select count(*) from KRXFK")));

@@ -1,8 +1,11 @@
 #include "DemoHistory.h"
 
 #include "data/FrontDesk.h"
+#include "data/Ledger.h"
 #include "foundation/Errors.h"
+#include "foundation/TextFormats.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
@@ -40,6 +43,7 @@ struct Reservation {
     QString phone;
     QString operatorCode;
     bool closed = true;
+    int id = 0; // the order it was made in (the list is sorted by time later)
 };
 
 struct Stay {
@@ -55,7 +59,8 @@ struct Stay {
     int companions = 0;
     QString operatorCode;
     QString checkoutOperator;
-    QDate leave; // the planned departure
+    QDate leave;          // the planned departure
+    int reservation = -1; // the id of the reservation it took up
 };
 
 struct Booking {
@@ -117,6 +122,87 @@ QString address(Dice &dice) {
            QStringLiteral("号");
 }
 
+// The money ledger of the history, as the windows write it: each deposit by its method, a taken-up
+// reservation's deposit carried into the stay, and each checkout paying back everything paid in and
+// collecting the room charge, so a settled stay's payments add up to its charge. The methods come from
+// a sequence of their own, so the rest of the history is the same with or without them.
+void writeLedger(platform::Connection &db, const std::vector<Reservation> &reservations,
+                 const std::vector<Stay> &stays, const std::vector<const Stay *> &settled,
+                 const std::vector<Booking> &bookings, const std::vector<int> &bookingNumber, quint32 seed) {
+    Dice dice(seed + 1);
+    const std::vector<QString> methods = {QStringLiteral("现金"), QStringLiteral("现金"),
+                                          QStringLiteral("微信"), QStringLiteral("支付宝"),
+                                          QStringLiteral("银行卡")};
+    std::vector<Payment> rows;
+    auto add = [&](const QDateTime &at, const QString &op, const QString &kind, const QString &method,
+                   double amount, const QString &room, const QString &guest, const QString &docKind,
+                   const QString &docNo, const QString &settlement = {}, const QString &note = {}) {
+        if (ToCents(amount) == 0) return;
+        Payment p;
+        p.at = at;
+        p.operatorCode = op;
+        p.kind = kind;
+        p.method = method;
+        p.amount = amount;
+        p.room = room;
+        p.guest = guest;
+        p.documentKind = docKind;
+        p.documentNo = docNo;
+        p.settlementNo = settlement;
+        p.note = note;
+        rows.push_back(p);
+    };
+    QHash<int, int> reservationAt; // id -> index in the (sorted) list
+    for (size_t i = 0; i < reservations.size(); ++i) {
+        const Reservation &r = reservations[i];
+        reservationAt.insert(r.id, int(i));
+        add(r.at, r.operatorCode, PaymentKind::Deposit, dice.pick(methods), r.deposit, r.room, r.guest,
+            LedgerDocument::Reservation, serial(int(i) + 1));
+    }
+    QHash<const Stay *, QString> stayNumber;
+    std::vector<double> paidIn(stays.size(), 0);
+    for (size_t i = 0; i < stays.size(); ++i) {
+        const Stay &s = stays[i];
+        const QString number = serial(int(i) + 1);
+        stayNumber.insert(&s, number);
+        if (s.reservation >= 0) {
+            const int at = reservationAt.value(s.reservation);
+            const Reservation &r = reservations[size_t(at)];
+            const QString from = serial(at + 1);
+            add(s.in, s.operatorCode, PaymentKind::CarriedOver, PaymentKind::CarriedOver, -r.deposit,
+                s.room.number, s.guest, LedgerDocument::Reservation, from, {},
+                QStringLiteral("转入%1%2").arg(LedgerDocument::Stay, number));
+            add(s.in, s.operatorCode, PaymentKind::CarriedOver, PaymentKind::CarriedOver, r.deposit,
+                s.room.number, s.guest, LedgerDocument::Stay, number, {},
+                QStringLiteral("来自%1%2").arg(LedgerDocument::Reservation, from));
+            paidIn[i] += r.deposit;
+        }
+        add(s.in, s.operatorCode, PaymentKind::StayDeposit, dice.pick(methods), s.deposit, s.room.number,
+            s.guest, LedgerDocument::Stay, number);
+        paidIn[i] += s.deposit;
+    }
+    for (size_t n = 0; n < settled.size(); ++n) {
+        const Stay &s = *settled[n];
+        const QString number = stayNumber.value(&s);
+        const size_t i = size_t(number.toInt() - 1);
+        const double charge = cents(RoomCharge(s.actual, StayDays(s.in, s.out))).toDouble(); // as KRXFK
+        add(s.out, s.checkoutOperator, PaymentKind::Refund, QStringLiteral("现金"), -paidIn[i], s.room.number,
+            s.guest, LedgerDocument::Stay, number, serial(int(n) + 1));
+        add(s.out, s.checkoutOperator, PaymentKind::Collected, dice.pick(methods), charge, s.room.number,
+            s.guest, LedgerDocument::Stay, number, serial(int(n) + 1));
+    }
+    for (size_t i = 0; i < bookings.size(); ++i) {
+        const Booking &b = bookings[i];
+        add(b.madeAt, b.operatorCode, PaymentKind::Deposit, dice.pick(methods), b.deposit, b.room, b.guest,
+            LedgerDocument::Booking, serial(bookingNumber[i]));
+    }
+    // Numbered in time order, as the windows number them; a checkout's refund before its collection.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Payment &a, const Payment &b) { return a.at < b.at; });
+    for (Payment &p : rows)
+        RecordPayment(db, p);
+}
+
 } // namespace
 
 HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &options) {
@@ -154,6 +240,7 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
         r.phone = QStringLiteral("13%1").arg(dice.between(100000000, 999999999));
         r.operatorCode = dice.pick(operators);
         r.closed = closed;
+        r.id = int(reservations.size());
         reservations.push_back(r);
         return r;
     };
@@ -184,6 +271,7 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
             s.room = room;
             s.rate = dice.pick(kRates);
             s.actual = ActualPrice(room.price, s.rate);
+            if (fromReservation) s.reservation = booked.id;
             s.guest = fromReservation ? booked.guest : person(dice);
             s.document = fromReservation ? booked.document : documentNo(dice);
             s.address = fromReservation ? booked.address : address(dice);
@@ -377,6 +465,7 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
         db.execPrepared(ins);
     }
     ins.finish();
+    writeLedger(db, reservations, stays, settled, bookings, bookingNumber, options.seed);
     tx.commit();
     return {int(reservations.size()), int(stays.size()), int(settled.size())};
 }
