@@ -63,19 +63,27 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
             after.actualPrice = ActualPrice(room->price, stay->rate);
             after.total = CheckInTotal(after.actualPrice, stay->deposit);
         }
-        const int changed = platform::Command::run(
-            conn,
-            QStringLiteral(
-                "Update RZK set F104_02=:to, F104_03=:cat, F104_04=:std, F104_06=:act, F104_08=:total "
-                "Where F104_01=:no and F104_02=:from and F104_16=:open"),
-            {{QStringLiteral("to"), c.toRoom},
-             {QStringLiteral("cat"), after.category},
-             {QStringLiteral("std"), after.standardPrice},
-             {QStringLiteral("act"), after.actualPrice},
-             {QStringLiteral("total"), after.total},
-             {QStringLiteral("no"), c.checkInNo},
-             {QStringLiteral("from"), c.fromRoom},
-             {QStringLiteral("open"), QStringLiteral("否")}});
+        int changed = 0;
+        try {
+            changed = platform::Command::run(
+                conn,
+                QStringLiteral(
+                    "Update RZK set F104_02=:to, F104_03=:cat, F104_04=:std, F104_06=:act, F104_08=:total "
+                    "Where F104_01=:no and F104_02=:from and F104_16=:open"),
+                {{QStringLiteral("to"), c.toRoom},
+                 {QStringLiteral("cat"), after.category},
+                 {QStringLiteral("std"), after.standardPrice},
+                 {QStringLiteral("act"), after.actualPrice},
+                 {QStringLiteral("total"), after.total},
+                 {QStringLiteral("no"), c.checkInNo},
+                 {QStringLiteral("from"), c.fromRoom},
+                 {QStringLiteral("open"), QStringLiteral("否")}});
+        } catch (const platform::DbError &e) {
+            // The key of open stays: another workstation put a guest in the new room since it was
+            // listed free. Named once this transaction is rolled back, as a night taken meanwhile.
+            if (!e.isUniqueViolation()) throw;
+            throw NightTaken(HeldNight{c.toRoom, today, {}, {}, {}}, today.addDays(1));
+        }
         if (changed != 1) return false;
         if (!ChangeRoomStatus(conn, c.fromRoom, RoomStatusWord::Occupied, RoomStatusWord::Cleaning))
             return false;
