@@ -33,14 +33,22 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
     const QDate today = c.at.date();
     return NamingTakenNights(conn, [&] {
         platform::Transaction t(conn);
+        // The stay's row first, as every other writer of a stay takes it: what is read below (its
+        // deposit above all, which the new total adds) is then what it holds until this commits.
+        const QVariantMap seen{{QStringLiteral("no"), c.checkInNo},
+                               {QStringLiteral("room"), c.fromRoom},
+                               {QStringLiteral("open"), QStringLiteral("否")}};
+        if (platform::Command::run(conn,
+                                   QStringLiteral("Update RZK set F104_16=F104_16 Where F104_01=:no and "
+                                                  "F104_02=:room and F104_16=:open"),
+                                   seen) != 1)
+            return false;
         std::optional<StayRow> stay;
         {
             QSqlQuery q =
                 conn.run(QStringLiteral("Select F104_03, F104_04, F104_05, F104_06, F104_07, F104_08 "
                                         "from RZK Where F104_01=:no and F104_02=:room and F104_16=:open"),
-                         {{QStringLiteral("no"), c.checkInNo},
-                          {QStringLiteral("room"), c.fromRoom},
-                          {QStringLiteral("open"), QStringLiteral("否")}});
+                         seen);
             if (q.next())
                 stay = StayRow{q.value(0).toString().trimmed(), q.value(1).toDouble(), q.value(2).toDouble(),
                                q.value(3).toDouble(),           q.value(4).toDouble(), q.value(5).toDouble()};

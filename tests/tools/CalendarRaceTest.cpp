@@ -15,6 +15,9 @@ using namespace lumvard;
 
 namespace {
 
+// The scenarios of two writes that must both come through.
+const QStringList kBothWin{QStringLiteral("moveapart"), QStringLiteral("movedeposit")};
+
 class CalendarRaceTest : public test::EngineTest {
 protected:
     test::ToolRun race(const QStringList &more) {
@@ -54,7 +57,7 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
     QStringList scenarios;
     for (auto it = summary.globalMatch(run.out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.captured(1) == QLatin1String("moveapart")) continue; // both win: the test below
+        if (kBothWin.contains(m.captured(1))) continue; // the test below
         scenarios << m.captured(1);
         EXPECT_GT(m.captured(2).toInt(), 0) << m.captured(0).toStdString();
         EXPECT_GT(m.captured(3).toInt(), 0) << m.captured(0).toStdString();
@@ -65,21 +68,26 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
                            QStringLiteral("cancel"), QStringLiteral("move"), QStringLiteral("moveinto"),
                            QStringLiteral("movebook"), QStringLiteral("repair")}))
         << out;
-    EXPECT_TRUE(run.out.contains(QStringLiteral("moveapart on "))) << out;
+    for (const QString &both : kBothWin)
+        EXPECT_TRUE(run.out.contains(both + QStringLiteral(" on "))) << out;
 }
 
-// Two stays moved to two rooms at the same moment: both moves come through, each in the change log
-// under its own number. A third of the rounds at once, so that the moves overlap in some.
-TEST_P(CalendarRaceTest, TwoStaysMovedAtOnceToTwoRoomsBothComeThrough) {
+// Writes that do not conflict, at the same moment: two stays moved to two rooms (each move in the
+// change log under its own number), and a stay moved at the new room's price while its deposit is
+// supplemented (its total is the new price plus all of its deposit). A third of the rounds go at
+// once, so that the writes overlap in some.
+TEST_P(CalendarRaceTest, IndependentWritesAtOnceBothComeThrough) {
     ASSERT_TRUE(QFile::exists(QStringLiteral(LUMVARD_SOAK_PATH))) << "build the lumvard-soak target";
-    const test::ToolRun run = race({QStringLiteral("--scenario"), QStringLiteral("moveapart"),
-                                    QStringLiteral("--rounds"), QStringLiteral("45")});
+    const test::ToolRun run = race({QStringLiteral("--scenario"), kBothWin.join(QLatin1Char(',')),
+                                    QStringLiteral("--rounds"), QStringLiteral("30")});
     const std::string out = (run.out + run.err).toStdString();
     ASSERT_EQ(run.exitCode, 0) << out;
-    EXPECT_TRUE(
-        run.out.contains(QStringLiteral("moveapart on %1: 45 rounds, side 0 won 45, side 1 won 45")
-                             .arg(isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"))))
-        << out;
+    for (const QString &both : kBothWin)
+        EXPECT_TRUE(run.out.contains(
+            QStringLiteral("%1 on %2: 30 rounds, side 0 won 30, side 1 won 30")
+                .arg(both, isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"))))
+            << both.toStdString() << "\n"
+            << out;
 }
 
 LUMVARD_ON_BOTH_ENGINES(CalendarRaceTest);

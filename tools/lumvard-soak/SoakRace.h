@@ -12,7 +12,8 @@
 // tonight or tomorrow), cancel (a cancellation against a check-in of the booking), move (one stay moved
 // to two free rooms), moveinto (two stays moved into one free room), movebook (a move against a booking
 // of the new room from tonight or tomorrow), repair (a "维修" closure against a booking of its nights),
-// and moveapart (two stays moved to two rooms: both come through). After each round the invariants
+// moveapart (two stays moved to two rooms) and movedeposit (a move at the new room's price against a
+// supplement of the stay's deposit): these two come through both. After each round the invariants
 // hold, the room words are those the winners' writes leave and the change log holds their moves.
 #include "platform/Connection.h"
 

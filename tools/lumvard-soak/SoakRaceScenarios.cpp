@@ -4,6 +4,7 @@
 
 #include "data/AdvanceBookings.h"
 #include "data/DM.h"
+#include "data/DepositSupplement.h"
 #include "data/ReservationTakeUp.h"
 #include "data/RoomChange.h"
 #include "data/RoomNights.h"
@@ -220,20 +221,38 @@ RaceWrite bookingCheckInPick(TFDM &dm) {
     };
 }
 
-// "换房" of the stay as the chart shows it (its room read now) to `to`, keeping the stay's price.
-RaceWrite roomChangePick(TFDM &dm, const QString &stay, const QString &to) {
+// "换房" of the stay as the chart shows it (its room read now) to `to`, keeping the stay's price or
+// taking the new room's.
+RaceWrite roomChangePick(TFDM &dm, const QString &stay, const QString &to, bool takeNewPrice = false) {
     QSqlQuery q = dm.DBConn.run(QStringLiteral("Select F104_02 From RZK Where F104_01=:no and F104_16=:open"),
                                 {{QStringLiteral("no"), stay}, {QStringLiteral("open"), kOpen}});
     const QString from = q.next() ? q.value(0).toString().trimmed() : QString();
     q.finish();
     if (from.isEmpty()) throw Error(QStringLiteral("no open stay %1").arg(stay));
-    return [&dm, change = RoomChange{stay, from, to, false, kOperator, Now()}] {
+    return [&dm, change = RoomChange{stay, from, to, takeNewPrice, kOperator, Now()}] {
         if (!ChangeStayRoom(dm.DBConn, change)) return Reply{false, kRoomStatusChangedMessage, {}};
         Event e;
         e.kind = EventKind::Move;
         e.checkIn = change.checkInNo;
         e.fromRoom = change.fromRoom;
         e.room = change.toRoom;
+        return Reply{true, {}, {e}};
+    };
+}
+
+// "补交": 50 more on the deposit shown.
+RaceWrite supplementPick(TFDM &dm, const QString &stay) {
+    QSqlQuery q = dm.DBConn.run(QStringLiteral("Select F104_07 From RZK Where F104_01=:no"),
+                                {{QStringLiteral("no"), stay}});
+    const double seen = q.next() ? q.value(0).toDouble() : 0;
+    q.finish();
+    return [&dm, stay, seen] {
+        if (!SupplementDeposit(dm.DBConn, stay, seen, 50, QStringLiteral("现金"), kOperator))
+            return Reply{false, kRoomStatusChangedMessage, {}};
+        Event e;
+        e.kind = EventKind::Deposit;
+        e.checkIn = stay;
+        e.cents = toCents(50);
         return Reply{true, {}, {e}};
     };
 }
@@ -352,6 +371,13 @@ const QList<RaceScenario> kScenarios{
          return QStringList{taken(kRoom, kRepairBooked, NightKind::Booking, wonNumber(won), kSideGuest[1])};
      },
      noneMustWin},
+    // "换房" at the new room's price against "补交" of the stay's deposit: both come through, and the
+    // stay's total is its new price plus all of its deposit.
+    {QStringLiteral("movedeposit"), startOneStay,
+     [](TFDM &dm, int side, int) {
+         return side == 0 ? roomChangePick(dm, kFirst, roomNo(2), true) : supplementPick(dm, kFirst);
+     },
+     nullptr, noneMustWin, true},
     // "换房" of two stays into two different free rooms: nothing to refuse, both come through.
     {QStringLiteral("moveapart"), startTwoStays,
      [](TFDM &dm, int side, int) {
