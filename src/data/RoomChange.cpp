@@ -63,7 +63,19 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
             q.finish();
         }
         if (!room) return false;
-        // The check-in row before the rooms, as the check-in and the checkout take them.
+        // The stay's nights from today on go to the new room; a stay past its planned departure holds
+        // tonight.
+        const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, c.checkInNo);
+        const QDate until = held && held->to > today ? held->to : today.addDays(1);
+        // Both rooms before the row takes the new room, as a check-in takes the room before its row
+        // (the row's room is a key of the open stays that a check-in's row waits on).
+        if (!ChangeRoomStatus(conn, c.fromRoom, RoomStatusWord::Occupied, RoomStatusWord::Cleaning))
+            return false;
+        if (!ChangeRoomStatus(conn, c.toRoom, RoomStatusWord::Vacant, RoomStatusWord::Occupied)) {
+            // A guest put in it meanwhile (a check-in, another move) is named by the night it holds.
+            if (auto taken = FirstHeldNight(conn, c.toRoom, today, until)) throw NightTaken(*taken);
+            return false;
+        }
         StayRow after = *stay;
         after.category = room->category;
         if (c.takeNewPrice) {
@@ -87,18 +99,12 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
                  {QStringLiteral("from"), c.fromRoom},
                  {QStringLiteral("open"), QStringLiteral("否")}});
         } catch (const platform::DbError &e) {
-            // The key of open stays: another workstation put a guest in the new room since it was
-            // listed free. Named once this transaction is rolled back, as a night taken meanwhile.
+            // The key of open stays: a guest is in the new room though it reads "空房间" (its word
+            // set by hand). Named once this transaction is rolled back, as a night taken meanwhile.
             if (!e.isUniqueViolation()) throw;
             throw NightTaken(HeldNight{c.toRoom, today, {}, {}, {}}, today.addDays(1));
         }
         if (changed != 1) return false;
-        if (!ChangeRoomStatus(conn, c.fromRoom, RoomStatusWord::Occupied, RoomStatusWord::Cleaning))
-            return false;
-        if (!ChangeRoomStatus(conn, c.toRoom, RoomStatusWord::Vacant, RoomStatusWord::Occupied)) return false;
-        // The nights from today on go to the new room; a stay past its planned departure holds tonight.
-        const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, c.checkInNo);
-        const QDate until = held && held->to > today ? held->to : today.addDays(1);
         ReleaseNights(conn, NightKind::Stay, c.checkInNo, today);
         HoldNights(conn, c.toRoom, today, until, NightKind::Stay, c.checkInNo);
         QList<JournalChange> log{

@@ -63,10 +63,11 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
         EXPECT_GT(m.captured(3).toInt(), 0) << m.captured(0).toStdString();
         EXPECT_EQ(m.captured(2).toInt() + m.captured(3).toInt(), 6) << m.captured(0).toStdString();
     }
-    EXPECT_EQ(scenarios,
-              QStringList({QStringLiteral("overlap"), QStringLiteral("walkin"), QStringLiteral("takeup"),
-                           QStringLiteral("cancel"), QStringLiteral("move"), QStringLiteral("moveinto"),
-                           QStringLiteral("movebook"), QStringLiteral("repair")}))
+    EXPECT_EQ(
+        scenarios,
+        QStringList({QStringLiteral("overlap"), QStringLiteral("walkin"), QStringLiteral("takeup"),
+                     QStringLiteral("cancel"), QStringLiteral("move"), QStringLiteral("moveinto"),
+                     QStringLiteral("movebook"), QStringLiteral("movewalkin"), QStringLiteral("repair")}))
         << out;
     for (const QString &both : kBothWin)
         EXPECT_TRUE(run.out.contains(both + QStringLiteral(" on "))) << out;
@@ -74,14 +75,18 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
 
 // Writes that do not conflict, at the same moment: two stays moved to two rooms (each move in the
 // change log under its own number), and a stay moved at the new room's price while its deposit is
-// supplemented (its total is the new price plus all of its deposit). A third of the rounds go at
-// once, so that the writes overlap in some.
+// supplemented (its total is the new price plus all of its deposit). With them, a move against a
+// walk-in into the new room, which met only when both went at once. A third of the rounds go at once,
+// so that the writes overlap in some.
 TEST_P(CalendarRaceTest, IndependentWritesAtOnceBothComeThrough) {
     ASSERT_TRUE(QFile::exists(QStringLiteral(LUMVARD_SOAK_PATH))) << "build the lumvard-soak target";
-    const test::ToolRun run = race({QStringLiteral("--scenario"), kBothWin.join(QLatin1Char(',')),
-                                    QStringLiteral("--rounds"), QStringLiteral("30")});
+    const test::ToolRun run =
+        race({QStringLiteral("--scenario"),
+              (kBothWin + QStringList{QStringLiteral("movewalkin")}).join(QLatin1Char(',')),
+              QStringLiteral("--rounds"), QStringLiteral("30")});
     const std::string out = (run.out + run.err).toStdString();
     ASSERT_EQ(run.exitCode, 0) << out;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("races sound"))) << out;
     for (const QString &both : kBothWin)
         EXPECT_TRUE(run.out.contains(
             QStringLiteral("%1 on %2: 30 rounds, side 0 won 30, side 1 won 30")

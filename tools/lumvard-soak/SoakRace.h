@@ -11,10 +11,11 @@
 // booking against a walk-in whose stay covers its arrival), takeup (a take-up against a booking of
 // tonight or tomorrow), cancel (a cancellation against a check-in of the booking), move (one stay moved
 // to two free rooms), moveinto (two stays moved into one free room), movebook (a move against a booking
-// of the new room from tonight or tomorrow), repair (a "维修" closure against a booking of its nights),
-// moveapart (two stays moved to two rooms) and movedeposit (a move at the new room's price against a
-// supplement of the stay's deposit): these two come through both. After each round the invariants
-// hold, the room words are those the winners' writes leave and the change log holds their moves.
+// of the new room from tonight or tomorrow), movewalkin (a move against a walk-in into the new room), repair
+// (a "维修" closure against a booking of its nights), moveapart (two stays moved to two rooms) and
+// movedeposit (a move at the new room's price against a supplement of the stay's deposit): these two come
+// through both. After each round the invariants hold, the room words are those the winners' writes leave and
+// the change log holds their moves.
 #include "platform/Connection.h"
 
 #include <QString>

@@ -121,12 +121,12 @@ QStringList startTwoStays(platform::Connection &db) {
 
 // --- What a side picks ------------------------------------------------------------------------------
 
-CheckIn checkInFor(TFDM &dm, const QString &guest, const QDate &leave) {
+CheckIn checkInFor(TFDM &dm, const QString &guest, const QDate &leave, const QString &room = kRoom) {
     CheckIn c;
     c.number = NextCheckInNumber(dm);
-    c.room = kRoom;
+    c.room = room;
     QSqlQuery q = dm.DBConn.run(QStringLiteral("Select F103_02, F103_05 From FJK Where F103_01=:room"),
-                                {{QStringLiteral("room"), kRoom}});
+                                {{QStringLiteral("room"), room}});
     if (q.next()) {
         c.category = q.value(0).toString().trimmed();
         c.standardPrice = q.value(1).toDouble();
@@ -180,9 +180,9 @@ RaceWrite bookingOf(TFDM &dm, const QString &room, const QDate &arrival, const Q
     };
 }
 
-// A walk-in from today to the day after the booking's arrival.
-RaceWrite walkInPick(TFDM &dm, int side) {
-    CheckIn c = checkInFor(dm, kSideGuest[side], kToday.addDays(3));
+// A walk-in from today for three nights.
+RaceWrite walkInPick(TFDM &dm, int side, const QString &room = kRoom) {
+    CheckIn c = checkInFor(dm, kSideGuest[side], kToday.addDays(3), room);
     return [&dm, c]() mutable {
         if (!RegisterCheckIn(dm, c)) return Reply{false, kRoomStatusChangedMessage, {}};
         return Reply{true, {}, {checkInEvent(c)}};
@@ -358,6 +358,16 @@ const QList<RaceScenario> kScenarios{
          const QDate night = moveBookArrival(round);
          if (winner == 0) return QStringList{taken(roomNo(2), night, NightKind::Stay, kFirst, kStayGuest[0])};
          return QStringList{taken(roomNo(2), night, NightKind::Booking, wonNumber(won), kSideGuest[1])};
+     },
+     noneMustWin},
+    // "换房" into a free room against a walk-in checked into it.
+    {QStringLiteral("movewalkin"), startOneStay,
+     [](TFDM &dm, int side, int) {
+         return side == 0 ? roomChangePick(dm, kFirst, roomNo(2)) : walkInPick(dm, side, roomNo(2));
+     },
+     [](int, int winner, const QList<Event> &won) {
+         if (winner == 0) return QStringList{kRoomStatusChangedMessage};
+         return QStringList{taken(roomNo(2), kToday, NightKind::Stay, wonNumber(won), kSideGuest[1])};
      },
      noneMustWin},
     // "维修" closure of nights against a booking of some of them.

@@ -177,7 +177,10 @@ int runWorker(const Args &a) {
     plan.clockStart = QDateTime(QDate(2026, 3, 2), QTime(8, 0)).addSecs(qint64(plan.index) * 7 * 60);
     const WorkerTally tally = RunWorker(dm, plan, log);
     QTextStream(stdout) << "worker " << plan.index << ": " << tally.accepted << " accepted, " << tally.refused
-                        << " refused, " << tally.idle << " idle, " << tally.errors << " errors" << Qt::endl;
+                        << " refused, " << tally.idle << " idle, " << tally.errors << " errors" << Qt::endl
+                        << "worker " << plan.index
+                        << " by operation (accepted/refused/idle/errors): " << OperationSummary(tally)
+                        << Qt::endl;
     return 0;
 }
 
