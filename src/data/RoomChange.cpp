@@ -33,8 +33,22 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
     const QDate today = c.at.date();
     return NamingTakenNights(conn, [&] {
         platform::Transaction t(conn);
-        // The stay's row first, as every other writer of a stay takes it: what is read below (its
-        // deposit above all, which the new total adds) is then what it holds until this commits.
+        // The stay's nights from today on go to the new room; a stay past its planned departure holds
+        // tonight.
+        const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, c.checkInNo);
+        const QDate until = held && held->to > today ? held->to : today.addDays(1);
+        // Both rooms before the stay's row, as a check-in takes its room before its row: a check-in
+        // holding the new room and waiting on the row (a number or the room it shares) never meets a
+        // move holding the row and waiting on the room.
+        if (!ChangeRoomStatus(conn, c.fromRoom, RoomStatusWord::Occupied, RoomStatusWord::Cleaning))
+            return false;
+        if (!ChangeRoomStatus(conn, c.toRoom, RoomStatusWord::Vacant, RoomStatusWord::Occupied)) {
+            // A guest put in it meanwhile (a check-in, another move) is named by the night it holds.
+            if (auto taken = FirstHeldNight(conn, c.toRoom, today, until)) throw NightTaken(*taken);
+            return false;
+        }
+        // Then the row, before reading it: what is read (its deposit above all, which the new total
+        // adds) is what it holds until this commits.
         const QVariantMap seen{{QStringLiteral("no"), c.checkInNo},
                                {QStringLiteral("room"), c.fromRoom},
                                {QStringLiteral("open"), QStringLiteral("否")}};
@@ -63,19 +77,6 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
             q.finish();
         }
         if (!room) return false;
-        // The stay's nights from today on go to the new room; a stay past its planned departure holds
-        // tonight.
-        const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, c.checkInNo);
-        const QDate until = held && held->to > today ? held->to : today.addDays(1);
-        // Both rooms before the row takes the new room, as a check-in takes the room before its row
-        // (the row's room is a key of the open stays that a check-in's row waits on).
-        if (!ChangeRoomStatus(conn, c.fromRoom, RoomStatusWord::Occupied, RoomStatusWord::Cleaning))
-            return false;
-        if (!ChangeRoomStatus(conn, c.toRoom, RoomStatusWord::Vacant, RoomStatusWord::Occupied)) {
-            // A guest put in it meanwhile (a check-in, another move) is named by the night it holds.
-            if (auto taken = FirstHeldNight(conn, c.toRoom, today, until)) throw NightTaken(*taken);
-            return false;
-        }
         StayRow after = *stay;
         after.category = room->category;
         if (c.takeNewPrice) {
