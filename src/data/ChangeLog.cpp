@@ -81,6 +81,11 @@ void WriteChangeLog(platform::Connection &conn, const QString &table, const QLis
                     const QString &operatorCode, const QDateTime &at) {
     if (changes.isEmpty()) return;
     platform::Transaction t(conn);
+    // Two workstations reading the same highest number would both take the next one: on the server,
+    // writers of the record take turns until their transactions end (readers are not held up).
+    // SQLite writes one at a time anyway.
+    if (conn.engine() == platform::Engine::PostgreSQL)
+        conn.run(QStringLiteral("LOCK TABLE JLXGK IN EXCLUSIVE MODE")).finish();
     qint64 next = 1;
     {
         QSqlQuery max = conn.run(QStringLiteral("Select MAX(F108_01) from JLXGK"));

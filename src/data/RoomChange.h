@@ -23,8 +23,9 @@ struct RoomChange {
 
 // Moves the stay. False, with nothing written, when the stay is no longer open in `fromRoom`, the old
 // room no longer reads "入住房" or the new one no longer "空房间" (another workstation got there first).
-// A night of the new room from today to the planned departure held by anyone raises NightTaken naming
-// it, with nothing written. lumvard::Error when the two rooms are one.
+// A night of the new room from today to the planned departure held by anyone, or a guest put in the
+// new room meanwhile, raises NightTaken naming it, with nothing written. lumvard::Error when the two rooms
+// are one.
 bool ChangeStayRoom(platform::Connection &conn, const RoomChange &change);
 
 } // namespace lumvard

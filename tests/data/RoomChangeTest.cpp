@@ -154,6 +154,36 @@ TEST_P(RoomChangeTest, NothingIsWrittenWhenTheStateSeenIsGone) {
     }
 }
 
+// The new room was listed free, then another workstation put a guest in it (a check-in or a move of
+// another stay): the open stay there is named, not a database error; also when the room's word was
+// set back to "空房间" by hand meanwhile.
+TEST_P(RoomChangeTest, AGuestPutInTheNewRoomMeanwhileIsNamed) {
+    CheckIn other;
+    other.number = NextCheckInNumber(*dm);
+    other.room = QStringLiteral("0302");
+    other.category = QStringLiteral("套房");
+    other.guest = QStringLiteral("李四");
+    other.operatorCode = QStringLiteral("1001");
+    other.checkedInAt = QDateTime(kDay, QTime(9, 0));
+    other.plannedDeparture = kDay.addDays(1);
+    ASSERT_TRUE(RegisterCheckIn(*dm, other));
+    for (const char *word : {"入住房", "空房间"}) {
+        SCOPED_TRACE(word);
+        run(QStringLiteral("update FJK set F103_04=:w where F103_01='0302'"),
+            {{QStringLiteral("w"), QString::fromUtf8(word)}});
+        const QString seen = everything();
+        try {
+            ChangeStayRoom(dm->DBConn, change("0302"));
+            ADD_FAILURE() << "the occupied room was not refused";
+        } catch (const NightTaken &e) {
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("房间0302在12-14已有客人入住(%1 李四),请另选房间或日期!").arg(other.number));
+        }
+        EXPECT_EQ(everything(), seen);
+    }
+}
+
 } // namespace
 
 TEST_P(RoomChangeTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWritten) {

@@ -369,6 +369,48 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
     }
 }
 
+// "换房": stay 1 moved from 0101 to 0104 on its second day keeps its first night in 0101 and holds
+// the next in 0104; its row names 0104. Sound as such; each plant on it is named.
+TEST_P(SoakCheckTest, AMovedStayHoldsItsNightsWhereItsMovesTookIt) {
+    const QStringList moved{"Update RZK set F104_02='0104' Where F104_01='00000001'",
+                            "Update FJK set F103_04='打扫中' Where F103_01='0101'",
+                            "Update FJK set F103_04='入住房' Where F103_01='0104'",
+                            "Insert into FJRQK values ('0104', '2026-03-03', '入住', '00000001')"};
+    const QStringList moveLog{"MOVE\t00000001\t0101\t0104"};
+    reset();
+    for (const QString &sql : moved)
+        platform::Command::run(db, sql);
+    const CheckRun sound = check(moveLog);
+    EXPECT_EQ(sound.exitCode, 0) << sound.out.toStdString();
+
+    const Plant plants[] = {
+        {"moved stay whose row kept its room",
+         {"Update RZK set F104_02='0101' Where F104_01='00000001'",
+          "Update FJK set F103_04='入住房' Where F103_01='0101'",
+          "Update FJK set F103_04='打扫中' Where F103_01='0104'"},
+         {},
+         "check-in 00000001 (worker 0 line 1) was written for room 0101 and moved to 0104 but names room "
+         "0101"},
+        {"move from a room the stay was never in",
+         {},
+         {"MOVE\t00000001\t0102\t0104"},
+         "check-in 00000001: its moves (0101, 0104) do not chain from room 0101"},
+        {"moved stay's last night left behind",
+         {"Update FJRQK set F110_01='0102' Where F110_02='2026-03-03'"},
+         {},
+         "open check-in 00000001 of room 0104 holds its last night 2026-03-03 in room 0102"},
+    };
+    for (const Plant &p : plants) {
+        SCOPED_TRACE(p.name);
+        reset();
+        for (const QString &sql : moved + p.statements)
+            platform::Command::run(db, sql);
+        const CheckRun r = check(moveLog + p.extraLog);
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(p.expected))) << r.out.toStdString();
+    }
+}
+
 TEST_P(SoakCheckTest, UnreachableDatabaseIsASetUpFailureNotAPass) {
     const test::ToolRun r = test::runTool(
         soakTool(),

@@ -94,7 +94,8 @@ class CalendarChecker {
 public:
     CalendarChecker(const Calendar &calendar, const QList<Event> &events)
         : c(calendar)
-        , m_events(events) {}
+        , m_events(events)
+        , m_stayRooms(StayRoomsOf(events)) {}
 
     QStringList run() {
         noNightTwice();
@@ -131,11 +132,13 @@ private:
     QList<Night> heldBy(const QString &kind, const QString &holder) const {
         return m_held.value(kind + QLatin1Char(' ') + holder);
     }
-    // The holder's nights as days; nights in another room than `room` are named.
-    QList<QDate> daysIn(const QList<Night> &nights, const QString &room, const QString &who) {
+    // The holder's nights as days; nights in another room than `room` (or than one of `rooms`, those a
+    // stay was moved through) are named.
+    QList<QDate> daysIn(const QList<Night> &nights, const QString &room, const QString &who,
+                        const QStringList &rooms = {}) {
         QList<QDate> days;
         for (const Night &n : nights) {
-            if (n.room != room)
+            if (n.room != room && !rooms.contains(n.room))
                 out << QStringLiteral("%1 of room %2 holds night %3 of room %4")
                            .arg(who, room, day(n.day), n.room);
             days << n.day;
@@ -161,7 +164,12 @@ private:
         for (auto it = c.stays.cbegin(); it != c.stays.cend(); ++it) {
             if (it->status != kOpen) continue;
             const QString who = QStringLiteral("open check-in %1").arg(it.key());
-            const QList<QDate> held = daysIn(heldBy(NightKind::Stay, it.key()), it->room, who);
+            const QList<Night> nights = heldBy(NightKind::Stay, it.key());
+            const QList<QDate> held = daysIn(nights, it->room, who, m_stayRooms.value(it.key()).all);
+            // Moved, it keeps the nights before each move where it was; its last is in its room now.
+            if (!nights.isEmpty() && nights.last().room != it->room)
+                out << QStringLiteral("%1 of room %2 holds its last night %3 in room %4")
+                           .arg(who, it->room, day(nights.last().day), nights.last().room);
             bool run = !held.isEmpty() && held.first() == it->from;
             for (int i = 1; run && i < held.size(); ++i)
                 run = held[i] == held[i - 1].addDays(1);
@@ -215,7 +223,7 @@ private:
                 if (n.day >= keepTo || n.day < stay.from)
                     out << night + QStringLiteral(": the check-in was settled on %1")
                                        .arg(day(c.settledOn.value(settlement)));
-                if (n.room != stay.room)
+                if (n.room != stay.room && !m_stayRooms.value(n.holder).all.contains(n.room))
                     out << night + QStringLiteral(": the settled check-in is of room %1").arg(stay.room);
             } else if (n.kind != NightKind::Repair) {
                 out << night + QStringLiteral(": no such kind of holder");
@@ -258,6 +266,7 @@ private:
 
     const Calendar &c;
     const QList<Event> &m_events;
+    const QHash<QString, StayRooms> m_stayRooms;
     QHash<QString, QList<Night>> m_held; // "kind holder" → its nights, in order
     QStringList out;
 };

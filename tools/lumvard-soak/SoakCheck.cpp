@@ -221,6 +221,11 @@ private:
     }
 
     void checkInsAndDeposits() {
+        const QHash<QString, StayRooms> stayRooms = StayRoomsOf(m_events);
+        for (auto it = stayRooms.cbegin(); it != stayRooms.cend(); ++it)
+            if (!it->chained)
+                out << QStringLiteral("check-in %1: its moves (%2) do not chain from room %3")
+                           .arg(it.key(), it->all.join(QStringLiteral(", ")), it->first);
         QHash<QString, qint64> accepted; // check-in → deposit at check-in + supplements, in cents
         QHash<QString, int> supplements;
         for (const Event &e : m_events) {
@@ -229,9 +234,14 @@ private:
                 if (!t.checkIns.contains(e.checkIn))
                     out << QStringLiteral("check-in %1 (%2) was accepted but is not in the database")
                                .arg(e.checkIn, e.source);
-                else if (t.checkIns.value(e.checkIn).room != e.room)
-                    out << QStringLiteral("check-in %1 (%2) was written for room %3 but names room %4")
-                               .arg(e.checkIn, e.source, e.room, t.checkIns.value(e.checkIn).room);
+                else if (const StayRooms r = stayRooms.value(e.checkIn);
+                         t.checkIns.value(e.checkIn).room != r.now)
+                    out << QStringLiteral("check-in %1 (%2) was written for room %3%4 but names room %5")
+                               .arg(e.checkIn, e.source, e.room,
+                                    r.all.size() > 1 ? QStringLiteral(" and moved to %1")
+                                                           .arg(r.all.mid(1).join(QStringLiteral(", ")))
+                                                     : QString(),
+                                    t.checkIns.value(e.checkIn).room);
             }
             if (e.kind == EventKind::Deposit) {
                 accepted[e.checkIn] += e.cents;
@@ -313,6 +323,38 @@ private:
 };
 
 } // namespace
+
+QHash<QString, StayRooms> StayRoomsOf(const QList<Event> &events) {
+    QHash<QString, StayRooms> rooms;
+    QHash<QString, QMap<QString, int>> net; // check-in → room → times entered minus times left
+    for (const Event &e : events)
+        if (e.kind == EventKind::CheckIn || e.kind == EventKind::TakeUp) {
+            rooms[e.checkIn].first = e.room;
+            rooms[e.checkIn].all.prepend(e.room);
+            ++net[e.checkIn][e.room];
+        }
+    for (const Event &e : events)
+        if (e.kind == EventKind::Move) {
+            rooms[e.checkIn].all << e.room;
+            --net[e.checkIn][e.fromRoom];
+            ++net[e.checkIn][e.room];
+        }
+    for (auto it = rooms.begin(); it != rooms.end(); ++it) {
+        int ends = 0;
+        const QMap<QString, int> balance = net.value(it.key());
+        for (auto b = balance.cbegin(); b != balance.cend(); ++b) {
+            if (b.value() == 1) {
+                it->now = b.key();
+                ++ends;
+            } else if (b.value() != 0) {
+                it->chained = false;
+            }
+        }
+        it->chained = it->chained && ends == 1;
+        it->all.removeDuplicates();
+    }
+    return rooms;
+}
 
 QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events) {
     const Tables tables = readTables(db);

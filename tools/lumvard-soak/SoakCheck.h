@@ -3,6 +3,7 @@
 // workstations were told (their logs). Each violation is one line of plain text.
 #include "SoakLog.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -11,6 +12,18 @@ class Connection;
 }
 
 namespace lumvard::soak {
+
+// The rooms a stay was in, from what the workstations were told: its check-in's room, then the room
+// of each move ("换房"). The moves of one stay come from several logs in no known order, but they
+// chain: each leaves the room the stay was in, so the room it is in now is the one the moves entered
+// once more than they left (its first room when they left and entered each alike often).
+struct StayRooms {
+    QString first;
+    QStringList all; // first, then the rooms moved to
+    QString now;
+    bool chained = true; // false when a move left a room the stay was never in
+};
+QHash<QString, StayRooms> StayRoomsOf(const QList<Event> &events);
 
 // Returns every violation found (empty when the database is sound). Raises DbError when the tables
 // cannot be read.

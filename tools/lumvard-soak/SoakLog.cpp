@@ -23,6 +23,7 @@ constexpr Layout kLayouts[] = {
     {EventKind::Settle, "SETTLE", 3},        // settlement check-in room
     {EventKind::Book, "BOOK", 2},            // booking room
     {EventKind::BookingClosed, "BCLOSE", 2}, // booking status (a check-in of it is logged as CHECKIN)
+    {EventKind::Move, "MOVE", 3},            // check-in from-room to-room ("换房")
     {EventKind::Error, "ERROR", 1},          // text (may hold tabs replaced by blanks)
 };
 
@@ -77,6 +78,9 @@ void writeEvent(QTextStream &out, const Event &e) {
         break;
     case EventKind::BookingClosed:
         words << e.booking << e.status;
+        break;
+    case EventKind::Move:
+        words << e.checkIn << e.fromRoom << e.room;
         break;
     case EventKind::Error:
         words << QString(e.text)
@@ -144,6 +148,11 @@ QList<Event> readEvents(const QString &path, const QString &worker, QStringList 
             case EventKind::BookingClosed:
                 e.booking = w[1];
                 e.status = w[2];
+                break;
+            case EventKind::Move:
+                e.checkIn = w[1];
+                e.fromRoom = w[2];
+                e.room = w[3];
                 break;
             case EventKind::Error:
                 e.text = w.mid(1).join(QLatin1Char(' '));

@@ -9,16 +9,17 @@
 
 namespace lumvard::soak {
 
-enum class EventKind { Reserve, Cancel, CheckIn, TakeUp, Deposit, Settle, Book, BookingClosed, Error };
+enum class EventKind { Reserve, Cancel, CheckIn, TakeUp, Deposit, Settle, Book, BookingClosed, Move, Error };
 
 struct Event {
     EventKind kind = EventKind::Error;
     QString reservation; // Reserve, Cancel, TakeUp
-    QString checkIn;     // CheckIn, TakeUp, Deposit, Settle
+    QString checkIn;     // CheckIn, TakeUp, Deposit, Settle, Move
     QString settlement;  // Settle
     QString booking;     // Book, BookingClosed
     QString status;      // BookingClosed: the booking's new status word
-    QString room;        // all but Deposit, BookingClosed and Error
+    QString room;        // all but Deposit, BookingClosed and Error; Move: the room moved to
+    QString fromRoom;    // Move: the room the stay left
     qint64 cents = 0;    // CheckIn, TakeUp: the deposit taken; Deposit: the amount added
     QString text;        // Error: the operation and its message
     QString source;      // "worker 2 line 14", filled when read

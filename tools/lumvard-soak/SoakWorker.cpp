@@ -1,6 +1,7 @@
 #include "SoakWorker.h"
 #include "SoakBookings.h"
 #include "SoakDatabase.h"
+#include "SoakRooms.h"
 
 #include "SoakLog.h"
 
@@ -67,6 +68,9 @@ private:
     Outcome moveBooking() { return atDesk(MoveABooking); }
     Outcome noShow() { return atDesk(MarkANoShow); }
     Outcome moveDeparture() { return atDesk(MoveAStayDeparture); }
+    Outcome changeRoom() { return atDesk(ChangeAStayRoom); }
+    Outcome closeForRepair() { return atDesk(CloseARoomForRepair); }
+    Outcome reopenAfterRepair() { return atDesk(ReopenARoomAfterRepair); }
 
     // Rooms reading `status` now, as a window's room list shows them.
     QStringList roomsReading(const QString &status);
@@ -124,39 +128,48 @@ WorkerTally Workstation::run() {
         {"move booking", 1, &Workstation::moveBooking},
         {"no-show", 1, &Workstation::noShow},
         {"move departure", 2, &Workstation::moveDeparture},
+        {"change room", 2, &Workstation::changeRoom},
+        {"close for repair", 1, &Workstation::closeForRepair},
+        {"reopen after repair", 1, &Workstation::reopenAfterRepair},
     };
     int total = 0;
     for (const Operation &o : operations)
         total += o.weight;
 
     WorkerTally tally;
+    for (const Operation &o : operations)
+        tally.byOperation.append({QString::fromLatin1(o.name), {}});
     ScopedClock clock(m_plan.clockStart);
     for (int round = 0; round < m_plan.rounds; ++round) {
         clock.set(m_plan.clockStart.addSecs(qint64(round) * m_plan.minutesPerRound * 60));
         int draw = m_random.bounded(total);
-        const Operation *op = &operations[0];
+        int drawn = 0;
         for (const Operation &o : operations) {
-            if (draw < o.weight) {
-                op = &o;
-                break;
-            }
+            if (draw < o.weight) break;
             draw -= o.weight;
+            ++drawn;
         }
+        const Operation *op = &operations[drawn];
+        OperationTally &ofOp = tally.byOperation[drawn].second;
         try {
             switch ((this->*op->run)()) {
             case Outcome::Accepted:
                 ++tally.accepted;
+                ++ofOp.accepted;
                 break;
             case Outcome::Refused:
                 ++tally.refused;
+                ++ofOp.refused;
                 break;
             case Outcome::Idle:
                 ++tally.idle;
+                ++ofOp.idle;
                 break;
             }
         } catch (const std::exception &e) {
             // What the operator would see in the error box: the operation did not go through.
             ++tally.errors;
+            ++ofOp.errors;
             Event ev;
             ev.kind = EventKind::Error;
             ev.text = QStringLiteral("round %1 %2: %3")
@@ -449,6 +462,18 @@ Outcome Workstation::housekeeping() {
 }
 
 } // namespace
+
+QString OperationSummary(const WorkerTally &tally) {
+    QStringList parts;
+    for (const auto &[name, t] : tally.byOperation)
+        parts << QStringLiteral("%1 %2/%3/%4/%5")
+                     .arg(name)
+                     .arg(t.accepted)
+                     .arg(t.refused)
+                     .arg(t.idle)
+                     .arg(t.errors);
+    return parts.join(QStringLiteral(", "));
+}
 
 WorkerTally RunWorker(TFDM &dm, const WorkerPlan &plan, QTextStream &log) {
     Workstation w(dm, plan, log);

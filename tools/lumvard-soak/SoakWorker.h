@@ -4,6 +4,9 @@
 // the operator would, and writes through the data layer the windows use. Every accepted write is
 // logged; a refusal because another workstation was quicker is the expected outcome of a race.
 #include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <QTextStream>
 
 namespace lumvard {
@@ -24,12 +27,19 @@ struct WorkerPlan {
     bool statusDialogAsIs = false;
 };
 
-struct WorkerTally {
+struct OperationTally {
     int accepted = 0;
     int refused = 0; // another workstation changed the room or row first
     int idle = 0;    // nothing to pick for the operation drawn
     int errors = 0;  // a database error or a refusal the operator could not understand
 };
+
+struct WorkerTally : OperationTally {
+    QList<QPair<QString, OperationTally>> byOperation; // in the order of the operations' table
+};
+
+// "reserve 3/1/0/0, ..." (accepted/refused/idle/errors per operation).
+QString OperationSummary(const WorkerTally &tally);
 
 // Runs the rounds on the open data module; events go to `log`, one line each.
 WorkerTally RunWorker(TFDM &dm, const WorkerPlan &plan, QTextStream &log);

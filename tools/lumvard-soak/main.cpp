@@ -5,7 +5,7 @@
 //   lumvard-soak run   [--engine sqlite|postgres] [--workers N] [--rounds N] [--rooms N] [--seed N]
 //                      [--think-ms N] [--keep] [--status-dialog-as-is]
 //   lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...
-//   lumvard-soak race  --engine sqlite|postgres --db FILE|NAME [--scenario NAME] [--rounds N]
+//   lumvard-soak race  --engine sqlite|postgres --db FILE|NAME [--scenario NAME[,NAME...]] [--rounds N]
 //                      (two workstations racing for the room calendar, see SoakRace.h)
 //
 // PostgreSQL is reached through LUMVARD_TEST_PG ("host port user password"); each run creates a
@@ -46,12 +46,13 @@ QTextStream &err() {
 }
 
 int usage(const QString &message) {
-    err() << "lumvard-soak: " << message << "\n"
-          << "usage: lumvard-soak run [--engine sqlite|postgres] [--workers N] [--rounds N] [--rooms N]\n"
-          << "                        [--seed N] [--think-ms N] [--keep] [--status-dialog-as-is]\n"
-          << "       lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...\n"
-          << "       lumvard-soak race --engine sqlite|postgres --db FILE|NAME [--scenario NAME] [--rounds "
-             "N]\n";
+    err()
+        << "lumvard-soak: " << message << "\n"
+        << "usage: lumvard-soak run [--engine sqlite|postgres] [--workers N] [--rounds N] [--rooms N]\n"
+        << "                        [--seed N] [--think-ms N] [--keep] [--status-dialog-as-is]\n"
+        << "       lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...\n"
+        << "       lumvard-soak race --engine sqlite|postgres --db FILE|NAME [--scenario NAME,...] [--rounds "
+           "N]\n";
     err().flush();
     return kUsage;
 }
@@ -176,7 +177,10 @@ int runWorker(const Args &a) {
     plan.clockStart = QDateTime(QDate(2026, 3, 2), QTime(8, 0)).addSecs(qint64(plan.index) * 7 * 60);
     const WorkerTally tally = RunWorker(dm, plan, log);
     QTextStream(stdout) << "worker " << plan.index << ": " << tally.accepted << " accepted, " << tally.refused
-                        << " refused, " << tally.idle << " idle, " << tally.errors << " errors" << Qt::endl;
+                        << " refused, " << tally.idle << " idle, " << tally.errors << " errors" << Qt::endl
+                        << "worker " << plan.index
+                        << " by operation (accepted/refused/idle/errors): " << OperationSummary(tally)
+                        << Qt::endl;
     return 0;
 }
 
@@ -292,15 +296,17 @@ int runCheck(const Args &a) {
 // The races: an orchestrator and its two sides.
 int runRace(const Args &a) {
     const auto engine = engineNamed(a.parser.value(a.engine));
-    const QString scenario = a.parser.value(a.scenario);
+    const QStringList scenarios = a.parser.value(a.scenario).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const auto rounds = a.parser.isSet(a.rounds) ? a.number(a.rounds, 1, 0) : std::optional<qint64>(6);
-    if (!engine || !a.parser.isSet(a.db) || !rounds ||
-        (!scenario.isEmpty() && !RaceScenarios().contains(scenario)))
+    bool known = true;
+    for (const QString &s : scenarios)
+        known = known && RaceScenarios().contains(s);
+    if (!engine || !a.parser.isSet(a.db) || !rounds || !known)
         return usage(QStringLiteral("race: --engine and --db are needed; scenarios: %1")
                          .arg(RaceScenarios().join(QStringLiteral(", "))));
     if (*engine == platform::Engine::PostgreSQL && !serverFromEnvironment())
         return setupFailure(QStringLiteral("LUMVARD_TEST_PG is not set"));
-    return RunRace(QCoreApplication::applicationFilePath(), *engine, a.parser.value(a.db), scenario,
+    return RunRace(QCoreApplication::applicationFilePath(), *engine, a.parser.value(a.db), scenarios,
                    int(*rounds));
 }
 

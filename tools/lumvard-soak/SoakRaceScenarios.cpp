@@ -1,0 +1,422 @@
+#include "SoakRaceScenarios.h"
+
+#include "SoakDatabase.h"
+
+#include "data/AdvanceBookings.h"
+#include "data/DM.h"
+#include "data/DepositSupplement.h"
+#include "data/ReservationTakeUp.h"
+#include "data/RoomChange.h"
+#include "data/RoomNights.h"
+#include "data/RoomStatus.h"
+#include "foundation/Clock.h"
+#include "platform/Command.h"
+
+#include <QSqlQuery>
+
+namespace lumvard::soak {
+
+namespace {
+
+const QDate kToday = kRaceToday;
+const QString kRoom = QStringLiteral("0101");
+const QString kFirst = QStringLiteral("00000001");  // the reservation, booking or stay a round starts with
+const QString kSecond = QStringLiteral("00000002"); // a second stay
+const QString kSideGuest[] = {QStringLiteral("甲客"), QStringLiteral("乙客")};
+const QString kStartGuest = QStringLiteral("预客");
+const QString kStayGuest[] = {QStringLiteral("住客一"), QStringLiteral("住客二")};
+const QString kOperator = QStringLiteral("1001");
+
+QString roomNo(int n) {
+    return QStringLiteral("01%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// --- Start rows -------------------------------------------------------------------------------------
+
+void run(platform::Connection &db, const QString &sql, const QVariantMap &params = {}) {
+    platform::Command::run(db, sql, params);
+}
+
+void holdNights(platform::Connection &db, const QString &room, const QDate &from, int nights,
+                const QString &kind, const QString &holder) {
+    for (int i = 0; i < nights; ++i)
+        run(db,
+            QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values (:room, :night, "
+                           ":kind, :holder)"),
+            {{QStringLiteral("room"), room},
+             {QStringLiteral("night"), NightText(from.addDays(i))},
+             {QStringLiteral("kind"), kind},
+             {QStringLiteral("holder"), holder}});
+}
+
+void setStatus(platform::Connection &db, const QString &room, const QString &status) {
+    run(db, QStringLiteral("Update FJK set F103_04=:status Where F103_01=:room"),
+        {{QStringLiteral("status"), status}, {QStringLiteral("room"), room}});
+}
+
+const QDateTime kMadeAt(kToday, QTime(9, 0));
+
+QStringList noStart(platform::Connection &) {
+    return {};
+}
+
+QStringList startReservation(platform::Connection &db) {
+    run(db,
+        QStringLiteral(
+            "Insert into KRYDK (F106_01, F106_02, F106_03, F106_04, F106_11, F106_13) values (:no, "
+            ":type, :room, :guest, :at, :open)"),
+        {{QStringLiteral("no"), kFirst},
+         {QStringLiteral("type"), QStringLiteral("散客")},
+         {QStringLiteral("room"), kRoom},
+         {QStringLiteral("guest"), kStartGuest},
+         {QStringLiteral("at"), kMadeAt},
+         {QStringLiteral("open"), kOpen}});
+    setStatus(db, kRoom, RoomStatusWord::Reserved);
+    holdNights(db, kRoom, kToday, 1, NightKind::Reservation, kFirst);
+    return {QStringLiteral("RESERVE\t%1\t%2").arg(kFirst, kRoom)};
+}
+
+QStringList startBooking(platform::Connection &db) {
+    run(db,
+        QStringLiteral(
+            "Insert into YDDK (F109_01, F109_02, F109_03, F109_04, F109_10, F109_11, F109_13) values "
+            "(:no, :room, :arrival, :guest, :departure, :open, :at)"),
+        {{QStringLiteral("no"), kFirst},
+         {QStringLiteral("room"), kRoom},
+         {QStringLiteral("arrival"), NightText(kToday)},
+         {QStringLiteral("guest"), kStartGuest},
+         {QStringLiteral("departure"), NightText(kToday.addDays(3))},
+         {QStringLiteral("open"), BookingStatus::Open},
+         {QStringLiteral("at"), kMadeAt}});
+    holdNights(db, kRoom, kToday, 3, NightKind::Booking, kFirst);
+    return {QStringLiteral("BOOK\t%1\t%2").arg(kFirst, kRoom)};
+}
+
+// An open stay checked in this morning for three nights.
+QString startStay(platform::Connection &db, const QString &no, const QString &room, const QString &guest) {
+    run(db,
+        QStringLiteral("Insert into RZK (F104_01, F104_02, F104_03, F104_04, F104_05, F104_06, F104_07, "
+                       "F104_08, F104_09, F104_14, F104_15, F104_16) values (:no, :room, :cat, 120, 1, 120, "
+                       "200, 320, :guest, :op, :at, :open)"),
+        {{QStringLiteral("no"), no},
+         {QStringLiteral("room"), room},
+         {QStringLiteral("cat"), QStringLiteral("标准间")},
+         {QStringLiteral("guest"), guest},
+         {QStringLiteral("op"), kOperator},
+         {QStringLiteral("at"), kMadeAt},
+         {QStringLiteral("open"), kOpen}});
+    setStatus(db, room, RoomStatusWord::Occupied);
+    holdNights(db, room, kToday, 3, NightKind::Stay, no);
+    return QStringLiteral("CHECKIN\t%1\t%2\t200.00").arg(no, room);
+}
+
+QStringList startOneStay(platform::Connection &db) {
+    return {startStay(db, kFirst, kRoom, kStayGuest[0])};
+}
+
+QStringList startTwoStays(platform::Connection &db) {
+    return {startStay(db, kFirst, roomNo(1), kStayGuest[0]),
+            startStay(db, kSecond, roomNo(2), kStayGuest[1])};
+}
+
+// --- What a side picks ------------------------------------------------------------------------------
+
+CheckIn checkInFor(TFDM &dm, const QString &guest, const QDate &leave, const QString &room = kRoom) {
+    CheckIn c;
+    c.number = NextCheckInNumber(dm);
+    c.room = room;
+    QSqlQuery q = dm.DBConn.run(QStringLiteral("Select F103_02, F103_05 From FJK Where F103_01=:room"),
+                                {{QStringLiteral("room"), room}});
+    if (q.next()) {
+        c.category = q.value(0).toString().trimmed();
+        c.standardPrice = q.value(1).toDouble();
+    }
+    q.finish();
+    c.actualPrice = ActualPrice(c.standardPrice, 1);
+    c.deposit = 200;
+    c.guest = guest;
+    c.documentType = QStringLiteral("身份证");
+    c.operatorCode = kOperator;
+    c.checkedInAt = Now();
+    c.plannedDeparture = leave;
+    return c;
+}
+
+Event checkInEvent(const CheckIn &c) {
+    Event e;
+    e.kind = EventKind::CheckIn;
+    e.checkIn = c.number;
+    e.room = c.room;
+    e.cents = toCents(c.deposit);
+    return e;
+}
+
+Event closedEvent(const QString &booking, const QString &status) {
+    Event e;
+    e.kind = EventKind::BookingClosed;
+    e.booking = booking;
+    e.status = status;
+    return e;
+}
+
+RaceWrite bookingOf(TFDM &dm, const QString &room, const QDate &arrival, const QDate &departure, int side) {
+    Booking b;
+    b.room = room;
+    b.arrival = arrival;
+    b.departure = departure;
+    b.guest = kSideGuest[side];
+    b.phone = QStringLiteral("13900000000");
+    b.operatorCode = kOperator;
+    b.madeAt = Now();
+    b.price = 120;
+    return [&dm, b] {
+        QList<Booking> bookings{b};
+        MakeBookings(dm, bookings);
+        Event e;
+        e.kind = EventKind::Book;
+        e.booking = bookings.first().number;
+        e.room = bookings.first().room;
+        return Reply{true, {}, {e}};
+    };
+}
+
+// A walk-in from today for three nights.
+RaceWrite walkInPick(TFDM &dm, int side, const QString &room = kRoom) {
+    CheckIn c = checkInFor(dm, kSideGuest[side], kToday.addDays(3), room);
+    return [&dm, c]() mutable {
+        if (!RegisterCheckIn(dm, c)) return Reply{false, kRoomStatusChangedMessage, {}};
+        return Reply{true, {}, {checkInEvent(c)}};
+    };
+}
+
+RaceWrite takeUpPick(TFDM &dm) {
+    const std::optional<OpenReservation> r = FindOpenReservation(dm.DBConn, kRoom);
+    if (!r) throw Error(QStringLiteral("no open reservation of %1 to take up").arg(kRoom));
+    CheckIn c = checkInFor(dm, r->guest, kToday.addDays(3));
+    return [&dm, c, no = r->number]() mutable {
+        if (!TakeUpReservation(dm, no, c)) return Reply{false, kRoomStatusChangedMessage, {}};
+        Event e = checkInEvent(c);
+        e.kind = EventKind::TakeUp;
+        e.reservation = no;
+        return Reply{true, {}, {e}};
+    };
+}
+
+RaceWrite cancelPick(TFDM &dm) {
+    if (!ReadBooking(dm.DBConn, kFirst)) throw Error(QStringLiteral("no booking %1").arg(kFirst));
+    return [&dm] {
+        if (!CancelBooking(dm.DBConn, kFirst)) return Reply{false, kBookingChangedMessage, {}};
+        return Reply{true, {}, {closedEvent(kFirst, BookingStatus::Cancelled)}};
+    };
+}
+
+// The arrivals list's check-in of the booking: its guest, to its departure.
+RaceWrite bookingCheckInPick(TFDM &dm) {
+    const std::optional<Booking> seen = ReadBooking(dm.DBConn, kFirst);
+    if (!seen) throw Error(QStringLiteral("no booking %1").arg(kFirst));
+    CheckIn c = checkInFor(dm, seen->guest, seen->departure);
+    return [&dm, c]() mutable {
+        if (!CheckInBooking(dm, kFirst, c)) return Reply{false, kBookingChangedMessage, {}};
+        return Reply{true, {}, {checkInEvent(c), closedEvent(kFirst, BookingStatus::CheckedIn)}};
+    };
+}
+
+// "换房" of the stay as the chart shows it (its room read now) to `to`, keeping the stay's price or
+// taking the new room's.
+RaceWrite roomChangePick(TFDM &dm, const QString &stay, const QString &to, bool takeNewPrice = false) {
+    QSqlQuery q = dm.DBConn.run(QStringLiteral("Select F104_02 From RZK Where F104_01=:no and F104_16=:open"),
+                                {{QStringLiteral("no"), stay}, {QStringLiteral("open"), kOpen}});
+    const QString from = q.next() ? q.value(0).toString().trimmed() : QString();
+    q.finish();
+    if (from.isEmpty()) throw Error(QStringLiteral("no open stay %1").arg(stay));
+    return [&dm, change = RoomChange{stay, from, to, takeNewPrice, kOperator, Now()}] {
+        if (!ChangeStayRoom(dm.DBConn, change)) return Reply{false, kRoomStatusChangedMessage, {}};
+        Event e;
+        e.kind = EventKind::Move;
+        e.checkIn = change.checkInNo;
+        e.fromRoom = change.fromRoom;
+        e.room = change.toRoom;
+        return Reply{true, {}, {e}};
+    };
+}
+
+// "补交": 50 more on the deposit shown.
+RaceWrite supplementPick(TFDM &dm, const QString &stay) {
+    QSqlQuery q = dm.DBConn.run(QStringLiteral("Select F104_07 From RZK Where F104_01=:no"),
+                                {{QStringLiteral("no"), stay}});
+    const double seen = q.next() ? q.value(0).toDouble() : 0;
+    q.finish();
+    return [&dm, stay, seen] {
+        if (!SupplementDeposit(dm.DBConn, stay, seen, 50, QStringLiteral("现金"), kOperator))
+            return Reply{false, kRoomStatusChangedMessage, {}};
+        Event e;
+        e.kind = EventKind::Deposit;
+        e.checkIn = stay;
+        e.cents = toCents(50);
+        return Reply{true, {}, {e}};
+    };
+}
+
+RaceWrite closeForRepairPick(TFDM &dm, const QDate &from, const QDate &to) {
+    return [&dm, from, to] {
+        CloseForRepair(dm.DBConn, kRoom, from, to);
+        return Reply{true, {}, {}};
+    };
+}
+
+// --- The scenarios ----------------------------------------------------------------------------------
+
+// The number the winner's first event wrote: a booking's or a check-in's.
+QString wonNumber(const QList<Event> &won) {
+    if (won.isEmpty()) return {};
+    return won.first().kind == EventKind::Book ? won.first().booking : won.first().checkIn;
+}
+
+QString taken(const QString &room, const QDate &night, const QString &kind, const QString &holder,
+              const QString &guest) {
+    return NightTakenMessage({room, night, kind, holder, guest});
+}
+
+int noneMustWin(int) {
+    return -1;
+}
+
+// takeup: a booking of tonight, made after the reservation, loses to it; tomorrow's is a fair race.
+QDate takeUpBookedNight(int round) {
+    return round % 2 == 0 ? kToday : kToday.addDays(1);
+}
+
+// movebook: the booking arrives tonight, then tomorrow, and stays to the stay's planned departure.
+QDate moveBookArrival(int round) {
+    return round % 2 == 0 ? kToday : kToday.addDays(1);
+}
+
+const QDate kRepairFrom = kToday.addDays(5), kRepairTo = kToday.addDays(8);
+const QDate kRepairBooked = kToday.addDays(6);
+
+const QList<RaceScenario> kScenarios{
+    // Two bookings of overlapping nights of one room.
+    {QStringLiteral("overlap"), noStart,
+     [](TFDM &dm, int side, int) {
+         const QDate arrival = kToday.addDays(5 + side);
+         return bookingOf(dm, kRoom, arrival, arrival.addDays(3), side);
+     },
+     [](int, int winner, const QList<Event> &won) {
+         return QStringList{
+             taken(kRoom, kToday.addDays(6), NightKind::Booking, wonNumber(won), kSideGuest[winner])};
+     },
+     noneMustWin},
+    // A booking against a walk-in whose stay covers its arrival.
+    {QStringLiteral("walkin"), noStart,
+     [](TFDM &dm, int side, int) {
+         return side == 0 ? bookingOf(dm, kRoom, kToday.addDays(1), kToday.addDays(3), side)
+                          : walkInPick(dm, side);
+     },
+     [](int, int winner, const QList<Event> &won) {
+         const QString kind = winner == 0 ? NightKind::Booking : NightKind::Stay;
+         return QStringList{taken(kRoom, kToday.addDays(1), kind, wonNumber(won), kSideGuest[winner])};
+     },
+     noneMustWin},
+    // The reservation's take-up against a booking of tonight or tomorrow.
+    {QStringLiteral("takeup"), startReservation,
+     [](TFDM &dm, int side, int round) {
+         const QDate night = takeUpBookedNight(round);
+         return side == 0 ? takeUpPick(dm) : bookingOf(dm, kRoom, night, night.addDays(2), side);
+     },
+     [](int round, int winner, const QList<Event> &won) {
+         // Winning, the booking holds its night; losing, it met the stay or (tonight) the reservation.
+         const QDate night = takeUpBookedNight(round);
+         if (winner == 1)
+             return QStringList{taken(kRoom, night, NightKind::Booking, wonNumber(won), kSideGuest[1])};
+         QStringList messages{taken(kRoom, night, NightKind::Stay, wonNumber(won), kStartGuest)};
+         if (night == kToday) messages << taken(kRoom, night, NightKind::Reservation, kFirst, kStartGuest);
+         return messages;
+     },
+     [](int round) { return takeUpBookedNight(round) == kToday ? 0 : -1; }},
+    // The booking's cancellation against its check-in.
+    {QStringLiteral("cancel"), startBooking,
+     [](TFDM &dm, int side, int) { return side == 0 ? cancelPick(dm) : bookingCheckInPick(dm); },
+     [](int, int, const QList<Event> &) { return QStringList{kBookingChangedMessage}; }, noneMustWin},
+    // "换房" of one stay to two different free rooms.
+    {QStringLiteral("move"), startOneStay,
+     [](TFDM &dm, int side, int) { return roomChangePick(dm, kFirst, roomNo(2 + side)); },
+     [](int, int, const QList<Event> &) { return QStringList{kRoomStatusChangedMessage}; }, noneMustWin},
+    // "换房" of two stays into the same free room: the second is told the first holds tonight.
+    {QStringLiteral("moveinto"), startTwoStays,
+     [](TFDM &dm, int side, int) { return roomChangePick(dm, side == 0 ? kFirst : kSecond, roomNo(3)); },
+     [](int, int winner, const QList<Event> &won) {
+         return QStringList{taken(roomNo(3), kToday, NightKind::Stay, wonNumber(won), kStayGuest[winner])};
+     },
+     noneMustWin},
+    // "换房" into a free room against its booking from tonight, then from tomorrow, to the stay's end.
+    {QStringLiteral("movebook"), startOneStay,
+     [](TFDM &dm, int side, int round) {
+         return side == 0 ? roomChangePick(dm, kFirst, roomNo(2))
+                          : bookingOf(dm, roomNo(2), moveBookArrival(round), kToday.addDays(3), side);
+     },
+     [](int round, int winner, const QList<Event> &won) {
+         const QDate night = moveBookArrival(round);
+         if (winner == 0) return QStringList{taken(roomNo(2), night, NightKind::Stay, kFirst, kStayGuest[0])};
+         return QStringList{taken(roomNo(2), night, NightKind::Booking, wonNumber(won), kSideGuest[1])};
+     },
+     noneMustWin},
+    // "换房" into a free room against a walk-in checked into it.
+    {QStringLiteral("movewalkin"), startOneStay,
+     [](TFDM &dm, int side, int) {
+         return side == 0 ? roomChangePick(dm, kFirst, roomNo(2)) : walkInPick(dm, side, roomNo(2));
+     },
+     [](int, int winner, const QList<Event> &won) {
+         if (winner == 0) return QStringList{kRoomStatusChangedMessage};
+         return QStringList{taken(roomNo(2), kToday, NightKind::Stay, wonNumber(won), kSideGuest[1])};
+     },
+     noneMustWin},
+    // "维修" closure of nights against a booking of some of them.
+    {QStringLiteral("repair"), noStart,
+     [](TFDM &dm, int side, int) {
+         return side == 0 ? closeForRepairPick(dm, kRepairFrom, kRepairTo)
+                          : bookingOf(dm, kRoom, kRepairBooked, kRepairBooked.addDays(3), side);
+     },
+     [](int, int winner, const QList<Event> &won) {
+         if (winner == 0) return QStringList{taken(kRoom, kRepairBooked, NightKind::Repair, kRoom, {})};
+         return QStringList{taken(kRoom, kRepairBooked, NightKind::Booking, wonNumber(won), kSideGuest[1])};
+     },
+     noneMustWin},
+    // "换房" at the new room's price against "补交" of the stay's deposit: both come through, and the
+    // stay's total is its new price plus all of its deposit.
+    {QStringLiteral("movedeposit"), startOneStay,
+     [](TFDM &dm, int side, int) {
+         return side == 0 ? roomChangePick(dm, kFirst, roomNo(2), true) : supplementPick(dm, kFirst);
+     },
+     nullptr, noneMustWin, true},
+    // "换房" of two stays into two different free rooms: nothing to refuse, both come through.
+    {QStringLiteral("moveapart"), startTwoStays,
+     [](TFDM &dm, int side, int) {
+         return roomChangePick(dm, side == 0 ? kFirst : kSecond, roomNo(3 + side));
+     },
+     nullptr, noneMustWin, true},
+};
+
+} // namespace
+
+const QList<RaceScenario> &RaceScenarioTable() {
+    return kScenarios;
+}
+
+const RaceScenario *FindRaceScenario(const QString &name) {
+    for (const RaceScenario &s : kScenarios)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+QStringList StartRound(platform::Connection &db, const RaceScenario &scenario) {
+    platform::Transaction t(db);
+    for (const char *table : {"FJRQK", "YDDK", "RZK", "KRYDK", "KRXFK", "JLXGK"})
+        run(db, QStringLiteral("Delete From ") + QString::fromLatin1(table));
+    run(db, QStringLiteral("Update FJK set F103_04=:vacant"),
+        {{QStringLiteral("vacant"), RoomStatusWord::Vacant}});
+    const QStringList log = scenario.start(db);
+    t.commit();
+    return log;
+}
+
+} // namespace lumvard::soak
