@@ -152,7 +152,7 @@ ChartPageMeasures RoomChartReport::measures() const {
     const int fit = qMax(1, int(std::floor(across / qMax(kMinDay, day))));
     m.daysPerPage = ShareEvenly(chart.days, fit).first();
     m.dayWidth = qMin(kMaxDay, across / qMax(1, m.daysPerPage));
-    const double down = paperSize().height() - kBottom - layHeaderHeight() - headHeight() - 2 * rowHeight();
+    const double down = paperSize().height() - kBottom - gridTop() - headHeight() - 2 * rowHeight();
     m.roomsPerPage = qMax(1, int(std::floor(down / rowHeight())));
     return m;
 }
@@ -167,8 +167,7 @@ LaidOutReport RoomChartReport::layout() {
     out.title = title();
     out.paperMm = paperSize();
     const ChartPageMeasures m = measures();
-    const QList<ChartPageSpan> spans =
-        ChartPages(int(m_model.chart().rooms.size()), m_model.chart().days, m.roomsPerPage, m.daysPerPage);
+    const QList<ChartPageSpan> spans = pages();
     for (int i = 0; i < spans.size(); ++i) {
         out.pages.append(LaidOutPage());
         layPage(out.pages.last(), spans[i], m);
@@ -178,7 +177,7 @@ LaidOutReport RoomChartReport::layout() {
     return out;
 }
 
-double RoomChartReport::layHeaderHeight() {
+double RoomChartReport::gridTop() {
     return kTop + 14 + BandedReport::lineHeight(font(9)) + 2;
 }
 
@@ -228,7 +227,7 @@ void RoomChartReport::layPage(LaidOutPage &page, const ChartPageSpan &span,
     const double row = rowHeight();
     const double left = kLeft;
     const double roomColumn = m.roomWidth + m.categoryWidth + m.priceWidth;
-    const double top = layHeaderHeight();
+    const double top = gridTop();
     const double summaryTop = top + headHeight();
     const double roomsTop = summaryTop + 2 * row;
     const double right = left + roomColumn + span.days * m.dayWidth;

@@ -50,7 +50,7 @@ public:
 private:
     void layPage(platform::LaidOutPage &page, const ChartPageSpan &span, const ChartPageMeasures &m) const;
     void layHeader(platform::LaidOutPage &page) const;
-    static double layHeaderHeight(); // the grid's top, mm from the paper's edge
+    static double gridTop(); // mm from the paper's top edge, below the page's titles
     const RoomChartModel &m_model;
     QString m_house;
     QString m_filters;
