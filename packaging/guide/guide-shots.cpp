@@ -4,6 +4,7 @@
 // after another opened from the menu and its first room picked, as an operator would see them.
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "foundation/Clock.h"
 #include "foundation/XFuncs.h"
 #include "shell/Main.h"
 
@@ -11,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -34,6 +36,20 @@ void pickFirstRoom(QWidget *window) {
     const QModelIndex first = grid->model()->index(0, 0);
     grid->setCurrentIndex(first);
     emit grid->doubleClicked(first);
+}
+
+// The figures of last month, scrolled to its last days and the total row under them.
+void lastMonth(QWidget *window) {
+    const QDate first = QDate(Today().year(), Today().month(), 1).addMonths(-1);
+    auto *from = window->findChild<QDateEdit *>(QStringLiteral("DTP1"));
+    auto *to = window->findChild<QDateEdit *>(QStringLiteral("DTP2"));
+    auto *query = window->findChild<QAbstractButton *>(QStringLiteral("BQuery"));
+    auto *grid = window->findChild<QAbstractItemView *>(QStringLiteral("KpiGrid"));
+    if (!from || !to || !query || !grid) return;
+    from->setDate(first);
+    to->setDate(first.addMonths(1).addDays(-1));
+    query->click();
+    grid->scrollToBottom();
 }
 
 } // namespace
@@ -63,7 +79,8 @@ int main(int argc, char **argv) {
         const char *item;
         const char *file;
         bool pick;
-        const char *press = nullptr; // object name of the button to press after opening
+        const char *press = nullptr;             // object name of the button to press after opening
+        void (*then)(QWidget *window) = nullptr; // what the operator does next
     } shots[] = {
         {"N40", "rooms-add.png", false},
         {"MenuItem13", "road-1-reserve.png", true},
@@ -77,6 +94,7 @@ int main(int argc, char **argv) {
         {"NAdvBook", "advance-booking.png", true},
         {"NAdvQuery", "query-bookings.png", false, "BQuery"},
         {"NArrivals", "arrivals.png", false},
+        {"NRoomChart", "room-calendar.png", false},
         {"N44", "query-checkins.png", false, "BQuery"},
         {"N47", "journal-income.png", false, "BQuery"},
         {"PDA1", "report-day-reservations.png", false, "TeThemeButton1"},
@@ -84,6 +102,7 @@ int main(int argc, char **argv) {
         {"N53", "chart-rooms.png", false, "TeThemeButton1"},
         {"N54", "chart-days.png", false, "TeThemeButton1"},
         {"N55", "chart-months.png", false, "TeThemeButton1"},
+        {"NKpi", "kpi.png", false, nullptr, lastMonth},
         {"N57", "operators.png", false},
         {"N59", "backup.png", false},
     };
@@ -101,6 +120,7 @@ int main(int argc, char **argv) {
             if (auto *button = sub->widget()->findChild<QAbstractButton *>(QString::fromLatin1(shot.press)))
                 button->click();
         }
+        if (shot.then) shot.then(sub->widget());
         settle();
         main.grab().save(out.filePath(QString::fromLatin1(shot.file)));
         ++written;

@@ -3,6 +3,7 @@
 #include "bookings/AdvBook.h"
 #include "bookings/AdvQuery.h"
 #include "bookings/BookingCancel.h"
+#include "bookings/RoomChartPrint.h"
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/RoomChange.h"
@@ -12,6 +13,7 @@
 #include "frontdesk/DJroom.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
+#include "platform/gui/GridServices.h"
 #include "platform/gui/WindowOpener.h"
 #include "rooms/RZZL.h"
 
@@ -36,6 +38,11 @@ namespace lumvard::bookings {
 namespace {
 
 const QString kAll = QStringLiteral("全部");
+
+// A filter's choice; empty for "全部".
+QString filterOf(const QComboBox *c) {
+    return c->currentIndex() <= 0 ? QString() : c->currentText();
+}
 
 QString md(const QDate &d) {
     return d.toString(QStringLiteral("MM-dd"));
@@ -124,8 +131,7 @@ TFRoomChart::TFRoomChart(QWidget *parent)
     Legend = platform::Named(new QWidget, QStringLiteral("Legend"));
     auto *legend = new QHBoxLayout(Legend);
     legend->setContentsMargins(6, 0, 6, 0);
-    for (const QString &word : {NightKind::Stay, NightKind::Booking, NightKind::Reservation,
-                                NightKind::Repair, RoomStatusWord::Cleaning, RoomStatusWord::Repair}) {
+    for (const QString &word : RoomChartModel::legendWords()) {
         auto *swatch = new QLabel(word);
         swatch->setAlignment(Qt::AlignCenter);
         swatch->setMinimumWidth(56);
@@ -153,7 +159,7 @@ TFRoomChart::TFRoomChart(QWidget *parent)
     layout->addWidget(ChartView, 1);
 
     connect(BSX, &QToolButton::clicked, this, platform::Guarded(this, &TFRoomChart::BSXClick));
-    BPrint->setEnabled(false); // the chart's landscape print is still to come
+    connect(BPrint, &QToolButton::clicked, this, platform::Guarded(this, &TFRoomChart::BPrintClick));
     connect(TeThemeSpeedButton4, &QToolButton::clicked, this, [this] { platform::CloseWindow(this); });
     connect(ChartView, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { runGuarded([&] { ChartViewDblClick(index); }); });
@@ -184,27 +190,26 @@ void TFRoomChart::FirstShow() {
 }
 
 void TFRoomChart::BSXClick() {
-    auto filter = [](QComboBox *c) { return c->currentIndex() <= 0 ? QString() : c->currentText(); };
-    m_model->setChart(
-        ReadRoomChart(FDM().DBConn, DTFrom->date(), SpinDays->value(), filter(LCCombox), filter(LBCombox)),
-        Today());
+    m_model->setChart(ReadRoomChart(FDM().DBConn, DTFrom->date(), SpinDays->value(), filterOf(LCCombox),
+                                    filterOf(LBCombox)),
+                      Today());
     applySpans();
+}
+
+void TFRoomChart::BPrintClick() {
+    // The chart as shown: the rooms and days last read, under the filters they were read with.
+    QStringList filters;
+    if (!filterOf(LCCombox).isEmpty()) filters << QStringLiteral("楼层:%1").arg(filterOf(LCCombox));
+    if (!filterOf(LBCombox).isEmpty()) filters << QStringLiteral("类别:%1").arg(filterOf(LBCombox));
+    RoomChartReport report(*m_model, AppContext().OrgName, filters.join(QStringLiteral("  ")));
+    platform::PreviewReport(report, report.pages().size() >= kLongChartPrint, this);
 }
 
 void TFRoomChart::applySpans() {
     ChartView->clearSpans();
-    const RoomChart &chart = m_model->chart();
-    for (int r = 0; r < chart.rooms.size(); ++r) {
-        int start = 0;
-        for (int d = 1; d <= chart.days; ++d) {
-            const HeldNight &first = chart.at(r, start);
-            const bool same = d < chart.days && !first.kind.isEmpty() && chart.at(r, d).kind == first.kind &&
-                              chart.at(r, d).holder == first.holder;
-            if (same) continue;
-            if (d - start > 1 && !first.kind.isEmpty()) ChartView->setSpan(r + 1, start, 1, d - start);
-            start = d;
-        }
-    }
+    for (int r = 0; r < m_model->chart().rooms.size(); ++r)
+        for (const ChartBar &bar : m_model->barsOf(r))
+            if (bar.days > 1) ChartView->setSpan(r + 1, bar.first, 1, bar.days);
 }
 
 QModelIndex TFRoomChart::cellOf(const QString &room, const QDate &day) const {

@@ -5,7 +5,8 @@
 // day's free rooms and occupancy. From here the operator books a free night, opens a booking or a
 // stay, cancels, checks in or moves a booking (also by dragging its bar), moves a stay to another room
 // from today on ("换房") and closes free nights for repair. Every write goes through data/, from the
-// state the chart shows; the chart is read again after each.
+// state the chart shows; the chart is read again after each. "打印" prints the chart as shown
+// (bookings/RoomChartPrint).
 #include "bookings/RoomChartModel.h"
 #include "data/AdvanceBookings.h"
 
@@ -56,6 +57,7 @@ public:
     RoomChartModel *model() const { return m_model; }
 
     void BSXClick();
+    void BPrintClick(); // the chart as shown, on landscape pages, through the print preview
     // The cell of a room and day (invalid when the chart does not show it).
     QModelIndex cellOf(const QString &room, const QDate &day) const;
 

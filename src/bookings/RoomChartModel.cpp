@@ -33,6 +33,26 @@ const HeldNight *RoomChartModel::nightAt(const QModelIndex &index) const {
     return &m_chart.at(index.row() - 1, index.column());
 }
 
+QList<ChartBar> RoomChartModel::barsOf(int room) const {
+    QList<ChartBar> bars;
+    if (room < 0 || room >= m_chart.rooms.size()) return bars;
+    int start = 0;
+    for (int d = 1; d <= m_chart.days; ++d) {
+        const HeldNight &first = m_chart.at(room, start);
+        const bool same = d < m_chart.days && !first.kind.isEmpty() &&
+                          m_chart.at(room, d).kind == first.kind &&
+                          m_chart.at(room, d).holder == first.holder;
+        if (same) continue;
+        if (!first.kind.isEmpty()) bars << ChartBar{start, d - start};
+        start = d;
+    }
+    return bars;
+}
+
+QString RoomChartModel::occupancyText(int column) const {
+    return QStringLiteral("%1%").arg(m_chart.occupancyPercent(column), 0, 'f', 0);
+}
+
 int RoomChartModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_chart.rooms.size()) + 1;
 }
@@ -51,6 +71,11 @@ QColor RoomChartModel::colorOf(const QString &word) {
     return {};
 }
 
+QStringList RoomChartModel::legendWords() {
+    return {NightKind::Stay,   NightKind::Booking,       NightKind::Reservation,
+            NightKind::Repair, RoomStatusWord::Cleaning, RoomStatusWord::Repair};
+}
+
 QString RoomChartModel::dayTitle(const QDate &day) {
     static const char *const names[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
     return day.toString(QStringLiteral("MM-dd ")) + QString::fromUtf8(names[day.dayOfWeek() - 1]);
@@ -61,9 +86,9 @@ QVariant RoomChartModel::data(const QModelIndex &index, int role) const {
     const QDate day = dayOf(index.column());
     if (index.row() == 0) {
         if (role == Qt::DisplayRole)
-            return QStringLiteral("空%1 %2%")
+            return QStringLiteral("空%1 %2")
                 .arg(m_chart.freeRooms(index.column()))
-                .arg(m_chart.occupancyPercent(index.column()), 0, 'f', 0);
+                .arg(occupancyText(index.column()));
         if (role == Qt::BackgroundRole) return kSummaryTint;
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
         return {};

@@ -12,6 +12,12 @@ namespace lumvard::bookings {
 
 inline constexpr int kHolderRole = Qt::UserRole + 1;
 
+// A run of a room's nights held by one holder: one bar, its guest's name once.
+struct ChartBar {
+    int first = 0; // the day (column) it starts on in the chart
+    int days = 0;
+};
+
 class RoomChartModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -25,6 +31,10 @@ public:
     // The night of a cell of a room row; nullptr for the summary row or outside.
     const HeldNight *nightAt(const QModelIndex &index) const;
     QDate dayOf(int column) const { return m_chart.from.addDays(column); }
+    // The bars of a room (its index among the chart's rooms, model row - 1), in day order.
+    QList<ChartBar> barsOf(int room) const;
+    // A day's occupancy as the summary shows it: "29%".
+    QString occupancyText(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -33,6 +43,8 @@ public:
 
     // The colour of a kind word (also of "打扫中" / "修理中"), as the legend shows it.
     static QColor colorOf(const QString &word);
+    // The legend's words, in its order.
+    static QStringList legendWords();
     // "12-20 周日"
     static QString dayTitle(const QDate &day);
 

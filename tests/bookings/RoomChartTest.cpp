@@ -1,9 +1,11 @@
 // "房态日历": the chart's cells, bars and summary, and what the operator does from it: dragging and
 // cancelling a booking, closing nights for repair and moving a stay to another room, each refused by
-// name (nothing written) when the chart no longer shows what the database holds.
+// name (nothing written) when the chart no longer shows what the database holds; its print.
 #include "bookings/RoomChart.h"
 
 #include "bookings/BookingsFixture.h"
+#include "bookings/RoomChartPrint.h"
+#include "platform/gui/GridServices.h"
 #include "support/ScriptedMessages.h"
 #include "support/WindowFixture.h"
 
@@ -206,6 +208,56 @@ TEST_P(RoomChartTest, AStayMovesToAFreeRoomFromToday) {
     EXPECT_EQ(nightsOfRoom("0302"), QStringList({"12-14 入住 00000001", "12-15 入住 00000001"}));
     EXPECT_EQ(cell("0302", 0, Qt::UserRole), NightKind::Stay);
     EXPECT_EQ(cell("0301", 0), QStringLiteral("打扫中")); // free tonight, not ready yet
+}
+
+// The print holds what the window shows: its rooms under the filters and the days last read, even when
+// the date was changed since without "刷新".
+TEST_P(RoomChartTest, PrintsTheChartAsShownOnLandscapePagesThroughThePreview) {
+    openWindow();
+    w->LCCombox->setCurrentText(QStringLiteral("一楼"));
+    w->DTFrom->setDate(today().addDays(30));
+    platform::ScopedPreviewCapture capture;
+    {
+        test::ScriptedMessages none;
+        w->BPrint->click();
+    }
+    ASSERT_EQ(capture.count(), 1);
+    const platform::LaidOutReport &r = capture.last();
+    EXPECT_GT(r.paperMm.width(), r.paperMm.height());
+    ASSERT_EQ(r.pages.size(), 1) << r.texts().join(u' ').toStdString();
+    QStringList rooms, guests;
+    for (const platform::PlacedItem &i : r.pages.first().items) {
+        if (i.name == QStringLiteral("Room")) rooms << i.text;
+        if (i.name == QStringLiteral("Guest")) guests << i.text;
+    }
+    EXPECT_EQ(r.byName(QStringLiteral("House"))->text, QStringLiteral("一号宾馆"));
+    EXPECT_EQ(r.byName(QStringLiteral("Range"))->text, QStringLiteral("2026-12-14 至 2026-12-27"));
+    EXPECT_EQ(r.byName(QStringLiteral("Filters"))->text, QStringLiteral("楼层:一楼"));
+    EXPECT_EQ(rooms, QStringList({QStringLiteral("0101"), QStringLiteral("0102"), QStringLiteral("0103")}));
+    EXPECT_EQ(guests, QStringList({QStringLiteral("王五"), QStringLiteral("李四")}));
+}
+
+// A chart of many pages shows the notice of long work until the preview holds them.
+TEST_P(RoomChartTest, ALongPrintShowsTheNoticeOfLongWork) {
+    {
+        platform::Transaction t(db);
+        for (int i = 1; i <= 150; ++i)
+            addRoom({QStringLiteral("9%1").arg(i, 3, 10, QLatin1Char('0')).toUtf8().constData(), "标准间",
+                     "三楼", "空房间", 150});
+        t.commit();
+    }
+    openWindow();
+    w->SpinDays->setValue(92);
+    w->BSXClick();
+    platform::ScopedPreviewCapture capture;
+    {
+        test::ScriptedMessages m;
+        m.expectNotice(platform::LongPrintNotice());
+        w->BPrint->click();
+        EXPECT_FALSE(m.noticeOnScreen());
+    }
+    ASSERT_EQ(capture.count(), 1);
+    EXPECT_GE(capture.last().pages.size(), bookings::kLongChartPrint);
 }
 
 } // namespace

@@ -163,7 +163,8 @@ const PlacedItem *LaidOutReport::byName(const QString &name) const {
 const PlacedItem *LaidOutReport::byText(const QString &text) const {
     for (const LaidOutPage &p : pages)
         for (const PlacedItem &i : p.items)
-            if (i.kind != ReportItem::Kind::Rule && i.text == text) return &i;
+            if (i.kind != ReportItem::Kind::Rule && i.kind != ReportItem::Kind::Box && i.text == text)
+                return &i;
     return nullptr;
 }
 
@@ -171,7 +172,7 @@ QStringList LaidOutReport::texts() const {
     QStringList out;
     for (const LaidOutPage &p : pages)
         for (const PlacedItem &i : p.items)
-            if (i.kind != ReportItem::Kind::Rule) out << i.text;
+            if (i.kind != ReportItem::Kind::Rule && i.kind != ReportItem::Kind::Box) out << i.text;
     return out;
 }
 
@@ -233,6 +234,15 @@ ReportItem &BandedReport::addRule(ReportBand band, double x, double y, double le
     return i;
 }
 
+ReportItem &BandedReport::addBox(ReportBand band, double x, double y, double widthMm, double heightMm,
+                                 const QColor &fill) {
+    ReportItem &i = add(ReportItem::Kind::Box, band, x, y);
+    i.width = widthMm;
+    i.height = heightMm;
+    i.color = fill;
+    return i;
+}
+
 ReportItem *BandedReport::item(const QString &name) {
     for (auto &i : m_items)
         if (i->name == name) return i.get();
@@ -271,6 +281,7 @@ QString BandedReport::textOf(const ReportItem &item, int detailRow) const {
         text = Now().time().toString(QStringLiteral("hh:mm:ss"));
         break;
     case ReportItem::Kind::Rule:
+    case ReportItem::Kind::Box:
         return {};
     }
     return item.onPrint ? item.onPrint(value, text) : text;
@@ -316,11 +327,14 @@ LaidOutReport BandedReport::layout() {
             p.band = band;
             p.name = item.name;
             p.font = item.font;
+            p.color = item.color;
             p.alignment = item.alignment;
             p.fit = item.width > 0 ? item.fit : TextFit::Overflow;
             const QPointF origin(left + item.position.x(), item.position.y());
             if (item.kind == ReportItem::Kind::Rule) {
                 p.rect = QRectF(origin, QSizeF(item.width, 0));
+            } else if (item.kind == ReportItem::Kind::Box) {
+                p.rect = QRectF(origin, QSizeF(item.width, item.height));
             } else {
                 p.text = textOf(item, detailRow);
                 const double w = item.width > 0 ? item.width : textWidth(item.font, p.text);
@@ -369,22 +383,27 @@ LaidOutReport BandedReport::layout() {
         if (onProgress && ++done % 200 == 0) onProgress();
     }
     placeBand(ReportBand::Summary, -1);
-    if (!m_pageNumbers.isEmpty()) {
-        const double h = lineHeight(m_defaultFont);
-        const double width = out.paperMm.width() - left - m_margins[2];
-        for (int p = 0; p < out.pages.size(); ++p) {
-            PlacedItem number;
-            number.kind = ReportItem::Kind::Label;
-            number.band = ReportBand::Summary;
-            number.name = QStringLiteral("PageNumber");
-            number.text = m_pageNumbers.arg(p + 1).arg(out.pages.size());
-            number.font = m_defaultFont;
-            number.alignment = Qt::AlignHCenter;
-            number.rect = QRectF(left, bottom + 2, width, h);
-            out.pages[p].items.append(number);
-        }
-    }
+    numberPages(out);
     return out;
+}
+
+void BandedReport::numberPages(LaidOutReport &report) const {
+    if (m_pageNumbers.isEmpty()) return;
+    const double left = m_margins[0];
+    const double bottom = report.paperMm.height() - m_margins[3];
+    const double h = lineHeight(m_defaultFont);
+    const double width = report.paperMm.width() - left - m_margins[2];
+    for (int p = 0; p < report.pages.size(); ++p) {
+        PlacedItem number;
+        number.kind = ReportItem::Kind::Label;
+        number.band = ReportBand::Summary;
+        number.name = QStringLiteral("PageNumber");
+        number.text = m_pageNumbers.arg(p + 1).arg(report.pages.size());
+        number.font = m_defaultFont;
+        number.alignment = Qt::AlignHCenter;
+        number.rect = QRectF(left, bottom + 2, width, h);
+        report.pages[p].items.append(number);
+    }
 }
 
 void BandedReport::setDetailRows(int rows, DetailText text) {
@@ -419,14 +438,19 @@ void BandedReport::renderPage(QPainter &painter, const LaidOutReport &report, in
     for (const PlacedItem &item : report.pages[page].items) {
         const QRectF r(item.rect.x() * scale, item.rect.y() * scale, item.rect.width() * scale,
                        item.rect.height() * scale);
+        const QColor ink = item.color.isValid() ? item.color : QColor(Qt::black);
         if (item.kind == ReportItem::Kind::Rule) {
-            QPen pen(Qt::black);
+            QPen pen(ink);
             pen.setWidthF(0.25 * scale);
             painter.setPen(pen);
-            painter.drawLine(r.topLeft(), r.topRight());
+            painter.drawLine(r.topLeft(), r.bottomRight());
             continue;
         }
-        painter.setPen(Qt::black);
+        if (item.kind == ReportItem::Kind::Box) {
+            if (item.color.isValid()) painter.fillRect(r, item.color);
+            continue;
+        }
+        painter.setPen(ink);
         static QHash<QString, QFont> fonts; // finding the installed face is slow
         const QString key = fontKey(item.font);
         auto font = fonts.constFind(key);

@@ -5,12 +5,15 @@
 // once when it has none) and summary (once, after the last detail). Items sit
 // in a band at a position in millimetres from the band's left and top edge: labels, data fields read
 // from a dataset (with an optional print hook that formats the value), the print date and time, and
-// horizontal rules. A text item may overflow its box (receipts), be clipped to it, or wrap inside it
-// (printed lists: the band grows to hold the lines).
+// horizontal rules and filled boxes. A text item may overflow its box (receipts), be clipped to it, or
+// wrap inside it (printed lists: the band grows to hold the lines).
 //
 // Printing first lays the report out (every item's text and place on every page), then one renderer
 // draws that layout on any paint device: the printer behind the modal print preview, a PDF file or an
-// image. Tests install a preview handler that receives the layout instead of the preview window.
+// image. Tests install a preview handler that receives the layout instead of the preview window. A
+// report whose pages are not bands (a chart cut into pages both ways) lays its pages out itself by
+// overriding layout(), and is previewed, printed and saved as every other.
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QPointF>
@@ -49,7 +52,7 @@ struct ReportFont {
 
 class ReportItem {
 public:
-    enum class Kind { Label, Field, PrintDate, PrintTime, Rule };
+    enum class Kind { Label, Field, PrintDate, PrintTime, Rule, Box };
 
     // Formats the printed text. `value` is the field's value (null for other items); `text` is the
     // text as it would print. Returns the text to print.
@@ -57,9 +60,11 @@ public:
 
     Kind kind = Kind::Label;
     ReportBand band = ReportBand::Detail;
-    QString name;     // the design's object name ("DW"), for hooks and tests
-    QPointF position; // mm from the band's left and top edge
-    double width = 0; // mm; rules: their length; text: the box the alignment works in (0: the text's own)
+    QString name;      // the design's object name ("DW"), for hooks and tests
+    QPointF position;  // mm from the band's left and top edge
+    double width = 0;  // mm; rules: their length; text: the box the alignment works in (0: the text's own)
+    double height = 0; // mm; boxes only
+    QColor color;      // the ink of a text or rule (unset: black), the fill of a box
     Qt::Alignment alignment = Qt::AlignLeft;
     TextFit fit = TextFit::Overflow; // Clip and Wrap need a box width
     ReportFont font;
@@ -92,6 +97,10 @@ public:
         onPrint = std::move(hook);
         return *this;
     }
+    ReportItem &coloured(const QColor &c) {
+        color = c;
+        return *this;
+    }
 };
 
 // One item placed on a page: what the renderer draws and what tests inspect.
@@ -99,9 +108,12 @@ struct PlacedItem {
     ReportItem::Kind kind = ReportItem::Kind::Label;
     ReportBand band = ReportBand::Detail;
     QString name;
-    QString text;    // empty for rules
-    QRectF rect;     // mm from the paper's top-left corner (rules: height 0; wrapped text: every line)
+    QString text; // empty for rules and boxes
+    // mm from the paper's top-left corner. A rule is a line along it: across (height 0) or down (width
+    // 0); wrapped text: every line.
+    QRectF rect;
     ReportFont font; // as the layout names it
+    QColor color;    // as ReportItem::color
     Qt::Alignment alignment = Qt::AlignLeft;
     TextFit fit = TextFit::Overflow;
 };
@@ -161,6 +173,8 @@ public:
     ReportItem &addPrintDate(ReportBand band, double x, double y);
     ReportItem &addPrintTime(ReportBand band, double x, double y);
     ReportItem &addRule(ReportBand band, double x, double y, double lengthMm);
+    ReportItem &addBox(ReportBand band, double x, double y, double widthMm, double heightMm,
+                       const QColor &fill);
     ReportItem *item(const QString &name);
 
     // Runs before each layout, like a report's before-print event (e.g. to set a label's text).
@@ -177,7 +191,7 @@ public:
     static double wrappedHeight(const ReportFont &font, const QString &text, double boxWidth);
 
     // The report laid out: runs beforePrint and every print hook; reads datasets without moving them.
-    LaidOutReport layout();
+    virtual LaidOutReport layout();
 
     // Drawing. Each lays the report out once and draws every page.
     void print(QPaintDevice *device);    // a QPrinter, QPdfWriter or any paged device; new pages between
@@ -193,6 +207,10 @@ public:
     // The installed font for a layout's font: the named family when it is installed, else a face of
     // the same kind; Chinese text always falls back to an installed Chinese face.
     static QFont resolveFont(const ReportFont &font);
+
+protected:
+    // The page numbers (setPageNumbers) at the foot of every page of a finished layout.
+    void numberPages(LaidOutReport &report) const;
 
 private:
     ReportItem &add(ReportItem::Kind kind, ReportBand band, double x, double y);

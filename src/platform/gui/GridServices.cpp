@@ -101,18 +101,25 @@ ScopedFileDialogs &ScopedFileDialogs::answer(const QString &path) {
 
 bool PrintGrid(DataGrid *grid, const QString &title, QWidget *parent) {
     if (!grid || grid->gridRowCount() == 0 || previewOpen()) return false;
+    std::unique_ptr<BandedReport> report = GridReport(grid, {AppContext().OrgName, title});
+    return PreviewReport(*report, grid->gridRowCount() >= kLongPrint, parent ? parent : grid->window());
+}
+
+bool PreviewReport(BandedReport &report, bool longWork, QWidget *parent) {
+    if (previewOpen()) return false;
     previewOpen() = true;
     struct Reset {
         ~Reset() { previewOpen() = false; }
     } reset;
-    // A long list takes seconds to lay out and draw: the notice of long work stays up until the
+    // A long report takes seconds to lay out and draw: the notice of long work stays up until the
     // preview holds its pages, and the windows keep being painted meanwhile.
     std::optional<WaitNotice> notice;
-    if (grid->gridRowCount() >= kLongPrint) notice.emplace(LongPrintNotice());
-    std::unique_ptr<BandedReport> report = GridReport(grid, {AppContext().OrgName, title});
-    report->onProgress = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-    report->onPreviewReady = [&notice] { notice.reset(); };
-    report->preview(parent ? parent : grid->window());
+    if (longWork) notice.emplace(LongPrintNotice());
+    report.onProgress = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    report.onPreviewReady = [&notice] { notice.reset(); };
+    report.preview(parent);
+    report.onProgress = nullptr;
+    report.onPreviewReady = nullptr;
     return true;
 }
 

@@ -24,6 +24,7 @@ class QWidget;
 
 namespace lumvard::platform {
 
+class BandedReport;
 class DataGrid;
 
 // ---- File dialogs -------------------------------------------------------------------------------
@@ -64,6 +65,9 @@ private:
 bool PrintGrid(DataGrid *grid, const QString &title, QWidget *parent = nullptr);
 inline constexpr int kLongPrint = 2000;
 QString LongPrintNotice(); // "正在准备打印预览,请稍候..."
+// The print preview of any report, as PrintGrid shows a list's: false when a preview is already open;
+// a long one (`longWork`) shows LongPrintNotice() until the preview holds its pages.
+bool PreviewReport(BandedReport &report, bool longWork, QWidget *parent = nullptr);
 bool IsPrintPreviewOpen();
 
 // Every row the grid holds (not only the selected ones), one per record, under every column the list

@@ -241,6 +241,40 @@ TEST_F(BandedReportTest, ImagesDrawChineseTextAndRulesWhereTheLayoutPutsThem) {
     EXPECT_EQ(inkIn(img, QRectF(150, 10, 50, 18), 100), 0);
 }
 
+// A box in a band is filled with its colour where the band puts it; a coloured text is drawn in its ink.
+TEST_F(BandedReportTest, BoxesAreFilledAndTextsInkedInTheirColours) {
+    BandedReport r;
+    r.setBandHeight(ReportBand::Title, 30);
+    r.addBox(ReportBand::Title, 20, 5, 40, 10, QColor(130, 205, 140)).named(QStringLiteral("B"));
+    r.addLabel(ReportBand::Title, 20, 20, QStringLiteral("周日周日周日"))
+        .named(QStringLiteral("L"))
+        .coloured(QColor(200, 0, 0));
+    const LaidOutReport out = r.layout();
+    const PlacedItem *box = out.byName(QStringLiteral("B"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->rect, QRectF(30, 15, 40, 10));                        // the margins of 10 mm added
+    EXPECT_EQ(out.texts(), QStringList{QStringLiteral("周日周日周日")}); // a box has no text
+    const double dpi = 100;
+    const QImage img = r.renderImage(0, dpi);
+    auto at = [&](double x, double y) {
+        return img.pixelColor(QPointF(x * dpi / 25.4, y * dpi / 25.4).toPoint());
+    };
+    EXPECT_EQ(at(50, 20), QColor(130, 205, 140));
+    EXPECT_EQ(at(75, 20), QColor(Qt::white));
+    int red = 0, black = 0;
+    const QRect text = QRectF(out.byName(QStringLiteral("L"))->rect.topLeft() * dpi / 25.4,
+                              out.byName(QStringLiteral("L"))->rect.size() * dpi / 25.4)
+                           .toAlignedRect();
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 80) ++red;
+            if (qGray(c.rgb()) < 60) ++black;
+        }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(black, 0);
+}
+
 TEST_F(BandedReportTest, PdfFilesHoldTheTextsAndAnUnwritablePathIsReported) {
     fill(2);
     BandedReport r(QStringLiteral("测试"));
