@@ -261,7 +261,7 @@ bool writeReversal(platform::Connection &conn, const QString &number, const QStr
     if (original.kind == PaymentKind::CarriedOver)
         throw Error(QStringLiteral("转入的定金是在两张单据之间移动的,不能冲正!"));
     if (documentMustBeOpen && !lockOpenDocument(conn, original.documentKind, original.documentNo))
-        throw Error(QStringLiteral("收款%1所属的单据已结帐或已关闭,不能冲正,只能更正付款方式!").arg(number));
+        throw Error(kClosedDocumentMessage.arg(number));
     reversal = original;
     reversal.number.clear();
     reversal.at = QDateTime();

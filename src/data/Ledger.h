@@ -100,6 +100,12 @@ void CarryDeposit(platform::Connection &conn, const QString &fromKind, const QSt
 struct CheckIn;
 void RecordCheckInPayments(platform::Connection &conn, const CheckIn &checkIn);
 
+// What the operator is told when a payment (%1) was corrected already, or is itself a correction.
+inline const QString kPaymentCorrectedMessage = QStringLiteral("收款%1已冲正过或本身是冲正,不能再更正!");
+// Why a payment (%1) of a closed document cannot be reversed.
+inline const QString kClosedDocumentMessage =
+    QStringLiteral("收款%1所属的单据已结帐或已关闭,不能冲正,只能更正付款方式!");
+
 // Reverses payment `number` with `reason` (required): a row of the opposite amount, same method,
 // kind "冲正", in one transaction, only while the document it belongs to is open (a stay not settled, a
 // reservation not closed, a booking still "预订"), so a closed document's payments keep adding up to

@@ -84,7 +84,7 @@ void TFSkrbb::correct(const std::function<QString(const Picked &)> &question,
         return;
     }
     if (!written) {
-        ShowInfo(QStringLiteral("收款%1已冲正过或本身是冲正,不能再更正!").arg(p->number));
+        ShowInfo(kPaymentCorrectedMessage.arg(p->number));
         return TeThemeButton1Click();
     }
     ShowInfo(done);

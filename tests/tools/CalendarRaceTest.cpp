@@ -1,7 +1,8 @@
-// Two workstations race for the room calendar (bookings, check-ins, "换房", "维修"), each its own
-// process with its own connection: in every scenario exactly one wins, the other is told the night and
-// its holder (or that the booking or the room changed), the invariants, the room words and the change
-// log hold after every round, and over the rounds each side wins at least once.
+// Two workstations race for the room calendar (bookings, check-ins, "换房", "维修") and the ledger's
+// corrections (a reversal against a checkout or another correction), each its own process with its own
+// connection: in every scenario exactly one wins, the other is told the night and its holder (or that
+// the booking, the room, the stay's account or the payment changed), the invariants, the room words
+// and the change log hold after every round, and over the rounds each side wins at least once.
 #include "support/Engines.h"
 #include "support/ToolRun.h"
 
@@ -16,7 +17,8 @@ using namespace lumvard;
 namespace {
 
 // The scenarios of two writes that must both come through.
-const QStringList kBothWin{QStringLiteral("moveapart"), QStringLiteral("movedeposit")};
+const QStringList kBothWin{QStringLiteral("moveapart"), QStringLiteral("movedeposit"),
+                           QStringLiteral("methodcheckout")};
 
 class CalendarRaceTest : public test::EngineTest {
 protected:
@@ -49,7 +51,11 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
           "side 1 told: 房间0102在03-02已有客人入住(00000001 住客一)",
           "side 0 told: 房间0102在03-03已被预订(00000001 乙客)",
           "side 1 told: 房间0101在03-08已关闭维修,请另选房间或日期!",
-          "side 0 told: 房间0101在03-08已被预订(00000001 乙客)"})
+          "side 0 told: 房间0101在03-08已被预订(00000001 乙客)",
+          // the ledger's corrections
+          "side 0 told: 收款00000001所属的单据已结帐或已关闭,不能冲正,只能更正付款方式!",
+          "side 1 told: 该房间的押金或消费已由其他收银台改变,请刷新后重新选择!",
+          "side 1 told: 收款00000001已冲正过或本身是冲正,不能再更正!"})
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(told))) << told << "\n" << out;
     const QRegularExpression summary(
         QStringLiteral("^(\\w+) on \\w+: 6 rounds, side 0 won (\\d+), side 1 won (\\d+)$"),
@@ -63,11 +69,11 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
         EXPECT_GT(m.captured(3).toInt(), 0) << m.captured(0).toStdString();
         EXPECT_EQ(m.captured(2).toInt() + m.captured(3).toInt(), 6) << m.captured(0).toStdString();
     }
-    EXPECT_EQ(
-        scenarios,
-        QStringList({QStringLiteral("overlap"), QStringLiteral("walkin"), QStringLiteral("takeup"),
-                     QStringLiteral("cancel"), QStringLiteral("move"), QStringLiteral("moveinto"),
-                     QStringLiteral("movebook"), QStringLiteral("movewalkin"), QStringLiteral("repair")}))
+    EXPECT_EQ(scenarios,
+              QStringList({QStringLiteral("overlap"), QStringLiteral("walkin"), QStringLiteral("takeup"),
+                           QStringLiteral("cancel"), QStringLiteral("move"), QStringLiteral("moveinto"),
+                           QStringLiteral("movebook"), QStringLiteral("movewalkin"), QStringLiteral("repair"),
+                           QStringLiteral("reversecheckout"), QStringLiteral("reversetwice")}))
         << out;
     for (const QString &both : kBothWin)
         EXPECT_TRUE(run.out.contains(both + QStringLiteral(" on "))) << out;

@@ -68,12 +68,14 @@ QMap<QString, QString> roomWords(platform::Connection &db) {
 }
 
 // The room words after the round: those at its start, changed only by what the winners logged (a
-// check-in's room "入住房"; a moved stay's old room "打扫中", its new one "入住房").
+// check-in's room "入住房"; a moved stay's old room "打扫中", its new one "入住房"; a settled stay's room
+// "打扫中").
 QStringList roomWordsAfter(platform::Connection &db, QMap<QString, QString> expected,
                            const QList<Event> &won) {
     for (const Event &e : won) {
         if (e.kind == EventKind::CheckIn || e.kind == EventKind::TakeUp)
             expected[e.room] = RoomStatusWord::Occupied;
+        if (e.kind == EventKind::Settle) expected[e.room] = RoomStatusWord::Cleaning;
         if (e.kind == EventKind::Move) {
             expected[e.fromRoom] = RoomStatusWord::Cleaning;
             expected[e.room] = RoomStatusWord::Occupied;

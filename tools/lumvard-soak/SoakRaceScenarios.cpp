@@ -3,8 +3,10 @@
 #include "SoakDatabase.h"
 
 #include "data/AdvanceBookings.h"
+#include "data/Checkout.h"
 #include "data/DM.h"
 #include "data/DepositSupplement.h"
+#include "data/Ledger.h"
 #include "data/ReservationTakeUp.h"
 #include "data/RoomChange.h"
 #include "data/RoomNights.h"
@@ -112,6 +114,26 @@ QString startStay(platform::Connection &db, const QString &no, const QString &ro
 
 QStringList startOneStay(platform::Connection &db) {
     return {startStay(db, kFirst, kRoom, kStayGuest[0])};
+}
+
+// The stay with its deposit in the ledger, as the check-in window writes it: payment kFirst.
+QStringList startPaidStay(platform::Connection &db) {
+    const QString line = startStay(db, kFirst, kRoom, kStayGuest[0]);
+    run(db,
+        QStringLiteral(
+            "Insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
+            "F111_08, F111_09, F111_10) values (:no, :at, :op, :kind, :method, 200, :room, :guest, "
+            ":doc, :stay)"),
+        {{QStringLiteral("no"), kFirst},
+         {QStringLiteral("at"), kMadeAt},
+         {QStringLiteral("op"), kOperator},
+         {QStringLiteral("kind"), PaymentKind::StayDeposit},
+         {QStringLiteral("method"), QStringLiteral("现金")},
+         {QStringLiteral("room"), kRoom},
+         {QStringLiteral("guest"), kStayGuest[0]},
+         {QStringLiteral("doc"), LedgerDocument::Stay},
+         {QStringLiteral("stay"), kFirst}});
+    return {line};
 }
 
 QStringList startTwoStays(platform::Connection &db) {
@@ -264,6 +286,52 @@ RaceWrite closeForRepairPick(TFDM &dm, const QDate &from, const QDate &to) {
     };
 }
 
+// 收款日报表's correction of payment kFirst: its reversal, or (with a method) paid by that method.
+RaceWrite correctPaymentPick(TFDM &dm, const QString &method = {}) {
+    return [&dm, method]() {
+        platform::Connection &conn = dm.DBConn;
+        try {
+            const bool done =
+                method.isEmpty()
+                    ? ReversePayment(conn, kFirst, QStringLiteral("录错"), kOperator)
+                    : ChangePaymentMethod(conn, kFirst, method, QStringLiteral("方式录错"), kOperator);
+            if (!done) return Reply{false, kPaymentCorrectedMessage.arg(kFirst), {}};
+        } catch (const platform::DbError &) {
+            throw;
+        } catch (const Error &e) { // a rule of the ledger, told as the window tells it
+            return Reply{false, e.message(), {}};
+        }
+        return Reply{true, {}, {}};
+    };
+}
+
+// 退房登记 of the stay for one day, from its account as read now.
+RaceWrite checkoutPick(TFDM &dm) {
+    Settlement s;
+    s.number = NextSettlementNumber(dm);
+    s.room = kRoom;
+    s.category = QStringLiteral("标准间");
+    s.price = 120;
+    s.days = 1;
+    s.charge = 120;
+    s.operatorCode = kOperator;
+    s.cashierTime = Now();
+    s.settledOn = kToday;
+    CheckoutPayment pay;
+    pay.seen = ReadStayAccount(dm.DBConn, kFirst);
+    return [&dm, s, pay]() mutable {
+        if (!SettleStay(dm, kFirst, s, pay)) return Reply{false, kStayChangedMessage, {}};
+        // The window's next step: the operator sends the room to be cleaned.
+        ChangeRoomStatus(dm.DBConn, kRoom, RoomStatusWord::Occupied, RoomStatusWord::Cleaning);
+        Event e;
+        e.kind = EventKind::Settle;
+        e.checkIn = kFirst;
+        e.settlement = s.number;
+        e.room = kRoom;
+        return Reply{true, {}, {e}};
+    };
+}
+
 // --- The scenarios ----------------------------------------------------------------------------------
 
 // The number the winner's first event wrote: a booking's or a check-in's.
@@ -388,6 +456,29 @@ const QList<RaceScenario> kScenarios{
          return side == 0 ? roomChangePick(dm, kFirst, roomNo(2), true) : supplementPick(dm, kFirst);
      },
      nullptr, noneMustWin, true},
+    // The stay's deposit reversed against its checkout: reversed first, the checkout finds the
+    // deposit changed; settled first, the stay's payments are final.
+    {QStringLiteral("reversecheckout"), startPaidStay,
+     [](TFDM &dm, int side, int) { return side == 0 ? correctPaymentPick(dm) : checkoutPick(dm); },
+     [](int, int winner, const QList<Event> &) {
+         return winner == 0 ? QStringList{kStayChangedMessage}
+                            : QStringList{kClosedDocumentMessage.arg(kFirst)};
+     },
+     noneMustWin},
+    // Two workstations reverse the same payment, or one reverses it while the other puts its method
+    // right: it is corrected once.
+    {QStringLiteral("reversetwice"), startPaidStay,
+     [](TFDM &dm, int side, int round) {
+         return correctPaymentPick(dm, side == 1 && round % 2 ? QStringLiteral("微信") : QString());
+     },
+     [](int, int, const QList<Event> &) { return QStringList{kPaymentCorrectedMessage.arg(kFirst)}; },
+     noneMustWin},
+    // The method put right against the checkout: the sums stay, both come through.
+    {QStringLiteral("methodcheckout"), startPaidStay,
+     [](TFDM &dm, int side, int) {
+         return side == 0 ? correctPaymentPick(dm, QStringLiteral("微信")) : checkoutPick(dm);
+     },
+     nullptr, noneMustWin, true},
     // "换房" of two stays into two different free rooms: nothing to refuse, both come through.
     {QStringLiteral("moveapart"), startTwoStays,
      [](TFDM &dm, int side, int) {
@@ -410,7 +501,7 @@ const RaceScenario *FindRaceScenario(const QString &name) {
 
 QStringList StartRound(platform::Connection &db, const RaceScenario &scenario) {
     platform::Transaction t(db);
-    for (const char *table : {"FJRQK", "YDDK", "RZK", "KRYDK", "KRXFK", "JLXGK"})
+    for (const char *table : {"FJRQK", "YDDK", "RZK", "KRYDK", "KRXFK", "JLXGK", "SKLSK", "XFRZK"})
         run(db, QStringLiteral("Delete From ") + QString::fromLatin1(table));
     run(db, QStringLiteral("Update FJK set F103_04=:vacant"),
         {{QStringLiteral("vacant"), RoomStatusWord::Vacant}});
