@@ -51,7 +51,8 @@ protected:
         for (const char *sql :
              {"select * from KRYDK order by F106_01", "select * from RZK order by F104_01",
               "select * from KRXFK order by F105_01", "select * from FJK order by F103_01",
-              "select * from YDDK order by F109_01", "select * from FJRQK order by F110_01, F110_02"}) {
+              "select * from YDDK order by F109_01", "select * from FJRQK order by F110_01, F110_02",
+              "select * from SKLSK order by F111_01"}) {
             QSqlQuery q = db.run(QString::fromUtf8(sql));
             while (q.next())
                 for (int c = 0; c < q.record().count(); ++c)
@@ -180,7 +181,7 @@ TEST_F(DemodataTool, TheSameSeedAndNowGiveTheSameRowsAndAFilledDatabaseIsLeftAlo
     EXPECT_TRUE(again.out.contains(QStringLiteral("left unchanged")));
     EXPECT_EQ(fingerprint(), first);
 
-    for (const char *t : {"KRYDK", "RZK", "KRXFK", "YDDK", "FJRQK"})
+    for (const char *t : {"KRYDK", "RZK", "KRXFK", "YDDK", "FJRQK", "SKLSK"})
         platform::Command::run(db, QStringLiteral("delete from ") + QLatin1String(t));
     platform::Command::run(db, QStringLiteral("update FJK set F103_04='空房间' where F103_01<>'0112'"));
     ASSERT_EQ(runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),
