@@ -23,24 +23,18 @@ const char *const kWorkerVariable = "LUMVARD_LOGIN_RACE_WORKER";
 TEST(LoginRaceWorker, StartUpAndLog) {
     const QByteArray plan = qgetenv(kWorkerVariable);
     if (plan.isEmpty()) GTEST_SKIP() << "runs as a workstation of LoginRaceTest";
-    const QStringList parts = QString::fromUtf8(plan).split(QLatin1Char('|'));
-    ASSERT_EQ(parts.size(), 3);
-    platform::ConnectionSettings s;
-    if (parts[0] == QLatin1String("pg")) {
-        const std::optional<platform::ConnectionSettings> server = testServerSettings();
-        ASSERT_TRUE(server);
-        s = *server;
-        s.database = parts[1];
-    } else {
-        s.filePath = parts[1];
-    }
-    s.commandTimeoutSeconds = 60;
+    // The database's place, then "|" and the workstation's number.
+    const QString whereAndWho = QString::fromUtf8(plan);
+    const qsizetype bar = whereAndWho.lastIndexOf(QLatin1Char('|'));
+    const QString who = whereAndWho.mid(bar + 1);
+    const std::optional<platform::ConnectionSettings> s = PlaceSettings(whereAndWho.left(bar));
+    ASSERT_TRUE(s);
     platform::Connection conn;
-    ASSERT_TRUE(conn.open(s)) << conn.lastError().toStdString();
+    ASSERT_TRUE(conn.open(*s)) << conn.lastError().toStdString();
     CompleteDatabase(conn);
     for (int i = 0; i < kRowsEach; ++i)
-        WriteLoginLog(conn, parts[2], kLoginWrongPassword, QDateTime(QDate(2026, 12, 13), QTime(9, 0, i)),
-                      QStringLiteral("ws-") + parts[2]);
+        WriteLoginLog(conn, who, kLoginWrongPassword, QDateTime(QDate(2026, 12, 13), QTime(9, 0, i)),
+                      QStringLiteral("ws-") + who);
     conn.close();
 }
 
@@ -63,8 +57,7 @@ protected:
 };
 
 TEST_P(LoginRaceTest, WorkstationsStartingAndLoggingAtOnceAllComeThrough) {
-    const QString where = isPostgres() ? QStringLiteral("pg|") + scratch->settings().database
-                                       : QStringLiteral("sqlite|") + scratch->settings().filePath;
+    const QString where = DatabasePlace(*scratch);
     std::vector<std::unique_ptr<QProcess>> children;
     for (int w = 0; w < kWorkstations; ++w) {
         auto p = std::make_unique<QProcess>();

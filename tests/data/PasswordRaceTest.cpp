@@ -41,20 +41,10 @@ const char *changeWord(PasswordChange c) {
 TEST(PasswordRaceWorker, ChangesOnCommand) {
     const QByteArray plan = qgetenv(kPasswordWorkerVariable);
     if (plan.isEmpty()) GTEST_SKIP() << "runs as a workstation of PasswordRaceTest";
-    const QStringList parts = QString::fromUtf8(plan).split(QLatin1Char('|'));
-    ASSERT_EQ(parts.size(), 2);
-    platform::ConnectionSettings s;
-    if (parts[0] == QLatin1String("pg")) {
-        const std::optional<platform::ConnectionSettings> server = testServerSettings();
-        ASSERT_TRUE(server);
-        s = *server;
-        s.database = parts[1];
-    } else {
-        s.filePath = parts[1];
-    }
-    s.commandTimeoutSeconds = 60;
+    const std::optional<platform::ConnectionSettings> s = PlaceSettings(QString::fromUtf8(plan));
+    ASSERT_TRUE(s);
     platform::Connection conn;
-    ASSERT_TRUE(conn.open(s)) << conn.lastError().toStdString();
+    ASSERT_TRUE(conn.open(*s)) << conn.lastError().toStdString();
     QTextStream in(stdin);
     for (;;) {
         const QStringList command = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -109,8 +99,7 @@ protected:
 };
 
 TEST_P(PasswordRaceTest, OneOfTwoChangesFromTheSameOldPasswordIsMadeAndOnlyItsPasswordAdmits) {
-    const QString where = isPostgres() ? QStringLiteral("pg|") + scratch->settings().database
-                                       : QStringLiteral("sqlite|") + scratch->settings().filePath;
+    const QString where = DatabasePlace(*scratch);
     PasswordDesk sides[2]{PasswordDesk(where), PasswordDesk(where)};
     const QString oldHash = QString::fromLatin1(kOldHashAtFullCost);
     ASSERT_TRUE(VerifyPasswordHash(QStringLiteral("old"), oldHash));

@@ -31,6 +31,28 @@ std::optional<ConnectionSettings> testServerSettings() {
     return s;
 }
 
+QString DatabasePlace(const ScratchDatabase &scratch) {
+    const ConnectionSettings &s = scratch.settings();
+    return s.engine == Engine::PostgreSQL ? QStringLiteral("pg|") + s.database
+                                          : QStringLiteral("sqlite|") + s.filePath;
+}
+
+std::optional<ConnectionSettings> PlaceSettings(const QString &place) {
+    const qsizetype bar = place.indexOf(QLatin1Char('|'));
+    const QString engine = place.left(bar), name = place.mid(bar + 1);
+    ConnectionSettings s;
+    if (engine == QLatin1String("pg")) {
+        const std::optional<ConnectionSettings> server = testServerSettings();
+        if (!server) return std::nullopt;
+        s = *server;
+        s.database = name;
+    } else {
+        s.filePath = name;
+    }
+    s.commandTimeoutSeconds = 60;
+    return s;
+}
+
 ScratchDatabase::ScratchDatabase(Engine engine) {
     if (engine == Engine::SQLite) {
         m_settings.engine = Engine::SQLite;

@@ -42,6 +42,13 @@ private:
     QString m_error;
 };
 
+// Where a child process (another workstation) finds the scratch database: "pg|NAME" or "sqlite|FILE",
+// one word for an environment variable or a command line.
+QString DatabasePlace(const ScratchDatabase &scratch);
+// The settings of a place DatabasePlace wrote, for the child's connection; nullopt when it names the
+// server and no test server is configured.
+std::optional<platform::ConnectionSettings> PlaceSettings(const QString &place);
+
 class EngineTest : public ::testing::TestWithParam<platform::Engine> {
 protected:
     void SetUp() override;
