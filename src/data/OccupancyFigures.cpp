@@ -139,23 +139,18 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
         }
         q.finish();
     }
-    // A stay's nights run from its first to its last; those of one with a gap (a corrected journal) are
-    // read.
-    auto shareOut = [&](const StayNights &s, qint64 cents) {
-        if (s.count == s.last - s.first + 1) {
-            for (qint64 d = std::max(s.first, fromDay); d <= std::min(s.last, toDay); ++d)
-                dayAt(d)->revenueCents += ShareOfCents(cents, s.count, int(d - s.first));
+    // A stay's nights run from its first to its last, and its share is laid over those in the range.
+    // One with a gap (a corrected journal) has its nights read once the settlements have been read: a
+    // statement run while another's rows are being read makes PostgreSQL's driver drop the rest of them.
+    std::vector<std::pair<int, qint64>> withGaps; // stay, cents
+    auto shareOut = [&](int index, qint64 cents) {
+        const StayNights &s = stays[size_t(index)];
+        if (s.count != s.last - s.first + 1) {
+            withGaps.emplace_back(index, cents);
             return;
         }
-        QSqlQuery q =
-            conn.run(QStringLiteral("Select %1 from FJRQK Where F110_04=:holder and F110_03=:stay "
-                                    "order by F110_02")
-                         .arg(epochDayOf(engine, QStringLiteral("F110_02"))),
-                     {{QStringLiteral("holder"), s.holder}, {QStringLiteral("stay"), NightKind::Stay}});
-        for (int i = 0; q.next(); ++i)
-            if (DayFigures *f = dayAt(q.value(0).toLongLong()))
-                f->revenueCents += ShareOfCents(cents, s.count, i);
-        q.finish();
+        for (qint64 d = std::max(s.first, fromDay); d <= std::min(s.last, toDay); ++d)
+            dayAt(d)->revenueCents += ShareOfCents(cents, s.count, int(d - s.first));
     };
     {
         QSqlQuery q =
@@ -175,12 +170,24 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
             const int index = byLastNight.value({q.value(0).toString().trimmed(), day - 1}, -1);
             if (index >= 0 && !stays[size_t(index)].paid) {
                 stays[size_t(index)].paid = true;
-                shareOut(stays[size_t(index)], cents);
+                shareOut(index, cents);
             } else if (DayFigures *f = dayAt(day)) {
                 f->sold += 1;
                 f->revenueCents += cents;
             }
         }
+        q.finish();
+    }
+    for (const auto &[index, cents] : withGaps) {
+        const StayNights &s = stays[size_t(index)];
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select %1 from FJRQK Where F110_04=:holder and F110_03=:stay "
+                                    "order by F110_02")
+                         .arg(epochDayOf(engine, QStringLiteral("F110_02"))),
+                     {{QStringLiteral("holder"), s.holder}, {QStringLiteral("stay"), NightKind::Stay}});
+        for (int i = 0; q.next(); ++i)
+            if (DayFigures *f = dayAt(q.value(0).toLongLong()))
+                f->revenueCents += ShareOfCents(cents, s.count, i);
         q.finish();
     }
     for (const DayFigures &f : out.days) {
