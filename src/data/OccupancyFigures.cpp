@@ -113,20 +113,29 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
     QHash<std::pair<QString, qint64>, int> byLastNight;
     qint64 lastSettlement = toDay;
     {
-        QSqlQuery q = conn.run(
-            QStringLiteral(
-                "Select h.F110_04, %1, %2, h.n, r.F110_01 from (Select F110_04, "
-                "min(F110_02) as nfirst, max(F110_02) as nlast, count(*) as n from FJRQK "
-                "Where F110_03=:stay and F110_04 in (Select F110_04 from FJRQK Where F110_03=:stay_in "
-                "and F110_02>=:nfrom and F110_02<=:nto) group by F110_04) h join FJRQK r on "
-                "r.F110_04=h.F110_04 and r.F110_03=:stay_last and r.F110_02=h.nlast")
-                .arg(epochDayOf(engine, QStringLiteral("h.nfirst")),
-                     epochDayOf(engine, QStringLiteral("h.nlast"))),
-            {{QStringLiteral("stay"), NightKind::Stay},
-             {QStringLiteral("stay_in"), NightKind::Stay},
-             {QStringLiteral("stay_last"), NightKind::Stay},
-             {QStringLiteral("nfrom"), NightText(from.addDays(-1))},
-             {QStringLiteral("nto"), NightText(to)}});
+        // PostgreSQL takes the room of the last night in the same pass over the nights; SQLite reads it
+        // from the index by the stay and its last night.
+        const QString statement =
+            engine == platform::Engine::PostgreSQL
+                ? QStringLiteral(
+                      "Select F110_04, %1, %2, count(*), (array_agg(F110_01 order by F110_02 desc))[1] "
+                      "from FJRQK Where F110_03=:stay and F110_04 in (Select F110_04 from FJRQK Where "
+                      "F110_03=:stay_in and F110_02>=:nfrom and F110_02<=:nto) group by F110_04")
+                      .arg(epochDayOf(engine, QStringLiteral("min(F110_02)")),
+                           epochDayOf(engine, QStringLiteral("max(F110_02)")))
+                : QStringLiteral(
+                      "Select h.F110_04, %1, %2, h.n, r.F110_01 from (Select F110_04, "
+                      "min(F110_02) as nfirst, max(F110_02) as nlast, count(*) as n from FJRQK "
+                      "Where F110_03=:stay and F110_04 in (Select F110_04 from FJRQK Where F110_03=:stay_in "
+                      "and F110_02>=:nfrom and F110_02<=:nto) group by F110_04) h join FJRQK r on "
+                      "r.F110_04=h.F110_04 and r.F110_03=:stay_last and r.F110_02=h.nlast")
+                      .arg(epochDayOf(engine, QStringLiteral("h.nfirst")),
+                           epochDayOf(engine, QStringLiteral("h.nlast")));
+        QSqlQuery q = conn.run(statement, {{QStringLiteral("stay"), NightKind::Stay},
+                                           {QStringLiteral("stay_in"), NightKind::Stay},
+                                           {QStringLiteral("stay_last"), NightKind::Stay},
+                                           {QStringLiteral("nfrom"), NightText(from.addDays(-1))},
+                                           {QStringLiteral("nto"), NightText(to)}});
         while (q.next()) {
             StayNights s;
             s.holder = q.value(0).toString().trimmed();
