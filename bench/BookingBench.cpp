@@ -16,6 +16,7 @@
 #include "platform/Query.h"
 
 #include "Bench.h"
+#include "BenchTools.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +31,7 @@
 
 using namespace lumvard;
 using namespace lumvard::platform;
+using namespace lumvard::bench;
 
 namespace {
 
@@ -40,19 +42,6 @@ const QDate kRangeFrom(2024, 7, 1); // the 14 nights looked for
 const QDate kRangeTo = kRangeFrom.addDays(14);
 const QDate kBookFrom(2027, 2, 1); // bookings made by the benchmark, after the calendar
 constexpr int kBookings = 100;     // per run
-
-void print(const std::string &name, double value) {
-    std::printf("%s %.3f\n", name.c_str(), value), std::fflush(stdout);
-}
-
-double ms(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void fail(const char *what, const std::string &why) {
-    std::fprintf(stderr, "booking bench: %s: %s\n", what, why.c_str());
-    std::exit(1);
-}
 
 std::string roomNo(int i) {
     char buf[8];
@@ -90,7 +79,7 @@ void forEachNight(const std::function<void(const std::string &room, const std::s
 }
 
 void createTables(Connection &conn) {
-    for (const char *table : {"FJK", "YDDK", "FJRQK"}) {
+    for (const char *table : {"FJK", "YDDK", "FJRQK", "SKLSK"}) {
         QStringList statements;
         BuildCreateStatements(QString::fromLatin1(table), conn.engine(), statements);
         for (const QString &sql : statements)
@@ -130,7 +119,7 @@ double datasetFreeRooms(Connection &conn, int &rows) {
         q.bindValue(it.key(), it.value());
     q.open();
     rows = q.recordCount();
-    return ms(t);
+    return msOf(t);
 }
 
 // The booking the data layer writes for run `run`, booking `i`: 7 nights of one room after the calendar.
@@ -156,7 +145,7 @@ double dataLayerBookings(TFDM &dm, int run) {
         QList<Booking> one{benchBooking(run, i)};
         MakeBookings(dm, one);
     }
-    return ms(t);
+    return msOf(t);
 }
 
 // What differs between the engines.
@@ -174,7 +163,7 @@ void measure(const EngineSide &e, Connection &conn, TFDM &dm) {
     QElapsedTimer fill;
     fill.start();
     e.fill();
-    std::fprintf(stderr, "bookings%s: calendar filled in %.0f ms\n", e.suffix, ms(fill));
+    std::fprintf(stderr, "bookings%s: calendar filled in %.0f ms\n", e.suffix, msOf(fill));
     // The engine and the data layer take turns; each keeps its best run.
     double engine = 1e300, dataset = 1e300;
     int engineRows = 0, datasetRows = 0;
@@ -186,10 +175,10 @@ void measure(const EngineSide &e, Connection &conn, TFDM &dm) {
         fail("free rooms", std::to_string(engineRows) + " rows by the engine, " +
                                std::to_string(datasetRows) + " by the dataset");
     const std::string s = e.suffix;
-    print("free_rooms_200x14_rows" + s, datasetRows);
-    print("free_rooms_200x14_engine_ms" + s, engine);
-    print("free_rooms_200x14_query_ms" + s, dataset);
-    print("free_rooms_200x14_ratio" + s, dataset / engine);
+    figure("free_rooms_200x14_rows" + s, datasetRows);
+    figure("free_rooms_200x14_engine_ms" + s, engine);
+    figure("free_rooms_200x14_query_ms" + s, dataset);
+    figure("free_rooms_200x14_ratio" + s, dataset / engine);
 
     measureBookings(e, dm, s);
 }
@@ -202,17 +191,12 @@ void measureBookings(const EngineSide &e, TFDM &dm, const std::string &s) {
         dataset = std::min(dataset, dataLayerBookings(dm, run));
         e.dropBookings();
     }
-    print("book_7n_engine_ms" + s, engine / kBookings);
-    print("book_7n_query_ms" + s, dataset / kBookings);
-    print("book_7n_ratio" + s, dataset / engine);
+    figure("book_7n_engine_ms" + s, engine / kBookings);
+    figure("book_7n_query_ms" + s, dataset / kBookings);
+    figure("book_7n_ratio" + s, dataset / engine);
 }
 
 // --- SQLite ----------------------------------------------------------------------------------------
-
-void sqliteExec(sqlite3 *db, const char *sql) {
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) fail(sql, err ? err : "");
-}
 
 sqlite3_stmt *sqlitePrepare(sqlite3 *db, const char *sql) {
     sqlite3_stmt *st = nullptr;
@@ -272,7 +256,7 @@ void benchSqlite(const QString &dir) {
     EngineSide e{
         "",
         [raw] {
-            sqliteExec(raw, "BEGIN");
+            sqliteRun(raw, "BEGIN");
             sqlite3_stmt *st = sqlitePrepare(raw, kInsertNight);
             forEachNight([&](const std::string &room, const std::string &night, const char *kind,
                              const std::string &holder) {
@@ -280,8 +264,8 @@ void benchSqlite(const QString &dir) {
                 sqliteStep(raw, st);
             });
             sqlite3_finalize(st);
-            sqliteExec(raw, "COMMIT");
-            sqliteExec(raw, "ANALYZE");
+            sqliteRun(raw, "COMMIT");
+            sqliteRun(raw, "ANALYZE");
         },
         [raw, listSql, listParams](int &rows) {
             QElapsedTimer t;
@@ -301,7 +285,7 @@ void benchSqlite(const QString &dir) {
                 }
             }
             sqlite3_finalize(st);
-            return ms(t);
+            return msOf(t);
         },
         [raw](int run) {
             QElapsedTimer t;
@@ -310,7 +294,7 @@ void benchSqlite(const QString &dir) {
             sqlite3_stmt *night = sqlitePrepare(raw, kInsertNight);
             for (int i = 0; i < kBookings; ++i) {
                 const Booking b = benchBooking(run, i);
-                sqliteExec(raw, "BEGIN IMMEDIATE");
+                sqliteRun(raw, "BEGIN IMMEDIATE");
                 const std::vector<std::string> row = bookingRow(b, i + 1);
                 for (int c = 0; c < int(row.size()); ++c)
                     text(booking, c + 1, row[size_t(c)]);
@@ -320,20 +304,20 @@ void benchSqlite(const QString &dir) {
                     text(night, 1, room), text(night, 2, day(d)), text(night, 3, "预订"), text(night, 4, no);
                     sqliteStep(raw, night);
                 }
-                sqliteExec(raw, "COMMIT");
+                sqliteRun(raw, "COMMIT");
             }
             sqlite3_finalize(booking);
             sqlite3_finalize(night);
-            return ms(t);
+            return msOf(t);
         },
         [raw] {
-            sqliteExec(raw, "DELETE FROM YDDK");
-            sqliteExec(raw, "DELETE FROM FJRQK WHERE F110_02 >= '2027-02-01'");
+            sqliteRun(raw, "DELETE FROM YDDK");
+            sqliteRun(raw, "DELETE FROM FJRQK WHERE F110_02 >= '2027-02-01'");
         }};
     measure(e, dm.DBConn, dm);
     // Again without waiting for the disk on either side: a commit's flush on a shared disk varies by
     // more than the work of the statements, which this shows.
-    sqliteExec(raw, "PRAGMA synchronous=OFF");
+    sqliteRun(raw, "PRAGMA synchronous=OFF");
     Command::run(dm.DBConn, QStringLiteral("PRAGMA synchronous=OFF"));
     measureBookings(e, dm, "_noflush");
     sqlite3_close(raw);
@@ -341,23 +325,6 @@ void benchSqlite(const QString &dir) {
 }
 
 // --- PostgreSQL ------------------------------------------------------------------------------------
-
-PGconn *pgConnect(const ConnectionSettings &s, const QString &db) {
-    const QString info = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
-                             .arg(s.host)
-                             .arg(s.port)
-                             .arg(s.user, s.password, db);
-    PGconn *c = PQconnectdb(info.toUtf8().constData());
-    if (PQstatus(c) != CONNECTION_OK) fail("libpq", PQerrorMessage(c));
-    return c;
-}
-
-void pgExec(PGconn *c, const char *sql) {
-    PGresult *r = PQexec(c, sql);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-        fail(sql, PQerrorMessage(c));
-    PQclear(r);
-}
 
 void pgPrepared(PGconn *c, const char *name, const std::vector<std::string> &values) {
     std::vector<const char *> v;
@@ -377,19 +344,14 @@ std::string numbered(QString sql, const QStringList &names) {
 
 void benchPostgres(const ConnectionSettings &server) {
     const QString name = QStringLiteral("lumvard_bench_bookings");
-    {
-        PGconn *admin = pgConnect(server, QStringLiteral("postgres"));
-        pgExec(admin, ("DROP DATABASE IF EXISTS " + name.toStdString()).c_str());
-        pgExec(admin, ("CREATE DATABASE " + name.toStdString()).c_str());
-        PQfinish(admin);
-    }
+    pgCreateDatabase(server, name);
     ConnectionSettings s = server;
     s.database = name;
     {
         TFDM dm;
         if (!dm.OpenConnection(dm.DBConn, s)) fail("open", dm.lastError().toStdString());
         createTables(dm.DBConn);
-        PGconn *raw = pgConnect(server, name);
+        PGconn *raw = pgOpen(server, name);
         QString listSql;
         const QVariantMap listParams = roomListParams(listSql);
         // Longest names first, so that ":free_to" is not taken for part of a longer name.
@@ -421,8 +383,8 @@ void benchPostgres(const ConnectionSettings &server) {
                 PQclear(r);
                 while ((r = PQgetResult(raw)))
                     PQclear(r);
-                pgExec(raw, "VACUUM ANALYZE FJRQK");
-                pgExec(raw, "VACUUM ANALYZE FJK");
+                pgRun(raw, "VACUUM ANALYZE FJRQK");
+                pgRun(raw, "VACUUM ANALYZE FJK");
             },
             [raw, engineSql, values](int &rows) {
                 QElapsedTimer t;
@@ -439,7 +401,7 @@ void benchPostgres(const ConnectionSettings &server) {
                     for (int k = 0; k < PQnfields(r); ++k)
                         table.emplace_back(PQgetvalue(r, i, k), size_t(PQgetlength(r, i, k)));
                 PQclear(r);
-                return ms(t);
+                return msOf(t);
             },
             [raw](int run) {
                 QElapsedTimer t;
@@ -456,31 +418,29 @@ void benchPostgres(const ConnectionSettings &server) {
                     nullptr));
                 for (int i = 0; i < kBookings; ++i) {
                     const Booking b = benchBooking(run, i);
-                    pgExec(raw, "BEGIN");
+                    pgRun(raw, "BEGIN");
                     const std::vector<std::string> row = bookingRow(b, i + 1);
                     pgPrepared(raw, "booking", row);
                     for (QDate d = b.arrival; d < b.departure; d = d.addDays(1))
                         pgPrepared(raw, "night", {b.room.toStdString(), day(d), "预订", row[0]});
-                    pgExec(raw, "COMMIT");
+                    pgRun(raw, "COMMIT");
                 }
-                const double elapsed = ms(t);
-                pgExec(raw, "DEALLOCATE booking");
-                pgExec(raw, "DEALLOCATE night");
+                const double elapsed = msOf(t);
+                pgRun(raw, "DEALLOCATE booking");
+                pgRun(raw, "DEALLOCATE night");
                 return elapsed;
             },
             [raw] {
-                pgExec(raw, "DELETE FROM YDDK");
-                pgExec(raw, "DELETE FROM FJRQK WHERE F110_02 >= '2027-02-01'");
-                pgExec(raw, "VACUUM FJRQK");
-                pgExec(raw, "VACUUM YDDK");
+                pgRun(raw, "DELETE FROM YDDK");
+                pgRun(raw, "DELETE FROM FJRQK WHERE F110_02 >= '2027-02-01'");
+                pgRun(raw, "VACUUM FJRQK");
+                pgRun(raw, "VACUUM YDDK");
             }};
         measure(e, dm.DBConn, dm);
         PQfinish(raw);
         dm.DBConn.close();
     }
-    PGconn *admin = pgConnect(server, QStringLiteral("postgres"));
-    pgExec(admin, ("DROP DATABASE IF EXISTS " + name.toStdString()).c_str());
-    PQfinish(admin);
+    pgDropDatabase(server, name);
 }
 
 } // namespace
@@ -489,16 +449,9 @@ void lumvard::bench::runBookingBench() {
     const QString only = qEnvironmentVariable("LUMVARD_BENCH_ENGINE"); // "sqlite" or "postgres"
     QTemporaryDir dir;
     if (only.isEmpty() || only == QLatin1String("sqlite")) benchSqlite(dir.path());
-    const QStringList pg =
-        qEnvironmentVariable("LUMVARD_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pg.size() >= 4 && (only.isEmpty() || only == QLatin1String("postgres"))) {
-        ConnectionSettings s;
-        s.engine = Engine::PostgreSQL;
-        s.host = pg[0];
-        s.port = pg[1].toInt();
-        s.user = pg[2];
-        s.password = pg[3];
-        benchPostgres(s);
+    const auto server = testServer();
+    if (server && (only.isEmpty() || only == QLatin1String("postgres"))) {
+        benchPostgres(*server);
     } else if (only.isEmpty()) {
         std::fprintf(stderr, "PostgreSQL skipped (LUMVARD_TEST_PG not set)\n");
     }

@@ -12,6 +12,7 @@
 #include "platform/Command.h"
 
 #include "Bench.h"
+#include "BenchTools.h"
 
 #include <QElapsedTimer>
 #include <QStandardItemModel>
@@ -24,6 +25,7 @@
 
 using namespace lumvard;
 using namespace lumvard::platform;
+using namespace lumvard::bench;
 
 namespace {
 
@@ -32,22 +34,6 @@ const int kDays = 1826; // five years
 const QDate kLastNight = kFirstNight.addDays(kDays - 1);
 const QDate kChartFrom = kLastNight.addDays(-91);
 const QDate kYearFrom = kLastNight.addDays(-364);
-
-void say(const std::string &name, double value) {
-    std::printf("%s %.3f\n", name.c_str(), value);
-    std::fflush(stdout);
-}
-
-double bestOf(int runs, const std::function<double()> &run) {
-    double b = 1e300;
-    for (int i = 0; i < runs; ++i)
-        b = std::min(b, run());
-    return b;
-}
-
-double msOf(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 void fill(Connection &conn) {
     for (const char *table : {"LCK", "FJK", "RZK", "KRXFK", "KRYDK", "YDDK", "FJRQK"}) {
@@ -176,33 +162,9 @@ std::string kpiIncomeSql() {
 
 // ---- SQLite -------------------------------------------------------------------------------------
 
-int sqliteRows(sqlite3 *db, const std::string &sql, const std::function<void(sqlite3_stmt *)> &row) {
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    int n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        row(st);
-        ++n;
-    }
-    sqlite3_finalize(st);
-    return n;
-}
-
-QString sqliteText(sqlite3_stmt *st, int c) {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                             sqlite3_column_bytes(st, c));
-}
-
 void benchSqliteCalendar(const QString &dir) {
-    ConnectionSettings s;
-    s.engine = Engine::SQLite;
-    s.filePath = dir + QStringLiteral("/calendar.mdb");
-    if (FILE *f = std::fopen(s.filePath.toLocal8Bit().constData(), "wb")) std::fclose(f);
     Connection conn;
-    if (!conn.open(s)) {
-        std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
-        std::exit(1);
-    }
+    openNewSqlite(conn, dir + QStringLiteral("/calendar.mdb"));
     QElapsedTimer t;
     t.start();
     fill(conn);
@@ -219,9 +181,7 @@ void benchSqliteCalendar(const QString &dir) {
         return msOf(e);
     });
     const double ours = ourChart(conn);
-    say("calendar_200x92_ms", ours);
-    say("calendar_200x92_engine_ms", engine);
-    say("calendar_200x92_ratio", ours / engine);
+    ratioFigures("calendar_200x92", "", ours, engine);
     const double aggregate = bestOf(3, [&] {
         QElapsedTimer e;
         e.start();
@@ -230,52 +190,24 @@ void benchSqliteCalendar(const QString &dir) {
         return msOf(e);
     });
     const double figures = ourFigures(conn);
-    say("kpi_year_ms", figures);
-    say("kpi_year_engine_ms", aggregate);
-    say("kpi_year_ratio", figures / aggregate);
+    ratioFigures("kpi_year", "", figures, aggregate);
     conn.close();
 }
 
 // ---- PostgreSQL ---------------------------------------------------------------------------------
 
-PGconn *pgOpen(const ConnectionSettings &s, const char *database) {
-    const std::string info = "host=" + s.host.toStdString() + " port=" + std::to_string(s.port) +
-                             " user=" + s.user.toStdString() + " password=" + s.password.toStdString() +
-                             " dbname=" + database;
-    PGconn *c = PQconnectdb(info.c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
-        std::exit(1);
-    }
-    return c;
-}
-
-void pgRun(PGconn *c, const std::string &sql) {
-    PGresult *r = PQexec(c, sql.c_str());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "libpq: %s: %s\n", sql.c_str(), PQerrorMessage(c));
-        std::exit(1);
-    }
-    PQclear(r);
-}
-
 void benchPostgresCalendar(const ConnectionSettings &server) {
-    PGconn *admin = pgOpen(server, "postgres");
-    pgRun(admin, "DROP DATABASE IF EXISTS lumvard_calendar_bench");
-    pgRun(admin, "CREATE DATABASE lumvard_calendar_bench ENCODING 'UTF8' TEMPLATE template0");
+    pgCreateDatabase(server, QStringLiteral("lumvard_calendar_bench"));
     ConnectionSettings s = server;
     s.database = QStringLiteral("lumvard_calendar_bench");
     {
         Connection conn;
-        if (!conn.open(s)) {
-            std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
-            std::exit(1);
-        }
+        openOrFail(conn, s);
         QElapsedTimer t;
         t.start();
         fill(conn);
         std::fprintf(stderr, "postgres: calendar filled in %.0f ms\n", msOf(t));
-        PGconn *raw = pgOpen(server, "lumvard_calendar_bench");
+        PGconn *raw = pgOpen(server, QStringLiteral("lumvard_calendar_bench"));
         const double engine = bestOf(5, [&] {
             QElapsedTimer e;
             e.start();
@@ -289,9 +221,7 @@ void benchPostgresCalendar(const ConnectionSettings &server) {
             return msOf(e);
         });
         const double ours = ourChart(conn);
-        say("calendar_200x92_ms_postgres", ours);
-        say("calendar_200x92_engine_ms_postgres", engine);
-        say("calendar_200x92_ratio_postgres", ours / engine);
+        ratioFigures("calendar_200x92", "_postgres", ours, engine);
         const double aggregate = bestOf(3, [&] {
             QElapsedTimer e;
             e.start();
@@ -300,14 +230,11 @@ void benchPostgresCalendar(const ConnectionSettings &server) {
             return msOf(e);
         });
         const double figures = ourFigures(conn);
-        say("kpi_year_ms_postgres", figures);
-        say("kpi_year_engine_ms_postgres", aggregate);
-        say("kpi_year_ratio_postgres", figures / aggregate);
+        ratioFigures("kpi_year", "_postgres", figures, aggregate);
         PQfinish(raw);
         conn.close();
     }
-    pgRun(admin, "DROP DATABASE IF EXISTS lumvard_calendar_bench");
-    PQfinish(admin);
+    pgDropDatabase(server, QStringLiteral("lumvard_calendar_bench"));
 }
 
 } // namespace
@@ -315,16 +242,8 @@ void benchPostgresCalendar(const ConnectionSettings &server) {
 void lumvard::bench::runCalendarBench() {
     QTemporaryDir dir;
     benchSqliteCalendar(dir.path());
-    const QStringList pg =
-        qEnvironmentVariable("LUMVARD_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pg.size() >= 4) {
-        ConnectionSettings s;
-        s.engine = Engine::PostgreSQL;
-        s.host = pg[0];
-        s.port = pg[1].toInt();
-        s.user = pg[2];
-        s.password = pg[3];
-        benchPostgresCalendar(s);
+    if (const auto server = testServer()) {
+        benchPostgresCalendar(*server);
     } else {
         std::fprintf(stderr, "PostgreSQL calendar figures skipped (LUMVARD_TEST_PG not set)\n");
     }

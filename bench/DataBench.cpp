@@ -4,6 +4,7 @@
 #include "platform/Query.h"
 
 #include "Bench.h"
+#include "BenchTools.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace lumvard::platform;
+using namespace lumvard::bench;
 
 namespace {
 
@@ -91,10 +93,6 @@ enum Kind { KText, KFloat, KInt, KDate };
 const Kind kKinds[17] = {KText, KText, KText, KFloat, KFloat, KFloat, KFloat, KFloat, KText,
                          KText, KText, KText, KInt,   KText,  KDate,  KText,  KInt};
 
-double ms(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 long rssBytes() {
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -102,19 +100,7 @@ long rssBytes() {
     return parts.size() > 1 ? parts[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-void print(const char *name, double value) {
-    std::printf("%s %.3f\n", name, value), std::fflush(stdout);
-}
-
 // --- SQLite ----------------------------------------------------------------------------------------
-
-void sqliteExec(sqlite3 *db, const char *sql) {
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s: %s\n", sql, err);
-        std::exit(1);
-    }
-}
 
 void sqliteBind(sqlite3_stmt *st, const std::vector<std::string> &r) {
     for (int c = 0; c < 17; ++c) {
@@ -137,7 +123,7 @@ const char *kInsert = "INSERT INTO RZK VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?
 
 void sqliteFill(sqlite3 *db, int from, int count) {
     sqlite3_stmt *st = nullptr;
-    sqliteExec(db, "BEGIN");
+    sqliteRun(db, "BEGIN");
     sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
     for (int i = from; i < from + count; ++i) {
         const auto r = makeRow(i);
@@ -149,7 +135,7 @@ void sqliteFill(sqlite3 *db, int from, int count) {
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqliteExec(db, "COMMIT");
+    sqliteRun(db, "COMMIT");
 }
 
 // Reads every column of every row in its own type; returns the bytes of the rows as text.
@@ -180,7 +166,7 @@ double sqliteScan(sqlite3 *db, long long *rawBytes) {
         }
     }
     sqlite3_finalize(st);
-    const double elapsed = ms(t);
+    const double elapsed = msOf(t);
     if (rawBytes) {
         // The size of the same rows as text, for the memory figure.
         long long text = 0;
@@ -221,7 +207,7 @@ double queryOpen(Connection &c, long *rssDelta, qint64 *cache, int *rows) {
     Query q(&c);
     q.setSql(QStringLiteral("select * from RZK"));
     q.open();
-    const double elapsed = ms(t);
+    const double elapsed = msOf(t);
     if (rssDelta) *rssDelta = (peak ? peakRssBytes() : rssBytes()) - before;
     if (cache) *cache = q.cacheBytes();
     if (rows) *rows = q.recordCount();
@@ -265,10 +251,8 @@ struct EngineBench {
     std::function<void()> dropBatch;                  // removes the rows of a batch
 };
 
-void printFigure(const EngineBench &e, const char *figure, double value) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s_%s", figure, e.name);
-    print(name, value);
+void printFigure(const EngineBench &e, const char *stem, double value) {
+    figure(std::string(stem) + '_' + e.name, value);
 }
 
 void runBench(const EngineBench &e, int small, int big, int batch) {
@@ -278,7 +262,7 @@ void runBench(const EngineBench &e, int small, int big, int batch) {
         fill.start();
         e.fill(have, n - have);
         have = n;
-        std::fprintf(stderr, "%s: %d rows filled in %.0f ms\n", e.name, n, ms(fill));
+        std::fprintf(stderr, "%s: %d rows filled in %.0f ms\n", e.name, n, msOf(fill));
         long long rawBytes = 0;
         e.scan(&rawBytes);
         long rss = 0;
@@ -322,7 +306,7 @@ void runBench(const EngineBench &e, int small, int big, int batch) {
         QElapsedTimer t;
         t.start();
         q.applyUpdates();
-        query = std::min(query, ms(t));
+        query = std::min(query, msOf(t));
         e.dropBatch();
     }
     printFigure(e, "batch_10k_engine_ms", engine);
@@ -334,16 +318,13 @@ void benchSqlite(const QString &dir, int small, int big, int batch) {
     const QString path = dir + QStringLiteral("/bench.db");
     sqlite3 *raw = nullptr;
     sqlite3_open(path.toUtf8().constData(), &raw);
-    sqliteExec(raw, "PRAGMA journal_mode=WAL");
-    sqliteExec(raw, QString::fromUtf8(kCreate).arg(QStringLiteral("datetime")).toUtf8().constData());
+    sqliteRun(raw, "PRAGMA journal_mode=WAL");
+    sqliteRun(raw, QString::fromUtf8(kCreate).arg(QStringLiteral("datetime")).toUtf8().constData());
     ConnectionSettings s;
     s.engine = Engine::SQLite;
     s.filePath = path;
     Connection conn;
-    if (!conn.open(s)) {
-        std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
-        std::exit(1);
-    }
+    openOrFail(conn, s);
     EngineBench e{"sqlite",
                   &conn,
                   [raw](int from, int count) { sqliteFill(raw, from, count); },
@@ -352,37 +333,15 @@ void benchSqlite(const QString &dir, int small, int big, int batch) {
                       QElapsedTimer t;
                       t.start();
                       sqliteFill(raw, from, count);
-                      return ms(t);
+                      return msOf(t);
                   },
-                  [raw] { sqliteExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'"); }};
+                  [raw] { sqliteRun(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'"); }};
     runBench(e, small, big, batch);
     conn.close();
     sqlite3_close(raw);
 }
 
 // --- PostgreSQL ------------------------------------------------------------------------------------
-
-PGconn *pgConnect(const ConnectionSettings &s, const QString &db) {
-    const QString info = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
-                             .arg(s.host)
-                             .arg(s.port)
-                             .arg(s.user, s.password, db);
-    PGconn *c = PQconnectdb(info.toUtf8().constData());
-    if (PQstatus(c) != CONNECTION_OK) {
-        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
-        std::exit(1);
-    }
-    return c;
-}
-
-void pgExec(PGconn *c, const char *sql) {
-    PGresult *r = PQexec(c, sql);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "libpq: %s: %s\n", sql, PQerrorMessage(c));
-        std::exit(1);
-    }
-    PQclear(r);
-}
 
 void pgFill(PGconn *c, int from, int count) {
     PGresult *r = PQexec(c, "COPY RZK FROM STDIN");
@@ -424,7 +383,7 @@ double pgScan(PGconn *c, long long *rawBytes) {
             bytes += PQgetlength(r, i, k);
         }
     PQclear(r);
-    const double e = ms(t);
+    const double e = msOf(t);
     if (rawBytes) *rawBytes = bytes;
     if (touch == 1) std::puts("");
     return e;
@@ -433,7 +392,7 @@ double pgScan(PGconn *c, long long *rawBytes) {
 double pgBatch(PGconn *raw, int from, int count) {
     QElapsedTimer t;
     t.start();
-    pgExec(raw, "BEGIN");
+    pgRun(raw, "BEGIN");
     PGresult *p = PQprepare(
         raw, "ins", "INSERT INTO RZK VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17)", 17,
         nullptr);
@@ -450,48 +409,38 @@ double pgBatch(PGconn *raw, int from, int count) {
         }
         PQclear(r);
     }
-    pgExec(raw, "COMMIT");
-    const double elapsed = ms(t);
-    pgExec(raw, "DEALLOCATE ins");
+    pgRun(raw, "COMMIT");
+    const double elapsed = msOf(t);
+    pgRun(raw, "DEALLOCATE ins");
     return elapsed;
 }
 
 void benchPostgres(const ConnectionSettings &server, int small, int big, int batch) {
-    {
-        PGconn *admin = pgConnect(server, QStringLiteral("postgres"));
-        pgExec(admin, "DROP DATABASE IF EXISTS lumvard_bench");
-        pgExec(admin, "CREATE DATABASE lumvard_bench");
-        PQfinish(admin);
-    }
-    PGconn *raw = pgConnect(server, QStringLiteral("lumvard_bench"));
-    pgExec(raw, QString::fromUtf8(kCreate).arg(QStringLiteral("timestamp")).toUtf8().constData());
+    pgCreateDatabase(server, QStringLiteral("lumvard_bench"));
+    PGconn *raw = pgOpen(server, QStringLiteral("lumvard_bench"));
+    pgRun(raw, QString::fromUtf8(kCreate).arg(QStringLiteral("timestamp")).toUtf8().constData());
     ConnectionSettings s = server;
     s.database = QStringLiteral("lumvard_bench");
     Connection conn;
-    if (!conn.open(s)) {
-        std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
-        std::exit(1);
-    }
+    openOrFail(conn, s);
     EngineBench e{"postgres",
                   &conn,
                   [raw](int from, int count) {
                       pgFill(raw, from, count);
-                      pgExec(raw, "VACUUM ANALYZE RZK");
+                      pgRun(raw, "VACUUM ANALYZE RZK");
                   },
                   [raw](long long *rawBytes) { return pgScan(raw, rawBytes); },
                   [raw](int from, int count) { return pgBatch(raw, from, count); },
                   [raw] {
                       // Vacuumed too: the next batch would otherwise check its keys against the dead
                       // rows of this one, and the later of two runs would pay for the earlier.
-                      pgExec(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'");
-                      pgExec(raw, "VACUUM RZK");
+                      pgRun(raw, "DELETE FROM RZK WHERE F104_01 >= '50000000'");
+                      pgRun(raw, "VACUUM RZK");
                   }};
     runBench(e, small, big, batch);
     conn.close();
     PQfinish(raw);
-    PGconn *admin = pgConnect(server, QStringLiteral("postgres"));
-    pgExec(admin, "DROP DATABASE IF EXISTS lumvard_bench");
-    PQfinish(admin);
+    pgDropDatabase(server, QStringLiteral("lumvard_bench"));
 }
 
 } // namespace
@@ -507,16 +456,9 @@ void lumvard::bench::runDataBench() {
     const QString only = qEnvironmentVariable("LUMVARD_BENCH_ENGINE"); // "sqlite" or "postgres"
     QTemporaryDir dir;
     if (only.isEmpty() || only == QLatin1String("sqlite")) benchSqlite(dir.path(), small, big, batch);
-    const QStringList pg =
-        qEnvironmentVariable("LUMVARD_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pg.size() >= 4 && (only.isEmpty() || only == QLatin1String("postgres"))) {
-        ConnectionSettings s;
-        s.engine = Engine::PostgreSQL;
-        s.host = pg[0];
-        s.port = pg[1].toInt();
-        s.user = pg[2];
-        s.password = pg[3];
-        benchPostgres(s, small, big, batch);
+    const auto server = testServer();
+    if (server && (only.isEmpty() || only == QLatin1String("postgres"))) {
+        benchPostgres(*server, small, big, batch);
     } else if (only.isEmpty()) {
         std::fprintf(stderr, "PostgreSQL skipped (LUMVARD_TEST_PG not set)\n");
     }

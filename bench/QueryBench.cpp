@@ -12,6 +12,7 @@
 #include "platform/Query.h"
 
 #include "Bench.h"
+#include "BenchTools.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,10 +92,10 @@ double measure(const ConnectionSettings &settings, int rows) {
 
 void report(const char *suffix, double small, double big) {
     if (small <= 0 || big <= 0) return;
-    std::printf("query_day_1m_ms%s %.3f\n", suffix, big);
-    std::printf("query_day_10k_ms%s %.3f\n", suffix, small);
-    std::printf("query_day_1m_over_10k%s %.3f\n", suffix, big / small);
-    std::fflush(stdout);
+    const std::string s = suffix;
+    bench::figure("query_day_1m_ms" + s, big);
+    bench::figure("query_day_10k_ms" + s, small);
+    bench::figure("query_day_1m_over_10k" + s, big / small);
 }
 
 void benchDayQuery() {
@@ -116,15 +117,9 @@ void benchDayQuery() {
             s.filePath = dir.filePath(QStringLiteral("big.db"));
             report("", small, measure(s, big));
         }
-        const QStringList pg =
-            qEnvironmentVariable("LUMVARD_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (pg.size() >= 4 && (only.isEmpty() || only == QLatin1String("postgres"))) {
-            ConnectionSettings s;
-            s.engine = Engine::PostgreSQL;
-            s.host = pg[0];
-            s.port = pg[1].toInt();
-            s.user = pg[2];
-            s.password = pg[3];
+        const auto server = bench::testServer();
+        if (server && (only.isEmpty() || only == QLatin1String("postgres"))) {
+            ConnectionSettings s = *server;
             s.database = QStringLiteral("postgres");
             const double small = measure(s, 10000);
             report("_postgres", small, measure(s, big));

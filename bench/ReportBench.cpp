@@ -13,6 +13,7 @@
 #include "platform/Query.h"
 
 #include "Bench.h"
+#include "BenchTools.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -24,27 +25,13 @@
 
 using namespace lumvard;
 using namespace lumvard::platform;
+using namespace lumvard::bench;
 
 namespace {
 
 const QDate kReportDay(2026, 1, 15);
 const int kRowsOnReportDay = 200;
 const int kYear = 2025;
-
-void print(const std::string &name, double value) {
-    std::printf("%s %.3f\n", name.c_str(), value), std::fflush(stdout);
-}
-
-double best(int runs, const std::function<double()> &run) {
-    double b = 1e300;
-    for (int i = 0; i < runs; ++i)
-        b = std::min(b, run());
-    return b;
-}
-
-double ms(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Row i of a journal of `total` rows: the first kRowsOnReportDay on the reported day, the rest spread
 // over the year before it. Eleven texts, as COPY or the binder takes them.
@@ -86,7 +73,7 @@ void createJournal(Connection &conn) {
 
 // The daily report as the window runs it: the statement opened in a dataset, every row read.
 double dailyReport(Connection &conn, int expectedRows) {
-    return best(5, [&] {
+    return bestOf(5, [&] {
         QElapsedTimer t;
         t.start();
         const BoundStatement s = DailyReportStatement(CashJournal::Settlements, kReportDay);
@@ -95,7 +82,7 @@ double dailyReport(Connection &conn, int expectedRows) {
         for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
             q.bindValue(it.key(), it.value());
         q.open();
-        const double e = ms(t);
+        const double e = msOf(t);
         if (q.recordCount() != expectedRows) {
             std::fprintf(stderr, "daily report: %d rows, expected %d\n", q.recordCount(), expectedRows);
             std::exit(1);
@@ -106,7 +93,7 @@ double dailyReport(Connection &conn, int expectedRows) {
 
 // The month trend as the window reads it: the statement opened in a dataset and its points taken.
 double monthChart(Connection &conn) {
-    return best(3, [&] {
+    return bestOf(3, [&] {
         QElapsedTimer t;
         t.start();
         const BoundStatement s = MonthIncomeStatement(QString::number(kYear));
@@ -116,7 +103,7 @@ double monthChart(Connection &conn) {
             q.bindValue(it.key(), it.value());
         q.open();
         const QList<IncomePoint> points = IncomePoints(q);
-        const double e = ms(t);
+        const double e = msOf(t);
         if (points.size() != 12) {
             std::fprintf(stderr, "month chart: %lld points, expected 12\n",
                          static_cast<long long>(points.size()));
@@ -162,7 +149,7 @@ void sqliteFill(sqlite3 *db, int total) {
 }
 
 double sqliteAggregate(sqlite3 *db) {
-    return best(3, [&] {
+    return bestOf(3, [&] {
         QElapsedTimer t;
         t.start();
         sqlite3_stmt *st = nullptr;
@@ -171,7 +158,7 @@ double sqliteAggregate(sqlite3 *db) {
         while (sqlite3_step(st) == SQLITE_ROW)
             ++rows;
         sqlite3_finalize(st);
-        return rows > 0 ? ms(t) : 0.0;
+        return rows > 0 ? msOf(t) : 0.0;
     });
 }
 
@@ -180,61 +167,28 @@ void benchSqlite(const QString &dir, int big, int small) {
     for (int k = 0; k < 2; ++k) {
         const int total = k == 0 ? big : small;
         const QString path = QStringLiteral("%1/reports_%2.mdb").arg(dir).arg(total);
-        ConnectionSettings s;
-        s.engine = Engine::SQLite;
-        s.filePath = path;
-        {
-            FILE *f = std::fopen(path.toLocal8Bit().constData(), "wb");
-            if (f) std::fclose(f);
-        }
         Connection conn;
-        if (!conn.open(s)) {
-            std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
-            std::exit(1);
-        }
+        openNewSqlite(conn, path);
         createJournal(conn);
         auto *raw = static_cast<sqlite3 *>(conn.sqliteHandle());
         QElapsedTimer fill;
         fill.start();
         sqliteFill(raw, total);
-        std::fprintf(stderr, "sqlite: %d settlements filled in %.0f ms\n", total, ms(fill));
+        std::fprintf(stderr, "sqlite: %d settlements filled in %.0f ms\n", total, msOf(fill));
         day[k] = dailyReport(conn, kRowsOnReportDay);
         if (k == 0) {
             const double chart = monthChart(conn);
             const double engine = sqliteAggregate(raw);
-            print("chart_month_1m_ms", chart);
-            print("chart_month_1m_engine_ms", engine);
-            print("chart_month_1m_ratio", chart / engine);
+            ratioFigures("chart_month_1m", "", chart, engine);
         }
         conn.close();
     }
-    print("report_day_1m_ms", day[0]);
-    print("report_day_10k_ms", day[1]);
-    print("report_day_1m_over_10k", day[0] / day[1]);
+    figure("report_day_1m_ms", day[0]);
+    figure("report_day_10k_ms", day[1]);
+    figure("report_day_1m_over_10k", day[0] / day[1]);
 }
 
 // ---- PostgreSQL ---------------------------------------------------------------------------------
-
-PGconn *pgConnect(const ConnectionSettings &s, const char *database) {
-    const std::string info = "host=" + s.host.toStdString() + " port=" + std::to_string(s.port) +
-                             " user=" + s.user.toStdString() + " password=" + s.password.toStdString() +
-                             " dbname=" + database;
-    PGconn *c = PQconnectdb(info.c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
-        std::exit(1);
-    }
-    return c;
-}
-
-void pgExec(PGconn *c, const char *sql) {
-    PGresult *r = PQexec(c, sql);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "libpq: %s: %s\n", sql, PQerrorMessage(c));
-        std::exit(1);
-    }
-    PQclear(r);
-}
 
 void pgFill(PGconn *c, int total) {
     PGresult *start = PQexec(c, "COPY KRXFK (F105_01, F105_02, F105_03, F105_04, F105_05, F105_06, F105_07, "
@@ -261,17 +215,17 @@ void pgFill(PGconn *c, int total) {
         std::exit(1);
     }
     PQclear(r);
-    pgExec(c, "ANALYZE KRXFK");
+    pgRun(c, "ANALYZE KRXFK");
 }
 
 double pgAggregate(PGconn *c) {
-    return best(3, [&] {
+    return bestOf(3, [&] {
         QElapsedTimer t;
         t.start();
         PGresult *r = PQexec(c, kEngineAggregate);
         const int rows = PQntuples(r);
         PQclear(r);
-        return rows > 0 ? ms(t) : 0.0;
+        return rows > 0 ? msOf(t) : 0.0;
     });
 }
 
@@ -279,40 +233,32 @@ void benchPostgres(const ConnectionSettings &server, int big, int small) {
     double day[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         const int total = k == 0 ? big : small;
-        PGconn *admin = pgConnect(server, "postgres");
-        pgExec(admin, "DROP DATABASE IF EXISTS lumvard_report_bench");
-        pgExec(admin, "CREATE DATABASE lumvard_report_bench ENCODING 'UTF8' TEMPLATE template0");
+        pgCreateDatabase(server, QStringLiteral("lumvard_report_bench"));
         ConnectionSettings s = server;
         s.database = QStringLiteral("lumvard_report_bench");
         {
             Connection conn;
-            if (!conn.open(s)) {
-                std::fprintf(stderr, "open: %s\n", qPrintable(conn.lastError()));
-                std::exit(1);
-            }
+            openOrFail(conn, s);
             createJournal(conn);
-            PGconn *raw = pgConnect(server, "lumvard_report_bench");
+            PGconn *raw = pgOpen(server, QStringLiteral("lumvard_report_bench"));
             QElapsedTimer fill;
             fill.start();
             pgFill(raw, total);
-            std::fprintf(stderr, "postgres: %d settlements filled in %.0f ms\n", total, ms(fill));
+            std::fprintf(stderr, "postgres: %d settlements filled in %.0f ms\n", total, msOf(fill));
             day[k] = dailyReport(conn, kRowsOnReportDay);
             if (k == 0) {
                 const double chart = monthChart(conn);
                 const double engine = pgAggregate(raw);
-                print("chart_month_1m_ms_postgres", chart);
-                print("chart_month_1m_engine_ms_postgres", engine);
-                print("chart_month_1m_ratio_postgres", chart / engine);
+                ratioFigures("chart_month_1m", "_postgres", chart, engine);
             }
             PQfinish(raw);
             conn.close();
         }
-        pgExec(admin, "DROP DATABASE IF EXISTS lumvard_report_bench");
-        PQfinish(admin);
+        pgDropDatabase(server, QStringLiteral("lumvard_report_bench"));
     }
-    print("report_day_1m_ms_postgres", day[0]);
-    print("report_day_10k_ms_postgres", day[1]);
-    print("report_day_1m_over_10k_postgres", day[0] / day[1]);
+    figure("report_day_1m_ms_postgres", day[0]);
+    figure("report_day_10k_ms_postgres", day[1]);
+    figure("report_day_1m_over_10k_postgres", day[0] / day[1]);
 }
 
 } // namespace
@@ -324,16 +270,9 @@ void lumvard::bench::runReportBench() {
     const int small = 10000;
     QTemporaryDir dir;
     benchSqlite(dir.path(), big, small);
-    const QStringList pg =
-        qEnvironmentVariable("LUMVARD_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pg.size() >= 4) {
-        ConnectionSettings s;
-        s.engine = Engine::PostgreSQL;
-        s.host = pg[0];
-        s.port = pg[1].toInt();
-        s.user = pg[2];
-        s.password = pg[3];
-        benchPostgres(s, big, small);
+    const auto server = testServer();
+    if (server) {
+        benchPostgres(*server, big, small);
     } else {
         std::fprintf(stderr, "PostgreSQL report figures skipped (LUMVARD_TEST_PG not set)\n");
     }

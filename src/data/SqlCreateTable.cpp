@@ -310,8 +310,9 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"KRXFK", "IX_KRXFK_F105_10", "F105_10, F105_07"},
         {"KRXFK", "IX_KRXFK_F105_11", "F105_11, F105_07"},
         {"JLXGK", "IX_JLXGK_F108_02", "F108_02"},
-        // A holder's nights are released and moved together; the arrivals are read by day.
-        {"FJRQK", "IX_FJRQK_F110_04", "F110_04, F110_03"},
+        // A holder's nights are released and moved together; the arrivals are read by day. The
+        // occupancy figures read each stay's first and last night and its room from this index alone.
+        {"FJRQK", "IX_FJRQK_F110_04N", "F110_04, F110_03, F110_02, F110_01"},
         {"YDDK", "IX_YDDK_F109_03", "F109_03, F109_11"},
         {"YDDK", "IX_YDDK_F109_02", "F109_02"},
         {"DLRZK", "IX_DLRZK_F114_02", "F114_02"},

@@ -132,6 +132,71 @@ TEST_P(OccupancyFiguresTest, ARangeStartingInsideAStayKeepsEachNightsShare) {
     EXPECT_DOUBLE_EQ(figures.total.revenue(), 325.01);
 }
 
+// January 2027, after the small house's December: the stays whose nights or settlements are not the
+// plain case.
+class OccupancyFiguresJanuaryTest : public OccupancyFiguresTest {
+protected:
+    void SetUp() override {
+        OccupancyFiguresTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // 0101: four nights with a gap on 01-05 (a corrected journal), settled 01-07 for 0.10: its
+        // nights by their order 1..4 take 3, 2, 3, 2 cents (2.5 rounds up).
+        stay("00000011", "0101", "王一", QDate(2027, 1, 2), 0, QDateTime(QDate(2027, 1, 7), QTime(11, 0)),
+             0.10);
+        for (int d : {2, 3, 4, 6})
+            night("0101", QDate(2027, 1, d), NightKind::Stay, "00000011");
+        // 0102: a stay settled 01-04 at 10:00, then a stay of that day settled at 18:00 whose number
+        // comes first: the earlier settlement pays the nights.
+        stay("00000013", "0102", "王三", QDate(2027, 1, 2), 2, QDateTime(QDate(2027, 1, 4), QTime(10, 0)),
+             300);
+        stay("00000012", "0102", "王二", QDate(2027, 1, 4), 0, QDateTime(QDate(2027, 1, 4), QTime(18, 0)),
+             120);
+        // 0102: a negative correction settled 01-07: -5 cents over two nights, -3 and -2.
+        stay("00000014", "0102", "王四", QDate(2027, 1, 5), 2, QDateTime(QDate(2027, 1, 7), QTime(9, 0)),
+             -0.05);
+        // 0201: six nights 01-01..01-06 settled 01-07 for 600.05: 100.01 a night, but 100.00 the fourth
+        // (round(60005·k/6) is 10001, 20002, 30003, 40003, 50004, 60005).
+        stay("00000015", "0201", "王五", QDate(2027, 1, 1), 6, QDateTime(QDate(2027, 1, 7), QTime(12, 0)),
+             600.05);
+    }
+};
+
+TEST_P(OccupancyFiguresJanuaryTest, GapsSameDaySettlementsAndNegativeAmountsMatchTheHandWorkedTable) {
+    struct Row {
+        int day, sold;
+        double revenue;
+    };
+    // 01-02: 0.03 + 150 + 100.01; 01-03: 0.02 + 150 + 100.01; 01-04: 0.03, the day's stay 120 (one
+    // night sold), 100.00; 01-05: the gap, -0.03 + 100.01; 01-06: 0.02 - 0.02 + 100.01; the settlements
+    // of 01-07 sell nothing that day.
+    const Row expected[] = {{1, 1, 100.01}, {2, 3, 250.04}, {3, 3, 250.03}, {4, 3, 220.03},
+                            {5, 2, 99.98},  {6, 3, 100.01}, {7, 0, 0},      {8, 0, 0}};
+    const OccupancyFigures figures = ReadOccupancyFigures(dm->DBConn, QDate(2027, 1, 1), QDate(2027, 1, 8));
+    ASSERT_EQ(figures.days.size(), 8);
+    for (const Row &row : expected) {
+        SCOPED_TRACE(row.day);
+        const DayFigures &f = figures.days[row.day - 1];
+        EXPECT_EQ(f.day, QDate(2027, 1, row.day));
+        EXPECT_EQ(f.closed, 0);
+        EXPECT_EQ(f.sold, row.sold);
+        EXPECT_DOUBLE_EQ(f.revenue(), row.revenue);
+    }
+    // Every amount settled counts once: 0.10 + 300 + 120 - 0.05 + 600.05.
+    EXPECT_EQ(figures.total.sold, 15);
+    EXPECT_DOUBLE_EQ(figures.total.revenue(), 1020.10);
+}
+
+TEST_P(OccupancyFiguresJanuaryTest, AStayOverBothEndsOfTheRangeKeepsEachNightsShare) {
+    // 01-03..01-04 cuts 0201's stay on both sides (and its settlement lies after the range), 0102's
+    // first stay before the range, 0101's before the range and before its gap.
+    const OccupancyFigures figures = ReadOccupancyFigures(dm->DBConn, QDate(2027, 1, 3), QDate(2027, 1, 4));
+    ASSERT_EQ(figures.days.size(), 2);
+    EXPECT_EQ(figures.days[0].sold, 3);
+    EXPECT_DOUBLE_EQ(figures.days[0].revenue(), 250.03);
+    EXPECT_EQ(figures.days[1].sold, 3);
+    EXPECT_DOUBLE_EQ(figures.days[1].revenue(), 220.03);
+}
+
 TEST(ShareOfCents, PartsAddUpToTheWholeAndRoundHalfAwayFromZero) {
     struct Case {
         qint64 cents;
@@ -180,3 +245,4 @@ TEST_P(OccupancyFiguresTest, TheChartReadsRoomsInFloorOrderWithEachNightsHolderA
 } // namespace
 
 LUMVARD_ON_BOTH_ENGINES(OccupancyFiguresTest);
+LUMVARD_ON_BOTH_ENGINES(OccupancyFiguresJanuaryTest);
