@@ -161,9 +161,12 @@ int SendJournalBatch(Query &query, JournalBaseline &baseline, const QString &tab
     const QList<JournalChange> changes = baseline.changes(query, keyField);
     {
         platform::Transaction t(*conn);
-        WriteChangeLog(*conn, table, changes, operatorCode, at);
+        // The rows, their nights, then the record: the order 换房 takes them in (a stay's row, its
+        // nights, the record), so a correction and a room change of one stay never wait on each other
+        // in a circle on the server.
         query.applyUpdates();
         followNights(*conn, table, changes);
+        WriteChangeLog(*conn, table, changes, operatorCode, at);
         t.commit();
     }
     baseline.take(query);
