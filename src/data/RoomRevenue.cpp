@@ -4,6 +4,8 @@
 #include "data/RoomNights.h"
 #include "platform/Command.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <cmath>
 
@@ -18,6 +20,37 @@ qint64 centsOf(const QVariant &amount) {
 QDateTime midnight(const QDate &day) {
     return QDateTime(day, QTime(0, 0));
 }
+
+// The stay a settlement on `day` pays for ends the night before it: one that goes on after that night
+// (it moved to another room) is not the one settled there.
+bool endsTheNightBefore(const QList<QDate> &nights, const QDate &day) {
+    return !nights.isEmpty() && nights.last() == day.addDays(-1);
+}
+
+// Writes the stay's nights' shares of `cents` (night i of n by ShareOfCents) and the settlement's number.
+class ShareWriter {
+public:
+    explicit ShareWriter(platform::Connection &conn)
+        : m_conn(conn)
+        , m_update(conn.prepare(QStringLiteral("Update FJRQK set F110_05=?, F110_06=? Where F110_04=? and "
+                                               "F110_03=? and F110_02=?"))) {}
+    ~ShareWriter() { m_update.finish(); }
+    void write(const QString &settlementNo, qint64 cents, const QString &holder, const QList<QDate> &nights) {
+        const int n = int(nights.size());
+        for (int i = 0; i < n; ++i) {
+            m_update.addBindValue(double(ShareOfCents(cents, n, i)) / 100.0);
+            m_update.addBindValue(settlementNo);
+            m_update.addBindValue(holder);
+            m_update.addBindValue(NightKind::Stay);
+            m_update.addBindValue(NightText(nights[i]));
+            m_conn.execPrepared(m_update);
+        }
+    }
+
+private:
+    platform::Connection &m_conn;
+    QSqlQuery m_update;
+};
 
 } // namespace
 
@@ -43,8 +76,7 @@ std::optional<PaidStay> StayEndingBefore(platform::Connection &conn, const QStri
         if (stay.postedBy.isEmpty()) stay.postedBy = by;
     }
     q.finish();
-    // A stay that goes on after that night (it moved to another room) is not the one settled here.
-    if (stay.nights.isEmpty() || stay.nights.last() != day.addDays(-1)) return std::nullopt;
+    if (!endsTheNightBefore(stay.nights, day)) return std::nullopt;
     return stay;
 }
 
@@ -86,18 +118,8 @@ int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
     }
     const std::optional<PaidStay> stay = StayEndingBefore(conn, room, day);
     if (!stay || !stay->postedBy.isEmpty()) return 0;
-    const int n = int(stay->nights.size());
-    for (int i = 0; i < n; ++i)
-        platform::Command::run(
-            conn,
-            QStringLiteral("Update FJRQK set F110_05=:share, F110_06=:no Where F110_04=:holder "
-                           "and F110_03=:stay and F110_02=:night"),
-            {{QStringLiteral("share"), double(ShareOfCents(cents, n, i)) / 100.0},
-             {QStringLiteral("no"), settlementNo},
-             {QStringLiteral("holder"), stay->holder},
-             {QStringLiteral("stay"), NightKind::Stay},
-             {QStringLiteral("night"), NightText(stay->nights[i])}});
-    return n;
+    ShareWriter(conn).write(settlementNo, cents, stay->holder, stay->nights);
+    return int(stay->nights.size());
 }
 
 QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const QDate &from,
@@ -130,12 +152,44 @@ QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const 
 
 int PostUnpostedRoomRevenue(platform::Connection &conn) {
     const QList<UnpostedSettlement> all = UnpostedSettlements(conn);
+    // The stays those settlements may pay for, with their nights in order, read at once: a database
+    // of years posts its history in one pass.
+    QHash<QString, QList<QDate>> nightsOf;
+    {
+        QSet<QString> holders;
+        for (const UnpostedSettlement &s : all)
+            if (!s.stayHolder.isEmpty() && s.stayPostedBy.isEmpty()) holders.insert(s.stayHolder);
+        if (holders.isEmpty()) return 0;
+        QSet<QString> postedStays; // a night of theirs names a settlement: paid already
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F110_04, F110_02, F110_06 from FJRQK Where F110_03=:stay "
+                                    "order by F110_04, F110_02"),
+                     {{QStringLiteral("stay"), NightKind::Stay}});
+        while (q.next()) {
+            const QString holder = q.value(0).toString().trimmed();
+            if (!holders.contains(holder)) continue;
+            nightsOf[holder].append(DayFromStorage(q.value(1)));
+            if (!q.value(2).toString().trimmed().isEmpty()) postedStays.insert(holder);
+        }
+        q.finish();
+        for (const QString &holder : postedStays)
+            nightsOf.remove(holder);
+    }
     int posted = 0;
     platform::Transaction tx(conn);
+    ShareWriter writer(conn);
+    QSet<std::pair<QString, QDate>> roomDaysSeen;
     for (const UnpostedSettlement &s : all) {
-        // A stay of one day has no stay before it; a later one of the room that day finds it posted.
-        if (s.stayHolder.isEmpty() || !s.stayPostedBy.isEmpty()) continue;
-        if (PostRoomRevenue(conn, s.number) > 0) ++posted;
+        // In the order they pay: only a room's first settlement of a day pays for a stay. A posted one
+        // before it would have posted this stay (stayPostedBy), so the first unposted one is the first.
+        const bool first = !roomDaysSeen.contains({s.room, s.day});
+        roomDaysSeen.insert({s.room, s.day});
+        if (!first || s.stayHolder.isEmpty() || !s.stayPostedBy.isEmpty()) continue;
+        auto nights = nightsOf.find(s.stayHolder);
+        if (nights == nightsOf.end() || !endsTheNightBefore(*nights, s.day)) continue;
+        writer.write(s.number, s.cents, s.stayHolder, *nights);
+        nightsOf.erase(nights); // paid
+        ++posted;
     }
     tx.commit();
     return posted;
