@@ -4,6 +4,7 @@
 #include "data/RoomRevenue.h"
 #include "platform/Command.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
@@ -80,73 +81,100 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
         return &out.days[int(day - fromDay)];
     };
     // The nights held by a stay or closed, by day, with the revenue their settlements posted onto
-    // them; and the first day holding a stay's night no settlement posted yet (an open stay, or one
-    // settled unposted).
-    std::optional<qint64> firstUnposted;
+    // them, and how many of them carry a settlement's number: a posted settlement marks the night
+    // before its day, so the night before the range counts those of its first day.
+    QHash<qint64, int> marked; // by night
     {
         QSqlQuery q = conn.run(
-            QStringLiteral("Select %1, F110_03, count(*), sum(F110_05), sum(case when F110_06='' then 1 "
-                           "else 0 end) from FJRQK Where F110_02>=:nfrom and F110_02<=:nto and F110_03 in "
+            QStringLiteral("Select %1, F110_03, count(*), sum(F110_05), sum(case when F110_06='' then 0 "
+                           "else 1 end) from FJRQK Where F110_02>=:nfrom and F110_02<=:nto and F110_03 in "
                            "(:stay, :repair) group by F110_02, F110_03")
                 .arg(epochDayOf(engine, QStringLiteral("F110_02"))),
-            {{QStringLiteral("nfrom"), NightText(from)},
+            {{QStringLiteral("nfrom"), NightText(from.addDays(-1))},
              {QStringLiteral("nto"), NightText(to)},
              {QStringLiteral("stay"), NightKind::Stay},
              {QStringLiteral("repair"), NightKind::Repair}});
         while (q.next()) {
             const qint64 day = q.value(0).toLongLong();
+            const bool repair = q.value(1).toString().trimmed() == NightKind::Repair;
+            if (!repair) marked[day] += q.value(4).toInt();
             DayFigures *f = dayAt(day);
             if (!f) continue;
             const int n = q.value(2).toInt();
-            if (q.value(1).toString().trimmed() == NightKind::Repair) {
+            if (repair) {
                 f->closed += n;
                 continue;
             }
             f->sold += n;
             f->revenueCents += std::llround(q.value(3).toDouble() * 100.0);
-            if (q.value(4).toInt() > 0 && (!firstUnposted || day < *firstUnposted)) firstUnposted = day;
         }
         q.finish();
     }
-    // An unposted stay with a night in the range may be settled after it: the settlements are read up
-    // to the day after the last night of such a stay.
-    QDate lastSettlement = to;
-    if (firstUnposted) {
+    // The days whose settlements are not all posted: more "住宿费" settlements than marked nights before.
+    QList<QDate> toShare;
+    {
+        QHash<qint64, int> settled;
+        QSqlQuery q = conn.run(QStringLiteral("Select %1, count(*) from KRXFK Where F105_04=:item and "
+                                              "F105_10>=:sfrom and F105_10<:sto group by F105_10")
+                                   .arg(epochDayOf(engine, QStringLiteral("F105_10"))),
+                               {{QStringLiteral("item"), kRoomRevenueItem},
+                                {QStringLiteral("sfrom"), QDateTime(from, QTime(0, 0))},
+                                {QStringLiteral("sto"), QDateTime(to.addDays(2), QTime(0, 0))}});
+        while (q.next())
+            settled[q.value(0).toLongLong()] += q.value(1).toInt();
+        q.finish();
+        for (auto it = settled.cbegin(); it != settled.cend(); ++it)
+            if (it.value() != marked.value(it.key() - 1))
+                toShare.append(QDate::fromJulianDay(it.key() + kJulianOfEpoch));
+    }
+    // A stay over the range's end settled unposted after the day after it: its settlement's day. The
+    // stays holding the last night are found by room, and their nights read by the stay.
+    {
         QSqlQuery q = conn.run(
-            QStringLiteral(
-                "Select max(F110_02) from FJRQK Where F110_03=:stay and F110_04 in (Select F110_04 "
-                "from FJRQK Where F110_03=:stay_in and F110_06='' and F110_02>=:nfrom and "
-                "F110_02<=:nto)"),
+            QStringLiteral("Select F110_04, F110_02, F110_06 from FJRQK Where F110_03=:stay and F110_04 in "
+                           "(Select F110_04 from FJRQK Where F110_01 in (Select F103_01 from FJK) and "
+                           "F110_02=:nto and F110_03=:stay_last) order by F110_04, F110_02"),
             {{QStringLiteral("stay"), NightKind::Stay},
-             {QStringLiteral("stay_in"), NightKind::Stay},
-             {QStringLiteral("nfrom"), NightText(QDate::fromJulianDay(*firstUnposted + kJulianOfEpoch))},
+             {QStringLiteral("stay_last"), NightKind::Stay},
              {QStringLiteral("nto"), NightText(to)}});
-        if (q.next()) {
-            const QDate last = DayFromStorage(q.value(0));
-            if (last.isValid() && last >= to) lastSettlement = last.addDays(1);
+        QString holder, lastMark;
+        QDate last;
+        auto close = [&] {
+            if (!holder.isEmpty() && lastMark.isEmpty() && last > to) toShare.append(last.addDays(1));
+        };
+        while (q.next()) {
+            const QString h = q.value(0).toString().trimmed();
+            if (h != holder) {
+                close();
+                holder = h;
+            }
+            last = DayFromStorage(q.value(1));
+            lastMark = q.value(2).toString().trimmed();
         }
+        close();
         q.finish();
     }
-    // The settlements no night names: normally only those of stays of one day; the rest (written
-    // unposted) pay their stays' nights here as they would have been posted.
+    // The settlements of those days that no night names: normally only those of stays of one day; the
+    // rest (written unposted) pay their stays' nights here as they would have been posted.
     QSet<QString> paid;
-    for (const UnpostedSettlement &s : UnpostedSettlements(conn, from, lastSettlement)) {
-        std::optional<PaidStay> stay;
-        if (!s.stayHolder.isEmpty() && s.stayPostedBy.isEmpty() && !paid.contains(s.stayHolder))
-            stay = StayEndingBefore(conn, s.room, s.day);
-        if (!stay) {
-            if (DayFigures *f = dayAt(epochDay(s.day))) {
-                f->sold += 1;
-                f->revenueCents += s.cents;
+    if (!toShare.isEmpty())
+        for (const UnpostedSettlement &s : UnpostedSettlements(conn, toShare)) {
+            std::optional<PaidStay> stay;
+            if (!s.stayHolder.isEmpty() && s.stayPostedBy.isEmpty() && !paid.contains(s.stayHolder))
+                stay = StayEndingBefore(conn, s.room, s.day);
+            if (!stay) {
+                if (DayFigures *f = dayAt(epochDay(s.day))) {
+                    f->sold += 1;
+                    f->revenueCents += s.cents;
+                }
+                continue;
             }
-            continue;
+            paid.insert(stay->holder);
+            const int n = int(stay->nights.size());
+            for (int i = 0; i < n; ++i)
+                if (DayFigures *f = dayAt(epochDay(stay->nights[i])))
+                    f->revenueCents += ShareOfCents(s.cents, n, i);
         }
-        paid.insert(stay->holder);
-        const int n = int(stay->nights.size());
-        for (int i = 0; i < n; ++i)
-            if (DayFigures *f = dayAt(epochDay(stay->nights[i])))
-                f->revenueCents += ShareOfCents(s.cents, n, i);
-    }
     for (const DayFigures &f : out.days) {
         out.total.available += f.available;
         out.total.closed += f.closed;

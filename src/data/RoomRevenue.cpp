@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace lumvard {
@@ -27,7 +28,9 @@ bool endsTheNightBefore(const QList<QDate> &nights, const QDate &day) {
     return !nights.isEmpty() && nights.last() == day.addDays(-1);
 }
 
-// Writes the stay's nights' shares of `cents` (night i of n by ShareOfCents) and the settlement's number.
+// Writes the stay's nights' shares of `cents` (night i of n by ShareOfCents), and the settlement's number
+// onto the last one: the night before the settlement day, in the settlement's room. One marked night per
+// settlement lets the figures count a day's posted settlements in their aggregate over the nights.
 class ShareWriter {
 public:
     explicit ShareWriter(platform::Connection &conn)
@@ -39,7 +42,7 @@ public:
         const int n = int(nights.size());
         for (int i = 0; i < n; ++i) {
             m_update.addBindValue(double(ShareOfCents(cents, n, i)) / 100.0);
-            m_update.addBindValue(settlementNo);
+            m_update.addBindValue(i == n - 1 ? settlementNo : QString::fromLatin1(""));
             m_update.addBindValue(holder);
             m_update.addBindValue(NightKind::Stay);
             m_update.addBindValue(NightText(nights[i]));
@@ -81,8 +84,14 @@ std::optional<PaidStay> StayEndingBefore(platform::Connection &conn, const QStri
 }
 
 int ClearRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
-    return platform::Command::run(conn,
-                                  QStringLiteral("Update FJRQK set F110_05=0, F110_06='' Where F110_06=:no"),
+    platform::Command::run(
+        conn,
+        QStringLiteral("Update FJRQK set F110_05=0 Where F110_03=:stay and F110_04 in (Select F110_04 from "
+                       "FJRQK Where F110_06=:no and F110_03=:stay_marked)"),
+        {{QStringLiteral("no"), settlementNo},
+         {QStringLiteral("stay"), NightKind::Stay},
+         {QStringLiteral("stay_marked"), NightKind::Stay}});
+    return platform::Command::run(conn, QStringLiteral("Update FJRQK set F110_06='' Where F110_06=:no"),
                                   {{QStringLiteral("no"), settlementNo}});
 }
 
@@ -122,24 +131,35 @@ int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
     return int(stay->nights.size());
 }
 
-QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const QDate &from,
-                                              const QDate &to) {
+QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const QList<QDate> &days) {
     const bool pg = conn.engine() == platform::Engine::PostgreSQL;
     const QString nightBefore =
         pg ? QStringLiteral("cast(k.F105_10 as date) - 1") : QStringLiteral("date(k.F105_10, '-1 day')");
     QVariantMap params{{QStringLiteral("item"), kRoomRevenueItem}, {QStringLiteral("stay"), NightKind::Stay}};
-    QString range;
-    if (from.isValid()) {
-        range = QStringLiteral(" and k.F105_10>=:sfrom and k.F105_10<:sto");
-        params.insert(QStringLiteral("sfrom"), midnight(from));
-        params.insert(QStringLiteral("sto"), midnight(to.addDays(1)));
+    // Many days are read as the one range that holds them: the days between add only what is unposted
+    // there, which is none of them or belongs to the caller all the same.
+    QList<std::pair<QDate, QDate>> ranges;
+    if (days.size() > 32) {
+        const auto [first, last] = std::minmax_element(days.cbegin(), days.cend());
+        ranges.append({*first, last->addDays(1)});
+    } else {
+        for (const QDate &day : days)
+            ranges.append({day, day.addDays(1)});
     }
+    QStringList onDays;
+    for (int i = 0; i < ranges.size(); ++i) {
+        onDays << QStringLiteral("(k.F105_10>=:d%1 and k.F105_10<:e%1)").arg(i);
+        params.insert(QStringLiteral("d%1").arg(i), midnight(ranges[i].first));
+        params.insert(QStringLiteral("e%1").arg(i), midnight(ranges[i].second));
+    }
+    const QString range = onDays.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(onDays.join(" or "));
+    // A posted settlement's number stands on the night before its day in its room.
     QList<UnpostedSettlement> out;
     QSqlQuery q = conn.run(
         QStringLiteral("Select k.F105_01, k.F105_02, k.F105_07, k.F105_10, n.F110_04, n.F110_06 from KRXFK k "
                        "left join FJRQK n on n.F110_01=k.F105_02 and n.F110_02=%1 and n.F110_03=:stay "
-                       "Where k.F105_04=:item%2 and not exists (Select 1 from FJRQK p Where "
-                       "p.F110_06=k.F105_01) order by k.F105_02, k.F105_09, k.F105_01")
+                       "Where k.F105_04=:item%2 and (n.F110_06 is null or n.F110_06<>k.F105_01) "
+                       "order by k.F105_02, k.F105_09, k.F105_01")
             .arg(nightBefore, range),
         params);
     while (q.next())

@@ -1,8 +1,9 @@
 #pragma once
 // Posting the room revenue onto the nights it paid for: a "住宿费" settlement (KRXFK) writes its amount,
-// shared out to the cent, and its number onto the nights of the stay it closed (FJRQK F110_05, F110_06),
-// in the settlement's transaction, so that the occupancy figures read revenue per night in one
-// aggregate. docs/metrics.md says which nights a settlement paid for; this file holds that rule.
+// shared out to the cent, onto the nights of the stay it closed (FJRQK F110_05) and its number onto the
+// last of them (F110_06), in the settlement's transaction, so that the occupancy figures read revenue
+// per night in one aggregate. docs/metrics.md says which nights a settlement paid for; this file holds that
+// rule.
 #include "platform/Connection.h"
 
 #include <QDate>
@@ -36,14 +37,15 @@ struct UnpostedSettlement {
     QString stayHolder;
     QString stayPostedBy;
 };
-// Those settled on the days [from, to] (every one when `from` is invalid), in the order in which they
-// pay: by room, then by the time they were taken.
-QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const QDate &from = {},
-                                              const QDate &to = {});
+// Those settled on the given days (every one when none is given; with many days, every one from the
+// first to the last of them), in the order in which they pay: by
+// room, then by the time they were taken.
+QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const QList<QDate> &days = {});
 
 // (Re)posts the settlement `settlementNo` inside the caller's transaction: the nights it posted before
 // are cleared, and when it is its room's first "住宿费" settlement of its day and pays a stay no other
-// settlement posted, that stay's nights take their shares (ShareOfCents, night i of n) and its number.
+// settlement posted, that stay's nights take their shares (ShareOfCents, night i of n) and the last one
+// its number.
 // A settlement gone, of another item, or of a stay of one day posts nothing. Returns the nights posted.
 int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo);
 

@@ -87,7 +87,7 @@ protected:
             numbers << s.number;
         return numbers;
     }
-    // "night share settlement" of the holder's nights, in order.
+    // "night share settlement" of the holder's nights, in order: the settlement stands on the last.
     QStringList posted(const char *holder) {
         QStringList out;
         QSqlQuery q =
@@ -194,9 +194,8 @@ TEST_P(OccupancyFiguresTest, ARangeStartingInsideAStayKeepsEachNightsShare) {
 TEST_P(OccupancyFiguresTest, PostingPutsEachSharesOnItsNightAndLeavesOnlyTheStayOfOneDay) {
     EXPECT_EQ(PostUnpostedRoomRevenue(dm->DBConn), 5); // stays 1, 3, 4, 5 and 6; 7 is open
     EXPECT_EQ(unposted(), QStringList{QStringLiteral("00000002")});
-    EXPECT_EQ(posted("00000003"), QStringList({"12-02 125.02 00000003", "12-03 125.01 00000003"}));
-    EXPECT_EQ(posted("00000001"),
-              QStringList({"12-01 200.00 00000001", "12-02 200.00 00000001", "12-03 200.00 00000001"}));
+    EXPECT_EQ(posted("00000003"), QStringList({"12-02 125.02 ", "12-03 125.01 00000003"}));
+    EXPECT_EQ(posted("00000001"), QStringList({"12-01 200.00 ", "12-02 200.00 ", "12-03 200.00 00000001"}));
     EXPECT_EQ(posted("00000007").first(), QStringLiteral("12-08 0.00 "));
     // Posting again finds nothing left to post.
     EXPECT_EQ(PostUnpostedRoomRevenue(dm->DBConn), 0);
@@ -258,9 +257,9 @@ TEST_P(OccupancyFiguresJanuaryTest, GapsSameDaySettlementsAndNegativeAmountsMatc
         EXPECT_DOUBLE_EQ(figures.total.revenue(), 1020.10);
     });
     // The gap keeps each night's share by its order; the later settlement of 01-04 pays no stay.
-    EXPECT_EQ(posted("00000011"), QStringList({"01-02 0.03 00000011", "01-03 0.02 00000011",
-                                               "01-04 0.03 00000011", "01-06 0.02 00000011"}));
-    EXPECT_EQ(posted("00000014"), QStringList({"01-05 -0.03 00000014", "01-06 -0.02 00000014"}));
+    EXPECT_EQ(posted("00000011"),
+              QStringList({"01-02 0.03 ", "01-03 0.02 ", "01-04 0.03 ", "01-06 0.02 00000011"}));
+    EXPECT_EQ(posted("00000014"), QStringList({"01-05 -0.03 ", "01-06 -0.02 00000014"}));
     EXPECT_EQ(unposted(), QStringList({QStringLiteral("00000002"), QStringLiteral("00000012")}));
 }
 

@@ -63,7 +63,7 @@ protected:
         s.settledOn = kSettledOn;
         return s;
     }
-    // "night share settlement" of the stay's nights, in order.
+    // "night share settlement" of the stay's nights, in order: the settlement stands on the last.
     QStringList posted(const QString &holder) {
         QStringList out;
         QSqlQuery q =
@@ -91,6 +91,7 @@ TEST_P(RoomRevenueTest, ACheckoutPostsEachNightsShareInItsTransaction) {
     int faults = 0;
     // A fault at each statement of the checkout in turn, the posting's included: nothing of it stays.
     for (int skip = 0;; ++skip) {
+        ASSERT_LT(skip, 100) << "the checkout never succeeds";
         const QString before = contents();
         Settlement s = settlement(QStringLiteral("0101"), 450.01);
         dm->DBConn.failStatementAfter(skip);
@@ -116,12 +117,10 @@ TEST_P(RoomRevenueTest, ACheckoutPostsEachNightsShareInItsTransaction) {
     }
     EXPECT_GE(faults, 5); // the closing, the settlement row, the nights and the three shares
     // 450.01 over three nights: 150.00, 150.01, 150.00, adding up to the amount.
-    EXPECT_EQ(posted(stay),
-              QStringList({QStringLiteral("03-07 150.00 ") + number, QStringLiteral("03-08 150.01 ") + number,
-                           QStringLiteral("03-09 150.00 ") + number}));
+    EXPECT_EQ(posted(stay), QStringList({QStringLiteral("03-07 150.00 "), QStringLiteral("03-08 150.01 "),
+                                         QStringLiteral("03-09 150.00 ") + number}));
     EXPECT_DOUBLE_EQ(
-        scalarOf(QStringLiteral("select sum(F110_05) from FJRQK where F110_06=:n"), {{"n", number}})
-            .toDouble(),
+        scalarOf(QStringLiteral("select sum(F110_05) from FJRQK where F110_04=:h"), {{"h", stay}}).toDouble(),
         450.01);
     EXPECT_TRUE(UnpostedSettlements(dm->DBConn).isEmpty());
 }
@@ -156,8 +155,7 @@ TEST_P(RoomRevenueTest, AJournalCorrectionPostsAgainAndADeletionLetsGo) {
     q.fieldByName(QStringLiteral("F105_07")).setValue(300.02);
     q.post();
     ASSERT_EQ(send(), 1);
-    EXPECT_EQ(posted(stay), QStringList({QStringLiteral("03-07 100.01 ") + s.number,
-                                         QStringLiteral("03-08 100.00 ") + s.number,
+    EXPECT_EQ(posted(stay), QStringList({QStringLiteral("03-07 100.01 "), QStringLiteral("03-08 100.00 "),
                                          QStringLiteral("03-09 100.01 ") + s.number}));
     ASSERT_TRUE(q.locate(QStringLiteral("F105_01"), s.number));
     baseline.removeRow(q.currentRow());
@@ -193,8 +191,8 @@ TEST_P(RoomRevenueTest, StartUpGivesAnOlderCalendarItsColumnsAndPostsWhatWasSett
     // Two workstations starting one after the other: the second finds everything done.
     CompleteDatabase(dm->DBConn);
     CompleteDatabase(db);
-    EXPECT_EQ(posted(QStringLiteral("00000001")), QStringList({QStringLiteral("03-08 150.01 00000001"),
-                                                               QStringLiteral("03-09 150.00 00000001")}));
+    EXPECT_EQ(posted(QStringLiteral("00000001")),
+              QStringList({QStringLiteral("03-08 150.01 "), QStringLiteral("03-09 150.00 00000001")}));
     const QList<UnpostedSettlement> left = UnpostedSettlements(dm->DBConn);
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].number, QStringLiteral("00000002"));
