@@ -22,18 +22,12 @@ double centsOver(qint64 cents, int count) {
     return double(cents < 0 ? -a : a) / 100.0;
 }
 
-// Days are read as whole numbers, days since 1970-01-01, on both engines: no date text is parsed
-// per row.
+// Days are counted as whole numbers, days since 1970-01-01; the aggregates' rows are few (one per day),
+// so their dates are read as stored.
 const qint64 kJulianOfEpoch = 2440588;
 
 qint64 epochDay(const QDate &d) {
     return d.toJulianDay() - kJulianOfEpoch;
-}
-
-QString epochDayOf(platform::Engine engine, const QString &column) {
-    return engine == platform::Engine::PostgreSQL
-               ? QStringLiteral("(cast(%1 as date) - date '1970-01-01')").arg(column)
-               : QStringLiteral("cast(julianday(date(%1)) - 2440587.5 as integer)").arg(column);
 }
 
 } // namespace
@@ -61,7 +55,6 @@ double DayFigures::revpar() const {
 OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &from, const QDate &to) {
     OccupancyFigures out;
     if (!from.isValid() || !to.isValid() || from > to) return out;
-    const platform::Engine engine = conn.engine();
     int rooms = 0;
     {
         QSqlQuery q = conn.run(QStringLiteral("Select count(*) from FJK"));
@@ -85,27 +78,29 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
     // before its day, so the night before the range counts those of its first day.
     QHash<qint64, int> marked; // by night
     {
+        // One group per night (closures counted within it): fewer groups to sort than by night and kind.
+        const bool pg = conn.engine() == platform::Engine::PostgreSQL;
         QSqlQuery q = conn.run(
-            QStringLiteral("Select %1, F110_03, count(*), sum(F110_05), sum(case when F110_06='' then 0 "
-                           "else 1 end) from FJRQK Where F110_02>=:nfrom and F110_02<=:nto and F110_03 in "
-                           "(:stay, :repair) group by F110_02, F110_03")
-                .arg(epochDayOf(engine, QStringLiteral("F110_02"))),
+            QStringLiteral(
+                "Select F110_02, count(*), %1, sum(F110_05), %2 from FJRQK Where F110_02>=:nfrom and "
+                "F110_02<=:nto and F110_03 in (:stay, :repair) group by F110_02")
+                .arg(pg ? QStringLiteral("count(*) filter (where F110_03=:closed)")
+                        : QStringLiteral("sum(F110_03=:closed)"),
+                     pg ? QStringLiteral("count(*) filter (where F110_06<>'')")
+                        : QStringLiteral("sum(F110_06<>'')")),
             {{QStringLiteral("nfrom"), NightText(from.addDays(-1))},
              {QStringLiteral("nto"), NightText(to)},
              {QStringLiteral("stay"), NightKind::Stay},
-             {QStringLiteral("repair"), NightKind::Repair}});
+             {QStringLiteral("repair"), NightKind::Repair},
+             {QStringLiteral("closed"), NightKind::Repair}});
         while (q.next()) {
-            const qint64 day = q.value(0).toLongLong();
-            const bool repair = q.value(1).toString().trimmed() == NightKind::Repair;
-            if (!repair) marked[day] += q.value(4).toInt();
+            const qint64 day = epochDay(StoredDay(q.value(0)));
+            marked[day] += q.value(4).toInt();
             DayFigures *f = dayAt(day);
             if (!f) continue;
-            const int n = q.value(2).toInt();
-            if (repair) {
-                f->closed += n;
-                continue;
-            }
-            f->sold += n;
+            const int closed = q.value(2).toInt();
+            f->closed += closed;
+            f->sold += q.value(1).toInt() - closed;
             f->revenueCents += std::llround(q.value(3).toDouble() * 100.0);
         }
         q.finish();
@@ -114,14 +109,13 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
     QList<QDate> toShare;
     {
         QHash<qint64, int> settled;
-        QSqlQuery q = conn.run(QStringLiteral("Select %1, count(*) from KRXFK Where F105_04=:item and "
-                                              "F105_10>=:sfrom and F105_10<:sto group by F105_10")
-                                   .arg(epochDayOf(engine, QStringLiteral("F105_10"))),
+        QSqlQuery q = conn.run(QStringLiteral("Select F105_10, count(*) from KRXFK Where F105_04=:item and "
+                                              "F105_10>=:sfrom and F105_10<:sto group by F105_10"),
                                {{QStringLiteral("item"), kRoomRevenueItem},
                                 {QStringLiteral("sfrom"), QDateTime(from, QTime(0, 0))},
                                 {QStringLiteral("sto"), QDateTime(to.addDays(2), QTime(0, 0))}});
         while (q.next())
-            settled[q.value(0).toLongLong()] += q.value(1).toInt();
+            settled[epochDay(StoredDay(q.value(0)))] += q.value(1).toInt();
         q.finish();
         for (auto it = settled.cbegin(); it != settled.cend(); ++it)
             if (it.value() != marked.value(it.key() - 1))
@@ -148,7 +142,7 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
                 close();
                 holder = h;
             }
-            last = DayFromStorage(q.value(1));
+            last = StoredDay(q.value(1));
             lastMark = q.value(2).toString().trimmed();
         }
         close();
