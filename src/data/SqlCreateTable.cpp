@@ -318,6 +318,7 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"FJRQK", "IX_FJRQK_F110_04N", "F110_04, F110_03, F110_02, F110_01"},
         // The occupancy figures find the settlements no night names (not yet posted).
         {"FJRQK", "IX_FJRQK_F110_06", "F110_06"},
+        {"FJRQK", "IX_FJRQK_F110_02", "F110_02, F110_03, F110_05, F110_06"},
         {"YDDK", "IX_YDDK_F109_03", "F109_03, F109_11"},
         {"YDDK", "IX_YDDK_F109_02", "F109_02"},
         {"DLRZK", "IX_DLRZK_F114_02", "F114_02"},
