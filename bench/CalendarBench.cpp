@@ -1,5 +1,6 @@
 // Speed of the room chart and the occupancy figures on a 200-room house with five years of nights
-// (stays of three nights, a free night between, each settled):
+// (stays of three nights, a free night between, each settled and its room revenue posted onto its
+// nights as the checkout posts it):
 //  - calendar_200x92_ratio: the chart of the last 92 days read (data/RoomChart) and put in its model,
 //    against the same rows read by the engine's own interface into a plain table model;
 //  - kpi_year_ratio: the figures of the last year (data/OccupancyFigures), against the engine's own
@@ -8,6 +9,7 @@
 #include "bookings/RoomChartModel.h"
 #include "data/OccupancyFigures.h"
 #include "data/RoomChart.h"
+#include "data/RoomRevenue.h"
 #include "data/SqlCreateTable.h"
 #include "platform/Command.h"
 
@@ -88,6 +90,10 @@ void fill(Connection &conn) {
                        "' 11:00:00', date(max(F110_02), '+1 day') || ' 00:00:00', "
                        "substr(date(max(F110_02), '+1 day'), 1, 7) from FJRQK group by F110_04"));
     t.commit();
+    QElapsedTimer posting;
+    posting.start();
+    const int posted = PostUnpostedRoomRevenue(conn);
+    std::fprintf(stderr, "%d settlements posted in %.0f ms\n", posted, msOf(posting));
     Command::run(conn, QStringLiteral("analyze"));
 }
 

@@ -1,6 +1,7 @@
 #include "data/ChangeLog.h"
 
 #include "data/RoomNights.h"
+#include "data/RoomRevenue.h"
 #include "platform/Command.h"
 
 #include <QSqlQuery>
@@ -115,9 +116,43 @@ void WriteChangeLog(platform::Connection &conn, const QString &table, const QLis
 
 namespace {
 
+// A settled stay moved to another room is no longer the stay its settlement's room held: what that
+// settlement posted is worked out again.
+void repostStay(platform::Connection &conn, const QString &holder) {
+    QStringList settlements;
+    {
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select distinct F110_06 from FJRQK Where F110_03=:kind and "
+                                    "F110_04=:holder and F110_06<>''"),
+                     {{QStringLiteral("kind"), NightKind::Stay}, {QStringLiteral("holder"), holder}});
+        while (q.next())
+            settlements << q.value(0).toString().trimmed();
+        q.finish();
+    }
+    for (const QString &no : settlements)
+        PostRoomRevenue(conn, no);
+}
+
 // A check-in or reservation row deleted by a correction lets go of the nights it held; one moved to
 // another room takes its nights along (the calendar's key refuses the move onto a night held there).
 void followNights(platform::Connection &conn, const QString &table, const QList<JournalChange> &changes) {
+    // A settlement corrected posts its room revenue again (its amount, room or day may have changed);
+    // one deleted lets go of what it posted.
+    if (table.compare(QLatin1String("KRXFK"), Qt::CaseInsensitive) == 0) {
+        QStringList done;
+        for (const JournalChange &c : changes) {
+            const QString no = c.key.trimmed();
+            if (c.kind == QStringLiteral("删除")) {
+                ClearRoomRevenue(conn, no);
+            } else if (!done.contains(no)) {
+                done << no;
+                PostRoomRevenue(conn, no);
+                if (c.column.compare(QLatin1String("F105_01"), Qt::CaseInsensitive) == 0)
+                    PostRoomRevenue(conn, c.newValue.trimmed());
+            }
+        }
+        return;
+    }
     QString kind, roomColumn;
     if (table.compare(QLatin1String("RZK"), Qt::CaseInsensitive) == 0) {
         kind = NightKind::Stay;
@@ -140,6 +175,7 @@ void followNights(platform::Connection &conn, const QString &table, const QList<
                     {{QStringLiteral("room"), c.newValue.trimmed()},
                      {QStringLiteral("kind"), kind},
                      {QStringLiteral("holder"), c.key.trimmed()}});
+                if (kind == NightKind::Stay) repostStay(conn, c.key.trimmed());
             } catch (const platform::DbError &e) {
                 if (!e.isUniqueViolation()) throw;
                 throw platform::DbError(

@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/Ledger.h"
 #include "data/RoomNights.h"
+#include "data/RoomRevenue.h"
 #include "data/RoomStatus.h"
 #include "data/RowWrites.h"
 #include "data/SqlCreateTable.h"
@@ -183,6 +184,7 @@ bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s,
             const QVariantMap v = values();
             platform::Command::run(dm.DBConn, InsertSql(QStringLiteral("KRXFK"), v), v);
             settleNights(dm.DBConn, checkInNumber, s.room, s.settledOn);
+            PostRoomRevenue(dm.DBConn, s.number);
             return !alsoInSameTransaction || alsoInSameTransaction();
         },
         NextSettlementNumber);

@@ -1,13 +1,15 @@
 #include "data/OccupancyFigures.h"
 
 #include "data/RoomNights.h"
+#include "data/RoomRevenue.h"
 #include "platform/Command.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <optional>
 
 namespace lumvard {
 
@@ -20,26 +22,13 @@ double centsOver(qint64 cents, int count) {
     return double(cents < 0 ? -a : a) / 100.0;
 }
 
-// Days are read as whole numbers, days since 1970-01-01, on both engines: no date text is parsed
-// per row.
+// Days are counted as whole numbers, days since 1970-01-01; the aggregates' rows are few (one per day),
+// so their dates are read as stored.
 const qint64 kJulianOfEpoch = 2440588;
 
 qint64 epochDay(const QDate &d) {
     return d.toJulianDay() - kJulianOfEpoch;
 }
-
-QString epochDayOf(platform::Engine engine, const QString &column) {
-    return engine == platform::Engine::PostgreSQL
-               ? QStringLiteral("(cast(%1 as date) - date '1970-01-01')").arg(column)
-               : QStringLiteral("cast(julianday(date(%1)) - 2440587.5 as integer)").arg(column);
-}
-
-struct StayNights {
-    qint64 first = 0, last = 0; // its first and last nights
-    int count = 0;              // how many
-    QString holder;
-    bool paid = false;
-};
 
 } // namespace
 
@@ -66,7 +55,6 @@ double DayFigures::revpar() const {
 OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &from, const QDate &to) {
     OccupancyFigures out;
     if (!from.isValid() || !to.isValid() || from > to) return out;
-    const platform::Engine engine = conn.engine();
     int rooms = 0;
     {
         QSqlQuery q = conn.run(QStringLiteral("Select count(*) from FJK"));
@@ -85,120 +73,102 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
         if (day < fromDay || day > toDay) return nullptr;
         return &out.days[int(day - fromDay)];
     };
+    // The nights held by a stay or closed, by day, with the revenue their settlements posted onto
+    // them, and how many of them carry a settlement's number: a posted settlement marks the night
+    // before its day, so the night before the range counts those of its first day.
+    QHash<qint64, int> marked; // by night
     {
+        // One group per night (closures counted within it): fewer groups to sort than by night and kind.
+        const bool pg = conn.engine() == platform::Engine::PostgreSQL;
         QSqlQuery q = conn.run(
-            QStringLiteral("Select %1, F110_03, count(*) from FJRQK Where F110_02>=:nfrom "
-                           "and F110_02<=:nto and F110_03 in (:stay, :repair) group by F110_02, F110_03")
-                .arg(epochDayOf(engine, QStringLiteral("F110_02"))),
-            {{QStringLiteral("nfrom"), NightText(from)},
+            QStringLiteral(
+                "Select F110_02, count(*), %1, sum(F110_05), %2 from FJRQK Where F110_02>=:nfrom and "
+                "F110_02<=:nto and F110_03 in (:stay, :repair) group by F110_02")
+                .arg(pg ? QStringLiteral("count(*) filter (where F110_03=:closed)")
+                        : QStringLiteral("sum(F110_03=:closed)"),
+                     pg ? QStringLiteral("count(*) filter (where F110_06<>'')")
+                        : QStringLiteral("sum(F110_06<>'')")),
+            {{QStringLiteral("nfrom"), NightText(from.addDays(-1))},
              {QStringLiteral("nto"), NightText(to)},
              {QStringLiteral("stay"), NightKind::Stay},
-             {QStringLiteral("repair"), NightKind::Repair}});
+             {QStringLiteral("repair"), NightKind::Repair},
+             {QStringLiteral("closed"), NightKind::Repair}});
         while (q.next()) {
-            DayFigures *f = dayAt(q.value(0).toLongLong());
+            const qint64 day = epochDay(StoredDay(q.value(0)));
+            marked[day] += q.value(4).toInt();
+            DayFigures *f = dayAt(day);
             if (!f) continue;
-            const int n = q.value(2).toInt();
-            if (q.value(1).toString().trimmed() == NightKind::Repair)
-                f->closed += n;
-            else
-                f->sold += n;
+            const int closed = q.value(2).toInt();
+            f->closed += closed;
+            f->sold += q.value(1).toInt() - closed;
+            f->revenueCents += std::llround(q.value(3).toDouble() * 100.0);
         }
         q.finish();
     }
-    // The stays with a night in the range or the night before it (a stay that ends there is paid by a
-    // settlement on the first day, which is then no stay of one day): their first and last nights, how
-    // many, and the room of the last one; one row per stay. A settled stay's last night is the night
-    // before its settlement day, in the room it settled: that pair finds it.
-    std::vector<StayNights> stays;
-    QHash<std::pair<QString, qint64>, int> byLastNight;
-    qint64 lastSettlement = toDay;
+    // The days whose settlements are not all posted: more "住宿费" settlements than marked nights before.
+    QList<QDate> toShare;
     {
-        // PostgreSQL takes the room of the last night in the same pass over the nights; SQLite reads it
-        // from the index by the stay and its last night.
-        const QString statement =
-            engine == platform::Engine::PostgreSQL
-                ? QStringLiteral(
-                      "Select F110_04, %1, %2, count(*), (array_agg(F110_01 order by F110_02 desc))[1] "
-                      "from FJRQK Where F110_03=:stay and F110_04 in (Select F110_04 from FJRQK Where "
-                      "F110_03=:stay_in and F110_02>=:nfrom and F110_02<=:nto) group by F110_04")
-                      .arg(epochDayOf(engine, QStringLiteral("min(F110_02)")),
-                           epochDayOf(engine, QStringLiteral("max(F110_02)")))
-                : QStringLiteral(
-                      "Select h.F110_04, %1, %2, h.n, r.F110_01 from (Select F110_04, "
-                      "min(F110_02) as nfirst, max(F110_02) as nlast, count(*) as n from FJRQK "
-                      "Where F110_03=:stay and F110_04 in (Select F110_04 from FJRQK Where F110_03=:stay_in "
-                      "and F110_02>=:nfrom and F110_02<=:nto) group by F110_04) h join FJRQK r on "
-                      "r.F110_04=h.F110_04 and r.F110_03=:stay_last and r.F110_02=h.nlast")
-                      .arg(epochDayOf(engine, QStringLiteral("h.nfirst")),
-                           epochDayOf(engine, QStringLiteral("h.nlast")));
-        QSqlQuery q = conn.run(statement, {{QStringLiteral("stay"), NightKind::Stay},
-                                           {QStringLiteral("stay_in"), NightKind::Stay},
-                                           {QStringLiteral("stay_last"), NightKind::Stay},
-                                           {QStringLiteral("nfrom"), NightText(from.addDays(-1))},
-                                           {QStringLiteral("nto"), NightText(to)}});
-        while (q.next()) {
-            StayNights s;
-            s.holder = q.value(0).toString().trimmed();
-            s.first = q.value(1).toLongLong();
-            s.last = q.value(2).toLongLong();
-            s.count = q.value(3).toInt();
-            byLastNight.insert({q.value(4).toString().trimmed(), s.last}, int(stays.size()));
-            lastSettlement = std::max(lastSettlement, s.last + 1);
-            stays.push_back(std::move(s));
-        }
+        QHash<qint64, int> settled;
+        QSqlQuery q = conn.run(QStringLiteral("Select F105_10, count(*) from KRXFK Where F105_04=:item and "
+                                              "F105_10>=:sfrom and F105_10<:sto group by F105_10"),
+                               {{QStringLiteral("item"), kRoomRevenueItem},
+                                {QStringLiteral("sfrom"), QDateTime(from, QTime(0, 0))},
+                                {QStringLiteral("sto"), QDateTime(to.addDays(2), QTime(0, 0))}});
+        while (q.next())
+            settled[epochDay(StoredDay(q.value(0)))] += q.value(1).toInt();
         q.finish();
+        for (auto it = settled.cbegin(); it != settled.cend(); ++it)
+            if (it.value() != marked.value(it.key() - 1))
+                toShare.append(QDate::fromJulianDay(it.key() + kJulianOfEpoch));
     }
-    // A stay's nights run from its first to its last, and its share is laid over those in the range.
-    // One with a gap (a corrected journal) has its nights read once the settlements have been read: a
-    // statement run while another's rows are being read makes PostgreSQL's driver drop the rest of them.
-    std::vector<std::pair<int, qint64>> withGaps; // stay, cents
-    auto shareOut = [&](int index, qint64 cents) {
-        const StayNights &s = stays[size_t(index)];
-        if (s.count != s.last - s.first + 1) {
-            withGaps.emplace_back(index, cents);
-            return;
-        }
-        for (qint64 d = std::max(s.first, fromDay); d <= std::min(s.last, toDay); ++d)
-            dayAt(d)->revenueCents += ShareOfCents(cents, s.count, int(d - s.first));
-    };
+    // A stay over the range's end settled unposted after the day after it: its settlement's day. The
+    // stays holding the last night are found by room, and their nights read by the stay.
     {
-        QSqlQuery q =
-            conn.run(QStringLiteral("Select F105_02, F105_07, %1 from KRXFK Where F105_04=:item "
-                                    "and F105_10>=:sfrom and F105_10<=:sto "
-                                    "order by F105_02, F105_09, F105_01")
-                         .arg(epochDayOf(engine, QStringLiteral("F105_10"))),
-                     {{QStringLiteral("item"), QStringLiteral("住宿费")},
-                      {QStringLiteral("sfrom"), QDateTime(from, QTime(0, 0))},
-                      {QStringLiteral("sto"),
-                       QDateTime(QDate::fromJulianDay(lastSettlement + kJulianOfEpoch), QTime(0, 0))}});
+        QSqlQuery q = conn.run(
+            QStringLiteral("Select F110_04, F110_02, F110_06 from FJRQK Where F110_03=:stay and F110_04 in "
+                           "(Select F110_04 from FJRQK Where F110_01 in (Select F103_01 from FJK) and "
+                           "F110_02=:nto and F110_03=:stay_last) order by F110_04, F110_02"),
+            {{QStringLiteral("stay"), NightKind::Stay},
+             {QStringLiteral("stay_last"), NightKind::Stay},
+             {QStringLiteral("nto"), NightText(to)}});
+        QString holder, lastMark;
+        QDate last;
+        auto close = [&] {
+            if (!holder.isEmpty() && lastMark.isEmpty() && last > to) toShare.append(last.addDays(1));
+        };
         while (q.next()) {
-            const qint64 cents = std::llround(q.value(1).toDouble() * 100.0);
-            const qint64 day = q.value(2).toLongLong();
-            // The first settlement of the room that day pays for the stay whose nights end the night
-            // before; any later one (and one without such a stay) closed a stay of that one day.
-            const int index = byLastNight.value({q.value(0).toString().trimmed(), day - 1}, -1);
-            if (index >= 0 && !stays[size_t(index)].paid) {
-                stays[size_t(index)].paid = true;
-                shareOut(index, cents);
-            } else if (DayFigures *f = dayAt(day)) {
-                f->sold += 1;
-                f->revenueCents += cents;
+            const QString h = q.value(0).toString().trimmed();
+            if (h != holder) {
+                close();
+                holder = h;
             }
+            last = StoredDay(q.value(1));
+            lastMark = q.value(2).toString().trimmed();
         }
+        close();
         q.finish();
     }
-    for (const auto &[index, cents] : withGaps) {
-        const StayNights &s = stays[size_t(index)];
-        QSqlQuery q =
-            conn.run(QStringLiteral("Select %1 from FJRQK Where F110_04=:holder and F110_03=:stay "
-                                    "order by F110_02")
-                         .arg(epochDayOf(engine, QStringLiteral("F110_02"))),
-                     {{QStringLiteral("holder"), s.holder}, {QStringLiteral("stay"), NightKind::Stay}});
-        for (int i = 0; q.next(); ++i)
-            if (DayFigures *f = dayAt(q.value(0).toLongLong()))
-                f->revenueCents += ShareOfCents(cents, s.count, i);
-        q.finish();
-    }
+    // The settlements of those days that no night names: normally only those of stays of one day; the
+    // rest (written unposted) pay their stays' nights here as they would have been posted.
+    QSet<QString> paid;
+    if (!toShare.isEmpty())
+        for (const UnpostedSettlement &s : UnpostedSettlements(conn, toShare)) {
+            std::optional<PaidStay> stay;
+            if (!s.stayHolder.isEmpty() && s.stayPostedBy.isEmpty() && !paid.contains(s.stayHolder))
+                stay = StayEndingBefore(conn, s.room, s.day);
+            if (!stay) {
+                if (DayFigures *f = dayAt(epochDay(s.day))) {
+                    f->sold += 1;
+                    f->revenueCents += s.cents;
+                }
+                continue;
+            }
+            paid.insert(stay->holder);
+            const int n = int(stay->nights.size());
+            for (int i = 0; i < n; ++i)
+                if (DayFigures *f = dayAt(epochDay(stay->nights[i])))
+                    f->revenueCents += ShareOfCents(s.cents, n, i);
+        }
     for (const DayFigures &f : out.days) {
         out.total.available += f.available;
         out.total.closed += f.closed;

@@ -3,6 +3,7 @@
 #include "data/Backup.h"
 #include "data/OperatorPasswords.h"
 #include "data/RoomNights.h"
+#include "data/RoomRevenue.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Clock.h"
 
@@ -11,11 +12,40 @@
 namespace lumvard {
 
 using platform::Engine;
+using platform::TableSchema;
 
 namespace {
 
 // How long an addition waits for a table another workstation is using; start-up does not hang on it.
 constexpr int kLockWaitSeconds = 5;
+
+// The room revenue posted per night (F110_05, F110_06) reaches a calendar made before it. A second
+// workstation starting at the same moment may add them first: this one then finds them there.
+void addRoomRevenueColumns(platform::Connection &conn) {
+    conn.forgetSchemas();
+    const TableSchema &calendar = conn.tableSchema(QStringLiteral("FJRQK"));
+    const bool hasShare = calendar.indexOf(QStringLiteral("F110_05")) >= 0;
+    const bool hasSettlement = calendar.indexOf(QStringLiteral("F110_06")) >= 0;
+    if (hasShare && hasSettlement) return;
+    const bool postgres = conn.engine() == Engine::PostgreSQL;
+    const QString ifAbsent = postgres ? QStringLiteral("IF NOT EXISTS ") : QString();
+    try {
+        platform::Transaction tx(conn);
+        if (postgres) conn.run(QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(kLockWaitSeconds));
+        if (!hasShare)
+            conn.run(
+                QStringLiteral("ALTER TABLE FJRQK ADD COLUMN %1F110_05 %2 NOT NULL DEFAULT 0")
+                    .arg(ifAbsent, postgres ? QStringLiteral("double precision") : QStringLiteral("float")),
+                {}, true, postgres ? 0 : kLockWaitSeconds);
+        if (!hasSettlement)
+            conn.run(QStringLiteral("ALTER TABLE FJRQK ADD COLUMN %1F110_06 varchar(8) NOT NULL DEFAULT ''")
+                         .arg(ifAbsent),
+                     {}, true, postgres ? 0 : kLockWaitSeconds);
+        tx.commit();
+    } catch (const std::exception &) {
+    }
+    conn.forgetSchemas();
+}
 
 } // namespace
 
@@ -89,7 +119,21 @@ void CompleteDatabase(platform::Connection &conn) {
         } catch (const std::exception &) {
         }
     }
+    try {
+        if (conn.userTables().contains(QStringLiteral("FJRQK"), Qt::CaseInsensitive))
+            addRoomRevenueColumns(conn);
+    } catch (const std::exception &) {
+    }
     CompleteSchema(conn);
+    // Settlements written without posting their room revenue (an older workstation, an import) post it.
+    try {
+        const QStringList tables = conn.userTables();
+        if (tables.contains(QStringLiteral("FJRQK"), Qt::CaseInsensitive) &&
+            tables.contains(QStringLiteral("KRXFK"), Qt::CaseInsensitive) &&
+            conn.tableSchema(QStringLiteral("FJRQK")).indexOf(QStringLiteral("F110_06")) >= 0)
+            PostUnpostedRoomRevenue(conn);
+    } catch (const std::exception &) {
+    }
     try {
         backup::DatabaseIdentity(conn); // so that its backups carry it
     } catch (const std::exception &) {

@@ -192,6 +192,9 @@ const QList<TableDef> &tableDefs() {
              {"F110_02", Kind::Date, 0, true, nullptr},
              {"F110_03", Kind::Text, 4, true, nullptr},
              {"F110_04", Kind::Text, 8, true, "''"},
+             // A stay's night, once settled: its share of the room revenue, and the settlement's number.
+             {"F110_05", Kind::Float, 0, true, "0"},
+             {"F110_06", Kind::Text, 8, true, "''"},
          },
          {},
          {{"CK_FJRQK_Kind", "F110_03 in ('预订','预定','入住','维修')"}}},
@@ -313,6 +316,9 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         // A holder's nights are released and moved together; the arrivals are read by day. The
         // occupancy figures read each stay's first and last night and its room from this index alone.
         {"FJRQK", "IX_FJRQK_F110_04N", "F110_04, F110_03, F110_02, F110_01"},
+        // The occupancy figures find the settlements no night names (not yet posted).
+        {"FJRQK", "IX_FJRQK_F110_06", "F110_06"},
+        {"FJRQK", "IX_FJRQK_F110_02", "F110_02, F110_03, F110_05, F110_06"},
         {"YDDK", "IX_YDDK_F109_03", "F109_03, F109_11"},
         {"YDDK", "IX_YDDK_F109_02", "F109_02"},
         {"DLRZK", "IX_DLRZK_F114_02", "F114_02"},

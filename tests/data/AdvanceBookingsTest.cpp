@@ -407,8 +407,8 @@ TEST_P(AdvanceBookingsTest, ANightTakenSinceTheCheckIsNamedNotTheNightTheWriteLe
                        "'00000001')"),
         {{"n", NightText(kToday)}});
     // Fired by the stay's first night, after the check: the next night goes to a booking.
-    const QString take =
-        QStringLiteral("INSERT INTO FJRQK VALUES ('0201', '2026-12-15', '预订', '00000009')");
+    const QString take = QStringLiteral("INSERT INTO FJRQK (F110_01, F110_02, F110_03, F110_04) VALUES "
+                                        "('0201', '2026-12-15', '预订', '00000009')");
     const QString when = QStringLiteral("NEW.F110_03='入住' AND NEW.F110_02='2026-12-14'");
     if (isPostgres()) {
         run(QStringLiteral("CREATE FUNCTION take_night() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %1; "

@@ -1,10 +1,14 @@
 // The occupancy figures and the room chart against a small house worked out by hand: three rooms,
 // ten days (2026-12-01 to 12-10), a closure, a half day, a stay of one day settled next to the stay
-// before it in the same room, stays running over both ends of the range and one still open.
+// before it in the same room, stays running over both ends of the range and one still open. The figures
+// are the same whether the settlements' room revenue is posted onto the nights, partly or not at all.
 #include "data/OccupancyFigures.h"
 
 #include "data/RoomChart.h"
+#include "data/RoomRevenue.h"
 #include "support/DataModuleTest.h"
+
+#include <QSqlQuery>
 
 using namespace lumvard;
 
@@ -46,6 +50,56 @@ protected:
             "('00000001', '0102', '2026-12-07', '李预订', '2026-12-09', '2026-12-01 09:00:00')"));
         for (int d = 7; d <= 8; ++d)
             night("0102", QDate(2026, 12, d), NightKind::Booking, "00000001");
+    }
+
+    // Runs `check` with no settlement posted (the fixture inserts them as an older workstation did),
+    // then with every other one posted, then with all posted as start-up posts them.
+    template <class Check> void inEachPostingState(Check check) {
+        {
+            SCOPED_TRACE("unposted");
+            check();
+        }
+        QStringList numbers;
+        {
+            QSqlQuery q = db.run(QStringLiteral("select F105_01 from KRXFK order by F105_01"));
+            while (q.next())
+                numbers << q.value(0).toString();
+        }
+        {
+            platform::Transaction t(dm->DBConn);
+            for (int i = 0; i < numbers.size(); i += 2)
+                PostRoomRevenue(dm->DBConn, numbers[i]);
+            t.commit();
+        }
+        {
+            SCOPED_TRACE("partly posted");
+            check();
+        }
+        EXPECT_GT(PostUnpostedRoomRevenue(dm->DBConn), 0);
+        {
+            SCOPED_TRACE("posted");
+            check();
+        }
+    }
+    QStringList unposted() {
+        QStringList numbers;
+        for (const UnpostedSettlement &s : UnpostedSettlements(dm->DBConn))
+            numbers << s.number;
+        return numbers;
+    }
+    // "night share settlement" of the holder's nights, in order: the settlement stands on the last.
+    QStringList posted(const char *holder) {
+        QStringList out;
+        QSqlQuery q =
+            db.run(QStringLiteral("select F110_02, F110_05, F110_06 from FJRQK where F110_04=:h and "
+                                  "F110_03=:k order by F110_02"),
+                   {{"h", QString::fromLatin1(holder)}, {"k", NightKind::Stay}});
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(DayFromStorage(q.value(0)).toString(QStringLiteral("MM-dd")))
+                       .arg(q.value(1).toDouble(), 0, 'f', 2)
+                       .arg(q.value(2).toString().trimmed());
+        return out;
     }
 
     void night(const char *room, const QDate &day, const QString &kind, const char *holder) {
@@ -101,35 +155,50 @@ TEST_P(OccupancyFiguresTest, MatchTheHandWorkedTable) {
         {9, 0, 2, 99.99, 50.00, 33.33},
         {10, 0, 2, 99.99, 50.00, 33.33},
     };
-    const OccupancyFigures figures = ReadOccupancyFigures(dm->DBConn, kFirst, kLast);
-    ASSERT_EQ(figures.days.size(), 10);
-    for (const Row &row : expected) {
-        SCOPED_TRACE(row.day);
-        const DayFigures &f = figures.days[row.day - 1];
-        EXPECT_EQ(f.day, QDate(2026, 12, row.day));
-        EXPECT_EQ(f.available, 3);
-        EXPECT_EQ(f.closed, row.closed);
-        EXPECT_EQ(f.sold, row.sold);
-        EXPECT_DOUBLE_EQ(f.revenue(), row.revenue);
-        EXPECT_DOUBLE_EQ(f.adr(), row.adr);
-        EXPECT_DOUBLE_EQ(f.revpar(), row.revpar);
-    }
-    // The total is the ratios of the sums, never an average of the days.
-    EXPECT_EQ(figures.total.available, 30);
-    EXPECT_EQ(figures.total.closed, 3);
-    EXPECT_EQ(figures.total.sold, 12);
-    EXPECT_DOUBLE_EQ(figures.total.revenue(), 1380.01);
-    EXPECT_DOUBLE_EQ(figures.total.occupancy(), 12.0 / 30.0);
-    EXPECT_DOUBLE_EQ(figures.total.adr(), 115.00);
-    EXPECT_DOUBLE_EQ(figures.total.revpar(), 46.00);
+    inEachPostingState([&] {
+        const OccupancyFigures figures = ReadOccupancyFigures(dm->DBConn, kFirst, kLast);
+        ASSERT_EQ(figures.days.size(), 10);
+        for (const Row &row : expected) {
+            SCOPED_TRACE(row.day);
+            const DayFigures &f = figures.days[row.day - 1];
+            EXPECT_EQ(f.day, QDate(2026, 12, row.day));
+            EXPECT_EQ(f.available, 3);
+            EXPECT_EQ(f.closed, row.closed);
+            EXPECT_EQ(f.sold, row.sold);
+            EXPECT_DOUBLE_EQ(f.revenue(), row.revenue);
+            EXPECT_DOUBLE_EQ(f.adr(), row.adr);
+            EXPECT_DOUBLE_EQ(f.revpar(), row.revpar);
+        }
+        // The total is the ratios of the sums, never an average of the days.
+        EXPECT_EQ(figures.total.available, 30);
+        EXPECT_EQ(figures.total.closed, 3);
+        EXPECT_EQ(figures.total.sold, 12);
+        EXPECT_DOUBLE_EQ(figures.total.revenue(), 1380.01);
+        EXPECT_DOUBLE_EQ(figures.total.occupancy(), 12.0 / 30.0);
+        EXPECT_DOUBLE_EQ(figures.total.adr(), 115.00);
+        EXPECT_DOUBLE_EQ(figures.total.revpar(), 46.00);
+    });
 }
 
 TEST_P(OccupancyFiguresTest, ARangeStartingInsideAStayKeepsEachNightsShare) {
     // 12-03 alone: stay 1's third night (200) and stay 3's second (125.01), two nights sold.
-    const OccupancyFigures figures = ReadOccupancyFigures(dm->DBConn, QDate(2026, 12, 3), QDate(2026, 12, 3));
-    ASSERT_EQ(figures.days.size(), 1);
-    EXPECT_EQ(figures.total.sold, 2);
-    EXPECT_DOUBLE_EQ(figures.total.revenue(), 325.01);
+    inEachPostingState([&] {
+        const OccupancyFigures figures =
+            ReadOccupancyFigures(dm->DBConn, QDate(2026, 12, 3), QDate(2026, 12, 3));
+        ASSERT_EQ(figures.days.size(), 1);
+        EXPECT_EQ(figures.total.sold, 2);
+        EXPECT_DOUBLE_EQ(figures.total.revenue(), 325.01);
+    });
+}
+
+TEST_P(OccupancyFiguresTest, PostingPutsEachSharesOnItsNightAndLeavesOnlyTheStayOfOneDay) {
+    EXPECT_EQ(PostUnpostedRoomRevenue(dm->DBConn), 5); // stays 1, 3, 4, 5 and 6; 7 is open
+    EXPECT_EQ(unposted(), QStringList{QStringLiteral("00000002")});
+    EXPECT_EQ(posted("00000003"), QStringList({"12-02 125.02 ", "12-03 125.01 00000003"}));
+    EXPECT_EQ(posted("00000001"), QStringList({"12-01 200.00 ", "12-02 200.00 ", "12-03 200.00 00000001"}));
+    EXPECT_EQ(posted("00000007").first(), QStringLiteral("12-08 0.00 "));
+    // Posting again finds nothing left to post.
+    EXPECT_EQ(PostUnpostedRoomRevenue(dm->DBConn), 0);
 }
 
 // January 2027, after the small house's December: the stays whose nights or settlements are not the
@@ -171,30 +240,41 @@ TEST_P(OccupancyFiguresJanuaryTest, GapsSameDaySettlementsAndNegativeAmountsMatc
     // of 01-07 sell nothing that day.
     const Row expected[] = {{1, 1, 100.01}, {2, 3, 250.04}, {3, 3, 250.03}, {4, 3, 220.03},
                             {5, 2, 99.98},  {6, 3, 100.01}, {7, 0, 0},      {8, 0, 0}};
-    const OccupancyFigures figures = ReadOccupancyFigures(dm->DBConn, QDate(2027, 1, 1), QDate(2027, 1, 8));
-    ASSERT_EQ(figures.days.size(), 8);
-    for (const Row &row : expected) {
-        SCOPED_TRACE(row.day);
-        const DayFigures &f = figures.days[row.day - 1];
-        EXPECT_EQ(f.day, QDate(2027, 1, row.day));
-        EXPECT_EQ(f.closed, 0);
-        EXPECT_EQ(f.sold, row.sold);
-        EXPECT_DOUBLE_EQ(f.revenue(), row.revenue);
-    }
-    // Every amount settled counts once: 0.10 + 300 + 120 - 0.05 + 600.05.
-    EXPECT_EQ(figures.total.sold, 15);
-    EXPECT_DOUBLE_EQ(figures.total.revenue(), 1020.10);
+    inEachPostingState([&] {
+        const OccupancyFigures figures =
+            ReadOccupancyFigures(dm->DBConn, QDate(2027, 1, 1), QDate(2027, 1, 8));
+        ASSERT_EQ(figures.days.size(), 8);
+        for (const Row &row : expected) {
+            SCOPED_TRACE(row.day);
+            const DayFigures &f = figures.days[row.day - 1];
+            EXPECT_EQ(f.day, QDate(2027, 1, row.day));
+            EXPECT_EQ(f.closed, 0);
+            EXPECT_EQ(f.sold, row.sold);
+            EXPECT_DOUBLE_EQ(f.revenue(), row.revenue);
+        }
+        // Every amount settled counts once: 0.10 + 300 + 120 - 0.05 + 600.05.
+        EXPECT_EQ(figures.total.sold, 15);
+        EXPECT_DOUBLE_EQ(figures.total.revenue(), 1020.10);
+    });
+    // The gap keeps each night's share by its order; the later settlement of 01-04 pays no stay.
+    EXPECT_EQ(posted("00000011"),
+              QStringList({"01-02 0.03 ", "01-03 0.02 ", "01-04 0.03 ", "01-06 0.02 00000011"}));
+    EXPECT_EQ(posted("00000014"), QStringList({"01-05 -0.03 ", "01-06 -0.02 00000014"}));
+    EXPECT_EQ(unposted(), QStringList({QStringLiteral("00000002"), QStringLiteral("00000012")}));
 }
 
 TEST_P(OccupancyFiguresJanuaryTest, AStayOverBothEndsOfTheRangeKeepsEachNightsShare) {
     // 01-03..01-04 cuts 0201's stay on both sides (and its settlement lies after the range), 0102's
     // first stay before the range, 0101's before the range and before its gap.
-    const OccupancyFigures figures = ReadOccupancyFigures(dm->DBConn, QDate(2027, 1, 3), QDate(2027, 1, 4));
-    ASSERT_EQ(figures.days.size(), 2);
-    EXPECT_EQ(figures.days[0].sold, 3);
-    EXPECT_DOUBLE_EQ(figures.days[0].revenue(), 250.03);
-    EXPECT_EQ(figures.days[1].sold, 3);
-    EXPECT_DOUBLE_EQ(figures.days[1].revenue(), 220.03);
+    inEachPostingState([&] {
+        const OccupancyFigures figures =
+            ReadOccupancyFigures(dm->DBConn, QDate(2027, 1, 3), QDate(2027, 1, 4));
+        ASSERT_EQ(figures.days.size(), 2);
+        EXPECT_EQ(figures.days[0].sold, 3);
+        EXPECT_DOUBLE_EQ(figures.days[0].revenue(), 250.03);
+        EXPECT_EQ(figures.days[1].sold, 3);
+        EXPECT_DOUBLE_EQ(figures.days[1].revenue(), 220.03);
+    });
 }
 
 TEST(ShareOfCents, PartsAddUpToTheWholeAndRoundHalfAwayFromZero) {

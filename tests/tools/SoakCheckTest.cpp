@@ -290,7 +290,8 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
         {"night held twice",
          {"CREATE TABLE FJRQK2 AS SELECT * FROM FJRQK", "DROP TABLE FJRQK",
           "ALTER TABLE FJRQK2 RENAME TO FJRQK",
-          "Insert into FJRQK values ('0104', '2026-03-06', '预订', '00000003')"},
+          "Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0104', '2026-03-06', '预订', "
+          "'00000003')"},
          {},
          "night 0104 2026-03-06 is held 2 times"},
         {"booking short of a night",
@@ -299,15 +300,18 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
          "booking 00000001 (2026-03-05 to 2026-03-07) holds 2026-03-05, not its nights 2026-03-05, "
          "2026-03-06"},
         {"booking holding a night of another room",
-         {"Insert into FJRQK values ('0102', '2026-03-05', '预订', '00000001')"},
+         {"Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0102', '2026-03-05', '预订', "
+          "'00000001')"},
          {},
          "booking 00000001 of room 0104 holds night 2026-03-05 of room 0102"},
         {"cancelled booking keeping a night",
-         {"Insert into FJRQK values ('0103', '2026-03-09', '预订', '00000002')"},
+         {"Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0103', '2026-03-09', '预订', "
+          "'00000002')"},
          {},
          "night 2026-03-09 of room 0103 (预订 00000002): the booking reads 已取消"},
         {"night of a booking that does not exist",
-         {"Insert into FJRQK values ('0103', '2026-03-20', '预订', '00000009')"},
+         {"Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0103', '2026-03-20', '预订', "
+          "'00000009')"},
          {},
          "night 2026-03-20 of room 0103 (预订 00000009): no such booking"},
         {"open stay without nights",
@@ -315,7 +319,8 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
          {},
          "open check-in 00000001 (in on 2026-03-02) holds none, not a run of nights from its day"},
         {"open stay with a gap",
-         {"Insert into FJRQK values ('0101', '2026-03-04', '入住', '00000001')"},
+         {"Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0101', '2026-03-04', '入住', "
+          "'00000001')"},
          {},
          "open check-in 00000001 (in on 2026-03-02) holds 2026-03-02, 2026-03-04, not a run"},
         {"open stay starting after its day",
@@ -327,15 +332,26 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
          {},
          "open reservation 00000002 (made on 2026-03-02) holds none, not 2026-03-02"},
         {"closed reservation keeping its night",
-         {"Insert into FJRQK values ('0104', '2026-03-02', '预定', '00000003')"},
+         {"Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0104', '2026-03-02', '预定', "
+          "'00000003')"},
          {},
          "closed reservation 00000003 (made on 2026-03-02) holds 2026-03-02, not none"},
+        {"posted room revenue short of its settlement",
+         {"Update FJRQK set F110_05=100, F110_06='00000001' Where F110_04='00000002' and F110_03='入住'"},
+         {},
+         "settlement 00000001 posted 100.00 onto the nights of check-in 00000002, not its 120.00"},
+        {"posted night naming no settlement",
+         {"Update FJRQK set F110_05=120, F110_06='00000009' Where F110_04='00000002' and F110_03='入住'"},
+         {},
+         "check-in 00000002 names settlement 00000009, which does not exist"},
         {"settled stay keeping a night after its settlement",
-         {"Insert into FJRQK values ('0103', '2026-03-03', '入住', '00000002')"},
+         {"Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0103', '2026-03-03', '入住', "
+          "'00000002')"},
          {},
          "night 2026-03-03 of room 0103 (入住 00000002): the check-in was settled on 2026-03-02"},
         {"night of a check-in that does not exist",
-         {"Insert into FJRQK values ('0103', '2026-03-12', '入住', '00000007')"},
+         {"Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0103', '2026-03-12', '入住', "
+          "'00000007')"},
          {},
          "night 2026-03-12 of room 0103 (入住 00000007): no such check-in"},
         {"booking written but never accepted",
@@ -375,7 +391,8 @@ TEST_P(SoakCheckTest, AMovedStayHoldsItsNightsWhereItsMovesTookIt) {
     const QStringList moved{"Update RZK set F104_02='0104' Where F104_01='00000001'",
                             "Update FJK set F103_04='打扫中' Where F103_01='0101'",
                             "Update FJK set F103_04='入住房' Where F103_01='0104'",
-                            "Insert into FJRQK values ('0104', '2026-03-03', '入住', '00000001')"};
+                            "Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0104', "
+                            "'2026-03-03', '入住', '00000001')"};
     const QStringList moveLog{"MOVE\t00000001\t0101\t0104"};
     reset();
     for (const QString &sql : moved)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSqlQuery>
+#include <cmath>
 
 namespace lumvard::soak {
 
@@ -356,9 +357,40 @@ QHash<QString, StayRooms> StayRoomsOf(const QList<Event> &events) {
     return rooms;
 }
 
+namespace {
+
+// A settlement posts its room revenue onto the nights of the stay it closed: those shares add up to its
+// amount, to the cent, and the settlement the stay's last night names exists.
+QStringList checkPostedRevenue(platform::Connection &db) {
+    QStringList out;
+    readRows(
+        db,
+        QStringLiteral("Select m.F110_06, m.F110_04, k.F105_01, k.F105_07, (Select sum(n.F110_05) from FJRQK "
+                       "n Where n.F110_03='入住' and n.F110_04=m.F110_04) from FJRQK m left join KRXFK k on "
+                       "k.F105_01=m.F110_06 Where m.F110_06<>''"),
+        [&](QSqlQuery &q) {
+            const QString settlement = q.value(0).toString().trimmed();
+            const QString stay = q.value(1).toString().trimmed();
+            if (q.value(2).isNull()) {
+                out << QStringLiteral("check-in %1 names settlement %2, which does not exist")
+                           .arg(stay, settlement);
+                return;
+            }
+            const qint64 amount = std::llround(q.value(3).toDouble() * 100.0);
+            const qint64 posted = std::llround(q.value(4).toDouble() * 100.0);
+            if (posted != amount)
+                out << QStringLiteral("settlement %1 posted %2 onto the nights of check-in %3, not its %4")
+                           .arg(settlement, QString::number(double(posted) / 100.0, 'f', 2), stay,
+                                QString::number(double(amount) / 100.0, 'f', 2));
+        });
+    return out;
+}
+
+} // namespace
+
 QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events) {
     const Tables tables = readTables(db);
-    return Checker(tables, events).run() + CheckCalendar(db, events);
+    return Checker(tables, events).run() + CheckCalendar(db, events) + checkPostedRevenue(db);
 }
 
 } // namespace lumvard::soak
