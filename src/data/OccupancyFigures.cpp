@@ -94,7 +94,7 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
              {QStringLiteral("repair"), NightKind::Repair},
              {QStringLiteral("closed"), NightKind::Repair}});
         while (q.next()) {
-            const qint64 day = epochDay(StoredDay(q.value(0)));
+            const qint64 day = epochDay(DayFromStorage(q.value(0)));
             marked[day] += q.value(4).toInt();
             DayFigures *f = dayAt(day);
             if (!f) continue;
@@ -115,7 +115,7 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
                                 {QStringLiteral("sfrom"), QDateTime(from, QTime(0, 0))},
                                 {QStringLiteral("sto"), QDateTime(to.addDays(2), QTime(0, 0))}});
         while (q.next())
-            settled[epochDay(StoredDay(q.value(0)))] += q.value(1).toInt();
+            settled[epochDay(DayFromStorage(q.value(0)))] += q.value(1).toInt();
         q.finish();
         for (auto it = settled.cbegin(); it != settled.cend(); ++it)
             if (it.value() != marked.value(it.key() - 1))
@@ -142,7 +142,7 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
                 close();
                 holder = h;
             }
-            last = StoredDay(q.value(1));
+            last = DayFromStorage(q.value(1));
             lastMark = q.value(2).toString().trimmed();
         }
         close();

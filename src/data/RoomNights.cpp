@@ -34,7 +34,19 @@ QString guestOf(platform::Connection &conn, const QString &kind, const QString &
 QDate DayFromStorage(const QVariant &v) {
     if (v.metaType().id() == QMetaType::QDate) return v.toDate();
     if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    // SQLite's "yyyy-MM-dd..." read digit by digit: the chart and the figures read one per night, and a
+    // date format's parse was most of their time.
+    const QString text = v.toString();
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-') return {};
+    int parts[3] = {0, 0, 0};
+    const int at[3] = {0, 5, 8}, length[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = at[p]; i < at[p] + length[p]; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9') return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
 }
 
 QString NightText(const QDate &night) {

@@ -57,23 +57,6 @@ private:
 
 } // namespace
 
-QDate StoredDay(const QVariant &value) {
-    if (value.metaType().id() != QMetaType::QString) return DayFromStorage(value);
-    const QString text = value.toString();
-    auto number = [&](int at, int length) {
-        int n = 0;
-        for (int i = at; i < at + length; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c < u'0' || c > u'9') return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
-    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-') return DayFromStorage(value);
-    const QDate day(number(0, 4), number(5, 2), number(8, 2));
-    return day.isValid() ? day : DayFromStorage(value);
-}
-
 std::optional<PaidStay> StayEndingBefore(platform::Connection &conn, const QString &room, const QDate &day) {
     PaidStay stay;
     {
@@ -91,7 +74,7 @@ std::optional<PaidStay> StayEndingBefore(platform::Connection &conn, const QStri
                                 "F110_03=:stay order by F110_02"),
                  {{QStringLiteral("holder"), stay.holder}, {QStringLiteral("stay"), NightKind::Stay}});
     while (q.next()) {
-        stay.nights.append(StoredDay(q.value(0)));
+        stay.nights.append(DayFromStorage(q.value(0)));
         const QString by = q.value(1).toString().trimmed();
         if (stay.postedBy.isEmpty()) stay.postedBy = by;
     }
@@ -125,7 +108,7 @@ int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
         if (!q.next()) return 0;
         room = q.value(0).toString().trimmed();
         cents = centsOf(q.value(1));
-        day = StoredDay(q.value(2));
+        day = DayFromStorage(q.value(2));
         q.finish();
     }
     if (!day.isValid()) return 0;
@@ -181,7 +164,8 @@ QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const 
         params);
     while (q.next())
         out.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), centsOf(q.value(2)),
-                    StoredDay(q.value(3)), q.value(4).toString().trimmed(), q.value(5).toString().trimmed()});
+                    DayFromStorage(q.value(3)), q.value(4).toString().trimmed(),
+                    q.value(5).toString().trimmed()});
     q.finish();
     return out;
 }
@@ -204,7 +188,7 @@ int PostUnpostedRoomRevenue(platform::Connection &conn) {
         while (q.next()) {
             const QString holder = q.value(0).toString().trimmed();
             if (!holders.contains(holder)) continue;
-            nightsOf[holder].append(StoredDay(q.value(1)));
+            nightsOf[holder].append(DayFromStorage(q.value(1)));
             if (!q.value(2).toString().trimmed().isEmpty()) postedStays.insert(holder);
         }
         q.finish();

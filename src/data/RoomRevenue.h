@@ -16,10 +16,6 @@ namespace lumvard {
 // The settlement item whose income is room revenue.
 inline const QString kRoomRevenueItem = QStringLiteral("住宿费");
 
-// A stored day (a date, a date-time, or SQLite's "yyyy-MM-dd..." text) as a date, read without a date
-// format's parse: the figures read one per night of a year.
-QDate StoredDay(const QVariant &value);
-
 // The stay a settlement of `room` on `day` pays for, when there is one: the stay holding the room's
 // night before `day`, whose last night that is. Its nights in order (in every room it slept in), and
 // the settlement their shares are posted from ('' while unposted).
