@@ -515,21 +515,12 @@ TEST_P(AdvanceBookingsTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWrit
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        for (int statement = 0;; ++statement) {
-            const QString before = contents();
-            dm->DBConn.failStatementAfter(statement);
-            try {
+        faultAtEachStatement(
+            [&] {
                 c.operation();
-            } catch (const Error &) {
-                EXPECT_EQ(contents(), before) << "fault at statement " << statement;
-                EXPECT_EQ(dm->DBConn.transactionDepth(), 0);
-                continue;
-            }
-            // Fewer statements than the fault waited for: done, and now the commit fails once.
-            ASSERT_TRUE(dm->DBConn.statementFaultPending());
-            dm->DBConn.failStatementAfter(-1);
-            break;
-        }
+                return true;
+            },
+            [&] { return contents(); });
     }
     // The same operations refused at their commit: nothing written either.
     const QString before = contents();

@@ -436,32 +436,8 @@ TEST_P(LedgerTest, AFaultAtAnyWriteOfAnOperationLeavesNothingOfIt) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        int faults = 0;
-        // A fault at each statement in turn, until the operation runs past the last one.
-        for (int skip = 0;; ++skip) {
-            const QString before = contents();
-            dm->DBConn.failStatementAfter(skip);
-            bool done = false;
-            try {
-                done = c.operation();
-            } catch (const platform::DbError &) {
-                ++faults;
-                EXPECT_EQ(contents(), before) << "fault at statement " << skip + 1;
-                EXPECT_EQ(dm->DBConn.transactionDepth(), 0);
-                continue;
-            }
-            const bool faulted = !dm->DBConn.statementFaultPending();
-            dm->DBConn.failStatementAfter(-1);
-            if (faulted) {
-                // A fault the operation met and told as a refusal: nothing of it either.
-                EXPECT_FALSE(done) << "statement " << skip + 1;
-                EXPECT_EQ(contents(), before);
-                continue;
-            }
-            EXPECT_TRUE(done);
-            break;
-        }
-        EXPECT_GE(faults, 2) << "an operation of the ledger writes at least two rows";
+        EXPECT_GE(faultAtEachStatement(c.operation, [&] { return contents(); }), 2)
+            << "an operation of the ledger writes at least two rows";
     }
     EXPECT_EQ(stayCents(stay.number), 15000 + 2000);
 }

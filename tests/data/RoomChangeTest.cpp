@@ -187,23 +187,10 @@ TEST_P(RoomChangeTest, AGuestPutInTheNewRoomMeanwhileIsNamed) {
 } // namespace
 
 TEST_P(RoomChangeTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWritten) {
-    for (int statement = 0;; ++statement) {
-        SCOPED_TRACE(statement);
-        const QString before = everything();
-        dm->DBConn.failStatementAfter(statement);
-        try {
-            ChangeStayRoom(dm->DBConn, change("0302", true));
-        } catch (const Error &) {
-            EXPECT_EQ(everything(), before);
-            EXPECT_EQ(dm->DBConn.transactionDepth(), 0);
-            continue;
-        }
-        // Fewer statements than the fault waited for: the move went through whole, once.
-        ASSERT_TRUE(dm->DBConn.statementFaultPending());
-        dm->DBConn.failStatementAfter(-1);
-        EXPECT_EQ(rows("select F104_02 from RZK"), QStringList({QStringLiteral("0302")}));
-        break;
-    }
+    faultAtEachStatement([&] { return ChangeStayRoom(dm->DBConn, change("0302", true)); },
+                         [&] { return everything(); });
+    // The move went through whole, once.
+    EXPECT_EQ(rows("select F104_02 from RZK"), QStringList({QStringLiteral("0302")}));
     // Refused at its commit: nothing written either, and it can be done again.
     const QString before = everything();
     dm->DBConn.failNextCommits(1);

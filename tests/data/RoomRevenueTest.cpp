@@ -88,33 +88,15 @@ protected:
 TEST_P(RoomRevenueTest, ACheckoutPostsEachNightsShareInItsTransaction) {
     const QString stay = checkIn(QStringLiteral("0101"), kArrival);
     QString number;
-    int faults = 0;
     // A fault at each statement of the checkout in turn, the posting's included: nothing of it stays.
-    for (int skip = 0;; ++skip) {
-        ASSERT_LT(skip, 100) << "the checkout never succeeds";
-        const QString before = contents();
-        Settlement s = settlement(QStringLiteral("0101"), 450.01);
-        dm->DBConn.failStatementAfter(skip);
-        bool done = false;
-        try {
-            done = SettleCheckIn(*dm, stay, s);
-        } catch (const platform::DbError &) {
-            ++faults;
-            EXPECT_EQ(contents(), before) << "fault at statement " << skip + 1;
-            EXPECT_EQ(dm->DBConn.transactionDepth(), 0);
-            continue;
-        }
-        const bool faulted = !dm->DBConn.statementFaultPending();
-        dm->DBConn.failStatementAfter(-1);
-        if (faulted) {
-            EXPECT_FALSE(done) << "statement " << skip + 1;
-            EXPECT_EQ(contents(), before);
-            continue;
-        }
-        ASSERT_TRUE(done);
-        number = s.number;
-        break;
-    }
+    const int faults = faultAtEachStatement(
+        [&] {
+            Settlement s = settlement(QStringLiteral("0101"), 450.01);
+            const bool done = SettleCheckIn(*dm, stay, s);
+            number = s.number;
+            return done;
+        },
+        [&] { return contents(); });
     EXPECT_GE(faults, 5); // the closing, the settlement row, the nights and the three shares
     // 450.01 over three nights: 150.00, 150.01, 150.00, adding up to the amount.
     EXPECT_EQ(posted(stay), QStringList({QStringLiteral("03-07 150.00 "), QStringLiteral("03-08 150.01 "),

@@ -3,12 +3,14 @@
 // engine with the tables the test names, and the fixture's own connection `db` as a second
 // workstation.
 #include "data/DM.h"
+#include "foundation/Errors.h"
 #include "platform/Command.h"
 #include "support/DataModuleFixture.h"
 #include "support/Engines.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
@@ -58,6 +60,42 @@ protected:
             q.finish();
         }
         return out;
+    }
+
+    // Runs `operation` with a fault at its first statement on the data module's connection, then at its
+    // second, and so on, until it runs past its last one. After each fault (raised, or told as a
+    // refusal: `operation` returned false) `state()` reads as before and no transaction is left open.
+    // Returns how many faults it met; the operation has then run once, whole, and returned true.
+    int faultAtEachStatement(const std::function<bool()> &operation, const std::function<QString()> &state) {
+        int faults = 0;
+        for (int skip = 0;; ++skip) {
+            const QString before = state();
+            dm->DBConn.failStatementAfter(skip);
+            bool done = false;
+            try {
+                done = operation();
+            } catch (const Error &e) {
+                if (dm->DBConn.statementFaultPending()) { // not the fault: the operation itself refused
+                    dm->DBConn.failStatementAfter(-1);
+                    ADD_FAILURE() << "raised before its fault: " << e.message().toStdString();
+                    return faults;
+                }
+                ++faults;
+                EXPECT_EQ(state(), before) << "fault at statement " << skip + 1;
+                EXPECT_EQ(dm->DBConn.transactionDepth(), 0);
+                continue;
+            }
+            const bool faulted = !dm->DBConn.statementFaultPending();
+            dm->DBConn.failStatementAfter(-1);
+            if (faulted) {
+                ++faults;
+                EXPECT_FALSE(done) << "statement " << skip + 1;
+                EXPECT_EQ(state(), before);
+                continue;
+            }
+            EXPECT_TRUE(done);
+            return faults;
+        }
     }
 
     std::unique_ptr<TFDM> dm;
