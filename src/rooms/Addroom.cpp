@@ -1,7 +1,6 @@
 #include "rooms/Addroom.h"
 
 #include "data/DM.h"
-#include "data/FloorOrder.h"
 #include "data/SqlCreateTable.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
@@ -10,6 +9,7 @@
 #include "platform/gui/FieldBinding.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
+#include "rooms/RoomColumns.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -117,15 +117,7 @@ void TFaddroom::buildRoomPage() {
 
     FJGrid = Named(new platform::DataGrid(TeCustomTabSheet1), QStringLiteral("FJGrid"));
     FJGrid->setQuery(&Q103);
-    FJGrid->setColumns(
-        {{QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
-         {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
-         {.field = QStringLiteral("F103_03"),
-          .title = QStringLiteral("楼层"),
-          .width = 76,
-          .orderBy = [] { return FloorOrderKey(FDM().DBConn); }},
-         {QStringLiteral("F103_04"), QStringLiteral("状态"), 64},
-         {.field = QStringLiteral("F103_05"), .title = QStringLiteral("单价"), .width = 64, .decimals = 2}});
+    FJGrid->setColumns(RoomColumns());
     FJGrid->setKeyField(QStringLiteral("F103_01"));
     FJGrid->setInitialSort(QStringLiteral("F103_03"), Qt::AscendingOrder);
     // Changes in the grid would wait unseen in Q103's batch and go out with the next room: the room

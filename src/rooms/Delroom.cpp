@@ -1,11 +1,11 @@
 #include "rooms/Delroom.h"
 
 #include "data/DM.h"
-#include "data/FloorOrder.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridServices.h"
+#include "rooms/RoomColumns.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,18 +24,6 @@ bool hasOpenRow(platform::Connection &connection, const QString &sql, const QStr
     const bool found = !q.isEmpty();
     q.close();
     return found;
-}
-
-QList<platform::GridColumn> roomColumns() {
-    return {
-        {QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
-        {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
-        {.field = QStringLiteral("F103_03"),
-         .title = QStringLiteral("楼层"),
-         .width = 76,
-         .orderBy = [] { return FloorOrderKey(FDM().DBConn); }},
-        {QStringLiteral("F103_04"), QStringLiteral("状态"), 64},
-        {.field = QStringLiteral("F103_05"), .title = QStringLiteral("单价"), .width = 64, .decimals = 2}};
 }
 
 } // namespace
@@ -62,7 +50,7 @@ TFdelroom::TFdelroom(QWidget *parent)
     DBG = new platform::DataGrid(this);
     DBG->setObjectName(QStringLiteral("DBG"));
     DBG->setQuery(&Q103);
-    DBG->setColumns(roomColumns());
+    DBG->setColumns(RoomColumns());
     DBG->setKeyField(QStringLiteral("F103_01"));
     DBG->setMultiSelect(true);
     DBG->setEditable(false);

@@ -1,7 +1,6 @@
 #include "rooms/Editroom.h"
 
 #include "data/DM.h"
-#include "data/FloorOrder.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
@@ -10,6 +9,7 @@
 #include "platform/gui/FormParts.h"
 #include "platform/gui/GridServices.h"
 #include "rooms/Delroom.h"
+#include "rooms/RoomColumns.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -53,15 +53,7 @@ TFeditroom::TFeditroom(QWidget *parent)
 
     DBG = Named(new platform::DataGrid(this), QStringLiteral("DBG"));
     DBG->setQuery(&Q103);
-    DBG->setColumns(
-        {{QStringLiteral("F103_01"), QStringLiteral("房间号"), 64},
-         {QStringLiteral("F103_02"), QStringLiteral("类别"), 76},
-         {.field = QStringLiteral("F103_03"),
-          .title = QStringLiteral("楼层"),
-          .width = 76,
-          .orderBy = [] { return FloorOrderKey(FDM().DBConn); }},
-         {QStringLiteral("F103_04"), QStringLiteral("状态"), 64},
-         {.field = QStringLiteral("F103_05"), .title = QStringLiteral("单价"), .width = 64, .decimals = 2}});
+    DBG->setColumns(RoomColumns());
     DBG->setKeyField(QStringLiteral("F103_01"));
     DBG->setInitialSort(QStringLiteral("F103_03"));
     // Rooms are edited in the fields, where every value is checked; the grid only shows them.

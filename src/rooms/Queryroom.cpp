@@ -1,11 +1,11 @@
 #include "rooms/Queryroom.h"
 
 #include "data/DM.h"
-#include "data/FloorOrder.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/GridServices.h"
+#include "rooms/RoomColumns.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -33,15 +33,7 @@ TFqueryroom::TFqueryroom(QWidget *parent)
     DBG = new platform::DataGrid(this);
     DBG->setObjectName(QStringLiteral("DBG"));
     DBG->setQuery(&Q103);
-    DBG->setColumns(
-        {{QStringLiteral("F103_01"), QStringLiteral("房间号"), 80},
-         {QStringLiteral("F103_02"), QStringLiteral("类别"), 90},
-         {.field = QStringLiteral("F103_03"),
-          .title = QStringLiteral("楼层"),
-          .width = 90,
-          .orderBy = [] { return FloorOrderKey(FDM().DBConn); }},
-         {QStringLiteral("F103_04"), QStringLiteral("状态"), 80},
-         {.field = QStringLiteral("F103_05"), .title = QStringLiteral("单价"), .width = 80, .decimals = 2}});
+    DBG->setColumns(RoomColumns(80, 90));
     DBG->setKeyField(QStringLiteral("F103_01"));
     DBG->setEditable(false); // nothing here is ever written
     DBG->setInitialSort(QStringLiteral("F103_01"));
