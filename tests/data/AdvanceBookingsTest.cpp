@@ -67,6 +67,18 @@ protected:
         return c;
     }
 
+    // Reservation 00000001 of room 0201 for tonight, as the reservation window writes it.
+    void reserveTonight() {
+        run(QStringLiteral("update FJK set F103_04='预定房' where F103_01='0201'"));
+        run(QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04, F106_11, F106_13) "
+                           "values ('00000001', '0201', '李四', :t, '否')"),
+            {{"t", QDateTime(kToday, QTime(8, 0))}});
+        run(QStringLiteral(
+                "insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0201', :n, '预定', "
+                "'00000001')"),
+            {{"n", NightText(kToday)}});
+    }
+
     // The calendar as "room night kind holder" lines, in order.
     QStringList nights() {
         QStringList out;
@@ -364,13 +376,7 @@ TEST_P(AdvanceBookingsTest, ABookingCheckedInClosesAndItsNightsBecomeTheStays) {
 }
 
 TEST_P(AdvanceBookingsTest, ATakeUpHandsTheReservationsNightToTheStay) {
-    run(QStringLiteral("update FJK set F103_04='预定房' where F103_01='0201'"));
-    run(QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04, F106_11, F106_13) "
-                       "values ('00000001', '0201', '李四', :t, '否')"),
-        {{"t", QDateTime(kToday, QTime(8, 0))}});
-    run(QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0201', :n, '预定', "
-                       "'00000001')"),
-        {{"n", NightText(kToday)}});
+    reserveTonight();
     CheckIn c = walkIn("0201", kToday.addDays(2));
     ASSERT_TRUE(TakeUpReservation(*dm, QStringLiteral("00000001"), c));
     EXPECT_EQ(nights(), QStringList({line("0201", "2026-12-14", NightKind::Stay, c.number),
@@ -399,13 +405,7 @@ TEST_P(AdvanceBookingsTest, ARepairClosureBlocksItsNightsUntilReopened) {
 // stay's first night goes in) is named as that night and its holder: not the reservation's own night the
 // take-up let go of and gets back by rolling back.
 TEST_P(AdvanceBookingsTest, ANightTakenSinceTheCheckIsNamedNotTheNightTheWriteLetGo) {
-    run(QStringLiteral("update FJK set F103_04='预定房' where F103_01='0201'"));
-    run(QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04, F106_11, F106_13) "
-                       "values ('00000001', '0201', '李四', :t, '否')"),
-        {{"t", QDateTime(kToday, QTime(8, 0))}});
-    run(QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0201', :n, '预定', "
-                       "'00000001')"),
-        {{"n", NightText(kToday)}});
+    reserveTonight();
     // Fired by the stay's first night, after the check: the next night goes to a booking.
     const QString take = QStringLiteral("INSERT INTO FJRQK (F110_01, F110_02, F110_03, F110_04) VALUES "
                                         "('0201', '2026-12-15', '预订', '00000009')");
