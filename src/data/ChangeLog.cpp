@@ -119,6 +119,7 @@ namespace {
 // A settled stay moved to another room is no longer the stay its settlement's room held: what that
 // settlement posted is worked out again.
 void repostStay(platform::Connection &conn, const QString &holder) {
+    if (!RoomRevenueColumns(conn)) return;
     QStringList settlements;
     {
         QSqlQuery q =

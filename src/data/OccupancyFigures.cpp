@@ -2,6 +2,7 @@
 
 #include "data/RoomNights.h"
 #include "data/RoomRevenue.h"
+#include "foundation/Errors.h"
 #include "platform/Command.h"
 
 #include <QHash>
@@ -55,6 +56,9 @@ double DayFigures::revpar() const {
 OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &from, const QDate &to) {
     OccupancyFigures out;
     if (!from.isValid() || !to.isValid() || from > to) return out;
+    if (!RoomRevenueColumns(conn))
+        throw Error(
+            QStringLiteral("数据库的房态日历还缺少房费入帐列,请让各工作站退出后重新启动本程序再查询!"));
     int rooms = 0;
     {
         QSqlQuery q = conn.run(QStringLiteral("Select count(*) from FJK"));

@@ -83,7 +83,14 @@ std::optional<PaidStay> StayEndingBefore(platform::Connection &conn, const QStri
     return stay;
 }
 
+bool RoomRevenueColumns(platform::Connection &conn) {
+    const platform::TableSchema &calendar = conn.tableSchema(QStringLiteral("FJRQK"));
+    return calendar.indexOf(QStringLiteral("F110_05")) >= 0 &&
+           calendar.indexOf(QStringLiteral("F110_06")) >= 0;
+}
+
 int ClearRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
+    if (!RoomRevenueColumns(conn)) return 0;
     platform::Command::run(
         conn,
         QStringLiteral("Update FJRQK set F110_05=0 Where F110_03=:stay and F110_04 in (Select F110_04 from "
@@ -96,6 +103,7 @@ int ClearRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
 }
 
 int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
+    if (!RoomRevenueColumns(conn)) return 0;
     ClearRoomRevenue(conn, settlementNo);
     QString room;
     qint64 cents = 0;
@@ -171,6 +179,7 @@ QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const 
 }
 
 int PostUnpostedRoomRevenue(platform::Connection &conn) {
+    if (!RoomRevenueColumns(conn)) return 0;
     const QList<UnpostedSettlement> all = UnpostedSettlements(conn);
     // The stays those settlements may pay for, with their nights in order, read at once: a database
     // of years posts its history in one pass.

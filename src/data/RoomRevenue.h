@@ -49,6 +49,11 @@ QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const 
 // A settlement gone, of another item, or of a stay of one day posts nothing. Returns the nights posted.
 int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo);
 
+// Whether the calendar has the posting's columns (F110_05, F110_06). A database whose start-up could not
+// add them (the table held by an older workstation, a login without the right) still settles and
+// corrects: nothing is posted, and the next start-up posts it.
+bool RoomRevenueColumns(platform::Connection &conn);
+
 // Lets go of what the settlement posted (inside the caller's transaction); returns how many nights.
 int ClearRoomRevenue(platform::Connection &conn, const QString &settlementNo);
 

@@ -4,6 +4,7 @@
 
 #include "data/ChangeLog.h"
 #include "data/FrontDesk.h"
+#include "data/OccupancyFigures.h"
 #include "data/RoomNights.h"
 #include "data/SchemaCompletion.h"
 #include "foundation/Clock.h"
@@ -184,6 +185,33 @@ TEST_P(RoomRevenueTest, StartUpGivesAnOlderCalendarItsColumnsAndPostsWhatWasSett
                QStringLiteral("00000009"));
     EXPECT_DOUBLE_EQ(
         scalarOf(QStringLiteral("select F110_05 from FJRQK where F110_04='00000009'")).toDouble(), 0);
+}
+
+// A calendar start-up could not complete (its table held by an older workstation): a checkout still
+// goes through, posting nothing, and the figures say what to do instead of failing on a column.
+TEST_P(RoomRevenueTest, ACalendarWithoutThePostingsColumnsStillSettles) {
+    run(QStringLiteral("drop table FJRQK"));
+    run(QStringLiteral("create table FJRQK (F110_01 varchar(4) NOT NULL, F110_02 date NOT NULL, F110_03 "
+                       "varchar(4) NOT NULL, F110_04 varchar(8) NOT NULL DEFAULT '', CONSTRAINT PK_FJRQK "
+                       "PRIMARY KEY (F110_01, F110_02))"));
+    dm->DBConn.forgetSchemas();
+    const QString stay = checkIn(QStringLiteral("0101"), kArrival);
+    Settlement s = settlement(QStringLiteral("0101"), 450);
+    ASSERT_TRUE(SettleCheckIn(*dm, stay, s));
+    EXPECT_EQ(scalarOf(QStringLiteral("select F104_16 from RZK where F104_01=:n"), {{"n", stay}}).toString(),
+              QStringLiteral("是"));
+    try {
+        ReadOccupancyFigures(dm->DBConn, kArrival, kSettledOn);
+        ADD_FAILURE() << "figures read without the posting's columns";
+    } catch (const platform::DbError &e) {
+        ADD_FAILURE() << "a database error instead of what to do: " << e.message().toStdString();
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("重新启动"))) << e.message().toStdString();
+    }
+    // The next start-up completes it, and the settlement is posted.
+    CompleteDatabase(dm->DBConn);
+    EXPECT_EQ(posted(stay).size(), 3);
+    EXPECT_EQ(ReadOccupancyFigures(dm->DBConn, kArrival, kSettledOn).total.revenueCents, 45000);
 }
 
 } // namespace
