@@ -1,5 +1,6 @@
 #include "data/OccupancyFigures.h"
 
+#include "data/Ledger.h"
 #include "data/RoomNights.h"
 #include "data/RoomRevenue.h"
 #include "foundation/Errors.h"
@@ -105,7 +106,7 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
             const int closed = q.value(2).toInt();
             f->closed += closed;
             f->sold += q.value(1).toInt() - closed;
-            f->revenueCents += std::llround(q.value(3).toDouble() * 100.0);
+            f->revenueCents += ToCents(q.value(3).toDouble());
         }
         q.finish();
     }

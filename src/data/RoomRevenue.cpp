@@ -1,5 +1,6 @@
 #include "data/RoomRevenue.h"
 
+#include "data/Ledger.h"
 #include "data/OccupancyFigures.h"
 #include "data/RoomNights.h"
 #include "platform/Command.h"
@@ -13,10 +14,6 @@
 namespace lumvard {
 
 namespace {
-
-qint64 centsOf(const QVariant &amount) {
-    return std::llround(amount.toDouble() * 100.0);
-}
 
 QDateTime midnight(const QDate &day) {
     return QDateTime(day, QTime(0, 0));
@@ -115,7 +112,7 @@ int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
                      {{QStringLiteral("no"), settlementNo}, {QStringLiteral("item"), kRoomRevenueItem}});
         if (!q.next()) return 0;
         room = q.value(0).toString().trimmed();
-        cents = centsOf(q.value(1));
+        cents = ToCents(q.value(1).toDouble());
         day = DayFromStorage(q.value(2));
         q.finish();
     }
@@ -171,9 +168,9 @@ QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const 
             .arg(nightBefore, range),
         params);
     while (q.next())
-        out.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), centsOf(q.value(2)),
-                    DayFromStorage(q.value(3)), q.value(4).toString().trimmed(),
-                    q.value(5).toString().trimmed()});
+        out.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                    ToCents(q.value(2).toDouble()), DayFromStorage(q.value(3)),
+                    q.value(4).toString().trimmed(), q.value(5).toString().trimmed()});
     q.finish();
     return out;
 }
