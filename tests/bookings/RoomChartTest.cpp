@@ -3,13 +3,20 @@
 // name (nothing written) when the chart no longer shows what the database holds; its print.
 #include "bookings/RoomChart.h"
 
+#include "bookings/AdvBook.h"
+#include "bookings/AdvQuery.h"
 #include "bookings/BookingsFixture.h"
+#include "bookings/RoomChartModel.h"
 #include "bookings/RoomChartPrint.h"
+#include "platform/gui/DataGrid.h"
 #include "platform/gui/GridServices.h"
 #include "support/ScriptedMessages.h"
 #include "support/WindowFixture.h"
 
+#include <QApplication>
+#include <QColor>
 #include <QDateEdit>
+#include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
 #include <QToolButton>
@@ -74,6 +81,59 @@ TEST_P(RoomChartTest, ShowsEachNightsHolderAsOneBarWithTheDaysSummary) {
     w->LCCombox->setCurrentText(QStringLiteral("三楼"));
     EXPECT_EQ(w->model()->rowCount(), 3); // the summary and 0301, 0302
     EXPECT_EQ(w->model()->index(0, 3).data().toString(), QStringLiteral("空2 0%"));
+}
+
+// Each kind has its own colour, the legend shows the same ones, and a free night is tinted today and at
+// the weekend.
+TEST_P(RoomChartTest, EachKindHasItsColourInTheCellsAndTheLegend) {
+    run(QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0102', :d, '维修', "
+                       "'0102')"),
+        {{"d", NightText(today().addDays(2))}});
+    openWindow();
+    auto colour = [&](const char *room, int day) {
+        return at(room, day).data(Qt::BackgroundRole).value<QColor>();
+    };
+    const QColor booked = colour("0101", 1), closed = colour("0102", 2);
+    EXPECT_EQ(booked, bookings::RoomChartModel::colorOf(NightKind::Booking));
+    EXPECT_EQ(closed, bookings::RoomChartModel::colorOf(NightKind::Repair));
+    EXPECT_NE(booked, closed);
+    const QColor today = colour("0102", 0), weekday = colour("0102", 1), sunday = colour("0102", 6);
+    EXPECT_NE(today, weekday);
+    EXPECT_NE(sunday, weekday); // 12-20
+    EXPECT_NE(today, sunday);
+    QStringList legend;
+    for (const QLabel *swatch : w->Legend->findChildren<QLabel *>()) {
+        legend << swatch->text();
+        EXPECT_TRUE(swatch->styleSheet().contains(bookings::RoomChartModel::colorOf(swatch->text()).name()))
+            << swatch->text().toStdString();
+    }
+    EXPECT_EQ(legend, bookings::RoomChartModel::legendWords());
+    for (const QString &kind :
+         {NightKind::Stay, NightKind::Booking, NightKind::Reservation, NightKind::Repair})
+        EXPECT_TRUE(legend.contains(kind)) << kind.toStdString();
+}
+
+// A free night opens "客房预订" on that room and day; a booking's night opens "预订查询" on it.
+TEST_P(RoomChartTest, DoubleClickingANightOpensTheBookingWindowOnIt) {
+    openWindow();
+    auto opened = [](const char *className) -> QWidget * {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits(className) && top->isVisible()) return top;
+        return nullptr;
+    };
+    w->ChartViewDblClick(at("0103", 5));
+    auto *book = qobject_cast<bookings::TFAdvBook *>(opened("lumvard::bookings::TFAdvBook"));
+    ASSERT_NE(book, nullptr);
+    std::unique_ptr<QWidget> closeBook(book);
+    EXPECT_EQ(book->DB10902->text(), QStringLiteral("0103"));
+    EXPECT_EQ(book->DTArrive->date(), today().addDays(5));
+
+    w->ChartViewDblClick(at("0101", 2));
+    auto *query = qobject_cast<bookings::TFAdvQuery *>(opened("lumvard::bookings::TFAdvQuery"));
+    ASSERT_NE(query, nullptr);
+    std::unique_ptr<QWidget> closeQuery(query);
+    ASSERT_EQ(query->DBG->gridRowCount(), 1);
+    EXPECT_EQ(query->DBG->keyValue(0).toString(), b1);
 }
 
 TEST_P(RoomChartTest, DraggingABookingMovesAllItsNightsAfterAskingNamingOldAndNew) {
