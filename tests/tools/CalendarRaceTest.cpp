@@ -71,8 +71,9 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
     }
     EXPECT_EQ(scenarios,
               QStringList({QStringLiteral("overlap"), QStringLiteral("walkin"), QStringLiteral("takeup"),
-                           QStringLiteral("cancel"), QStringLiteral("move"), QStringLiteral("moveinto"),
-                           QStringLiteral("movebook"), QStringLiteral("movewalkin"), QStringLiteral("repair"),
+                           QStringLiteral("cancel"), QStringLiteral("cancelrefund"), QStringLiteral("move"),
+                           QStringLiteral("moveinto"), QStringLiteral("movebook"),
+                           QStringLiteral("movewalkin"), QStringLiteral("repair"),
                            QStringLiteral("reversecheckout"), QStringLiteral("reversetwice")}))
         << out;
     for (const QString &both : kBothWin)

@@ -94,6 +94,26 @@ QStringList startBooking(platform::Connection &db) {
     return {QStringLiteral("BOOK\t%1\t%2").arg(kFirst, kRoom)};
 }
 
+// The booking with a deposit of 100 in the ledger, as the booking window writes it.
+QStringList startPaidBooking(platform::Connection &db) {
+    const QStringList log = startBooking(db);
+    run(db,
+        QStringLiteral(
+            "Insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
+            "F111_08, F111_09, F111_10) values (:no, :at, :op, :kind, :method, 100, :room, :guest, "
+            ":doc, :booking)"),
+        {{QStringLiteral("no"), kFirst},
+         {QStringLiteral("at"), kMadeAt},
+         {QStringLiteral("op"), kOperator},
+         {QStringLiteral("kind"), PaymentKind::Deposit},
+         {QStringLiteral("method"), QStringLiteral("现金")},
+         {QStringLiteral("room"), kRoom},
+         {QStringLiteral("guest"), kStartGuest},
+         {QStringLiteral("doc"), LedgerDocument::Booking},
+         {QStringLiteral("booking"), kFirst}});
+    return log;
+}
+
 // An open stay checked in this morning for three nights.
 QString startStay(platform::Connection &db, const QString &no, const QString &room, const QString &guest) {
     run(db,
@@ -224,10 +244,12 @@ RaceWrite takeUpPick(TFDM &dm) {
     };
 }
 
+// 取消预订, paying back the deposit the booking holds now (none: nothing to pay back).
 RaceWrite cancelPick(TFDM &dm) {
     if (!ReadBooking(dm.DBConn, kFirst)) throw Error(QStringLiteral("no booking %1").arg(kFirst));
-    return [&dm] {
-        if (!CancelBooking(dm.DBConn, kFirst)) return Reply{false, kBookingChangedMessage, {}};
+    const BookingRefund refund{BookingCarry(dm.DBConn, kFirst), kOperator};
+    return [&dm, refund] {
+        if (!CancelBooking(dm.DBConn, kFirst, refund)) return Reply{false, kBookingChangedMessage, {}};
         return Reply{true, {}, {closedEvent(kFirst, BookingStatus::Cancelled)}};
     };
 }
@@ -237,6 +259,7 @@ RaceWrite bookingCheckInPick(TFDM &dm) {
     const std::optional<Booking> seen = ReadBooking(dm.DBConn, kFirst);
     if (!seen) throw Error(QStringLiteral("no booking %1").arg(kFirst));
     CheckIn c = checkInFor(dm, seen->guest, seen->departure);
+    c.carried = BookingCarry(dm.DBConn, kFirst); // the deposit it takes over, as shown
     return [&dm, c]() mutable {
         if (!CheckInBooking(dm, kFirst, c)) return Reply{false, kBookingChangedMessage, {}};
         return Reply{true, {}, {checkInEvent(c), closedEvent(kFirst, BookingStatus::CheckedIn)}};
@@ -403,6 +426,10 @@ const QList<RaceScenario> kScenarios{
      [](int round) { return takeUpBookedNight(round) == kToday ? 0 : -1; }},
     // The booking's cancellation against its check-in.
     {QStringLiteral("cancel"), startBooking,
+     [](TFDM &dm, int side, int) { return side == 0 ? cancelPick(dm) : bookingCheckInPick(dm); },
+     [](int, int, const QList<Event> &) { return QStringList{kBookingChangedMessage}; }, noneMustWin},
+    // The same with a deposit: paid back by the cancellation or carried into the stay, never both.
+    {QStringLiteral("cancelrefund"), startPaidBooking,
      [](TFDM &dm, int side, int) { return side == 0 ? cancelPick(dm) : bookingCheckInPick(dm); },
      [](int, int, const QList<Event> &) { return QStringList{kBookingChangedMessage}; }, noneMustWin},
     // "换房" of one stay to two different free rooms.
