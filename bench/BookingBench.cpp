@@ -9,9 +9,9 @@
 //    a dataset, against the same statement read into a plain table.
 // Prints "name value" lines; the PostgreSQL figures carry "_postgres" and are measured when
 // LUMVARD_TEST_PG is set.
-#include "data/AdvanceBookings.h"
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/calendar/AdvanceBookings.h"
 #include "platform/Command.h"
 #include "platform/Query.h"
 

@@ -1,16 +1,17 @@
 // Speed of the room chart and the occupancy figures on a 200-room house with five years of nights
 // (stays of three nights, a free night between, each settled and its room revenue posted onto its
 // nights as the checkout posts it):
-//  - calendar_200x92_ratio: the chart of the last 92 days read (data/RoomChart) and put in its model,
+//  - calendar_200x92_ratio: the chart of the last 92 days read (data/calendar/RoomChart) and put in its
+//  model,
 //    against the same rows read by the engine's own interface into a plain table model;
-//  - kpi_year_ratio: the figures of the last year (data/OccupancyFigures), against the engine's own
+//  - kpi_year_ratio: the figures of the last year (data/calendar/OccupancyFigures), against the engine's own
 //    aggregates of the same rows (nights per day, settlements per day).
 // PostgreSQL figures carry "_postgres" and are measured when LUMVARD_TEST_PG is set.
 #include "bookings/RoomChartModel.h"
-#include "data/OccupancyFigures.h"
-#include "data/RoomChart.h"
-#include "data/RoomRevenue.h"
 #include "data/SqlCreateTable.h"
+#include "data/calendar/OccupancyFigures.h"
+#include "data/calendar/RoomChart.h"
+#include "data/calendar/RoomRevenue.h"
 #include "platform/Command.h"
 
 #include "Bench.h"
@@ -97,7 +98,7 @@ void fill(Connection &conn) {
     Command::run(conn, QStringLiteral("analyze"));
 }
 
-// The statement the chart runs (data/RoomChart), its values written in.
+// The statement the chart runs (data/calendar/RoomChart), its values written in.
 const char *kChartRows = "select n.F110_01, n.F110_02, n.F110_03, n.F110_04, coalesce(b.F109_04, r.F106_04, "
                          "s.F104_09, '') from FJRQK n "
                          "join FJK on FJK.F103_01 = n.F110_01 "

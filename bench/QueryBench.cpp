@@ -5,8 +5,8 @@
 //
 // It runs as the benchmark program's application object is created (before the data-access
 // benchmarks), so that it needs no change to their main.
-#include "data/JournalCriteria.h"
 #include "data/SqlCreateTable.h"
+#include "data/journals/JournalCriteria.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
 #include "platform/Query.h"

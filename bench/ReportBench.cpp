@@ -7,8 +7,8 @@
 //    interface); what the ratio shows is the price of exact cents and of the dataset layer.
 // Prints one "name value" line per figure; the PostgreSQL figures carry "_postgres" and are measured
 // when LUMVARD_TEST_PG is set.
-#include "data/CashReports.h"
 #include "data/SqlCreateTable.h"
+#include "data/ledger/CashReports.h"
 #include "platform/Command.h"
 #include "platform/Query.h"
 

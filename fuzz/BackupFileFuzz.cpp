@@ -1,7 +1,7 @@
 // The local backup a restore reads: any bytes are either refused by the check (with a reason) or are
 // a database that opens, passes its integrity check and holds the operator table; never a crash.
 #include "FuzzEntry.h"
-#include "data/Backup.h"
+#include "data/backup/Backup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "data/PasswordHash.h"
+#include "data/security/PasswordHash.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // shows the rooms free for every night between (by category), one room or several (a party: each room
 // its own booking, the deposit on the first) are highlighted, the guest is filled in and "预订" writes
 // the bookings with their nights, all or none; "预订单" prints the confirmation.
-#include "data/AdvanceBookings.h"
+#include "data/calendar/AdvanceBookings.h"
 #include "sales/SalesWindow.h"
 
 class QComboBox;

@@ -1,6 +1,6 @@
 #include "bookings/AdvBookReport.h"
 
-#include "data/RoomNights.h"
+#include "data/calendar/RoomNights.h"
 #include "foundation/TextFormats.h"
 #include "platform/Query.h"
 #include "sales/ReceiptParts.h"

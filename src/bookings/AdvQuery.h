@@ -2,7 +2,7 @@
 // "预订查询": advance bookings by number, guest, phone, arrival days and status, with grouping, filter,
 // printing and export; "取消预订" cancels the highlighted booking (its nights are freed) and "修改"
 // moves it to another room or other dates, each only while it is as the list shows it.
-#include "data/AdvanceBookings.h"
+#include "data/calendar/AdvanceBookings.h"
 #include "lists/QueryWindow.h"
 
 class QComboBox;

@@ -1,7 +1,7 @@
 #include "bookings/Arrivals.h"
 
 #include "data/DM.h"
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"

@@ -4,7 +4,7 @@
 // past their planned departure). From here the operator checks a booking's guest in (the check-in
 // window opens filled in), marks a booking whose day has passed as not arrived, moves a booking to
 // another free room, and moves a stay's planned departure ("续住").
-#include "data/AdvanceBookings.h"
+#include "data/calendar/AdvanceBookings.h"
 #include "platform/Query.h"
 #include "platform/gui/DataGrid.h"
 

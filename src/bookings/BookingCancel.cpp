@@ -2,7 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
-#include "data/Ledger.h"
+#include "data/ledger/Ledger.h"
 #include "foundation/XDias.h"
 
 namespace lumvard::bookings {

@@ -1,7 +1,7 @@
 #pragma once
 // Cancelling a booking from any window: the operator's question, the deposit's (paid back or kept),
 // then the cancellation as one write; the message when another workstation changed it meanwhile.
-#include "data/AdvanceBookings.h"
+#include "data/calendar/AdvanceBookings.h"
 
 namespace lumvard::bookings {
 

@@ -8,7 +8,7 @@
 // state the chart shows; the chart is read again after each. "打印" prints the chart as shown
 // (bookings/RoomChartPrint).
 #include "bookings/RoomChartModel.h"
-#include "data/AdvanceBookings.h"
+#include "data/calendar/AdvanceBookings.h"
 
 #include <QTableView>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "bookings/RoomChartModel.h"
 
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
 
 #include <QFont>
 

@@ -3,7 +3,7 @@
 // day. A night held gives its guest (Qt::DisplayRole), its kind word (Qt::UserRole) and the holder's
 // number (Qt::UserRole + 1); each kind has its colour, today's column and the weekends are tinted,
 // and a free room reading "打扫中" or "修理中" shows that word today.
-#include "data/RoomChart.h"
+#include "data/calendar/RoomChart.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

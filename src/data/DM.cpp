@@ -1,5 +1,5 @@
 #include "data/DM.h"
-#include "data/PrivateFiles.h"
+#include "data/security/PrivateFiles.h"
 
 #include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"

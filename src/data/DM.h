@@ -4,7 +4,7 @@
 // Operations return false and swallow the error (kept as lastError()); nothing here shows a window
 // except the messages start-up and the operations themselves name.
 #include "data/AppContext.h"
-#include "data/DatabaseUsers.h"
+#include "data/backup/DatabaseUsers.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
 #include "platform/Query.h"

@@ -1,10 +1,10 @@
 #include "data/SchemaCompletion.h"
 
-#include "data/Backup.h"
-#include "data/OperatorPasswords.h"
-#include "data/RoomNights.h"
-#include "data/RoomRevenue.h"
 #include "data/SqlCreateTable.h"
+#include "data/backup/Backup.h"
+#include "data/calendar/RoomNights.h"
+#include "data/calendar/RoomRevenue.h"
+#include "data/security/OperatorPasswords.h"
 #include "foundation/Clock.h"
 
 #include <QSqlQuery>

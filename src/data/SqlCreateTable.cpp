@@ -156,7 +156,8 @@ const QList<TableDef> &tableDefs() {
              {"F108_09", Kind::Memo, 0, false, nullptr},
          },
          {}},
-        // Advance bookings: a room for the nights from arrival to departure (see data/AdvanceBookings).
+        // Advance bookings: a room for the nights from arrival to departure (see
+        // data/calendar/AdvanceBookings).
         {"YDDK",
          "预订单表",
          "F109_01",

@@ -4,7 +4,7 @@
 // registers: the RZK row and the room's change from "空房间" to "入住房" are written together, only
 // while the room is still vacant. A group is checked in room by room ("刷新" → "仍属于同一团体吗?"
 // keeps the guest's particulars); only its first room carries the deposit and the deposit receipt.
-#include "data/AdvanceBookings.h"
+#include "data/calendar/AdvanceBookings.h"
 #include "sales/CheckInForm.h"
 
 class QComboBox;

@@ -2,7 +2,7 @@
 // The bill of a settlement: the settlement row with the check-in it closed, then a line for the room
 // charge, each charge and each payment in and out. Money prints as "￥" and two decimals, the days as
 // "1.50天".
-#include "data/Checkout.h"
+#include "data/stays/Checkout.h"
 #include "platform/gui/BandedReport.h"
 
 namespace lumvard::platform {

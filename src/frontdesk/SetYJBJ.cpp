@@ -2,7 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
-#include "data/DepositSupplement.h"
+#include "data/stays/DepositSupplement.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"

@@ -2,8 +2,8 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
-#include "data/FrontDesk.h"
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
+#include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"

@@ -6,7 +6,7 @@
 // charges and records the refund (CBRefund) and the amount collected (CBPay) together, only while the
 // stay is as shown, then lets the operator set the room's new status; "帐单" prints the bill with
 // every charge and payment.
-#include "data/Checkout.h"
+#include "data/stays/Checkout.h"
 #include "platform/Query.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // The handover slip: who handed over when, the shift's sums by method and kind, the cash due, the cash
 // counted and the difference, with the two signatures.
-#include "data/PaymentReports.h"
+#include "data/ledger/PaymentReports.h"
 #include "platform/gui/BandedReport.h"
 
 namespace lumvard::ledger {

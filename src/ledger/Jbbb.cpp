@@ -2,8 +2,8 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
-#include "data/Ledger.h"
-#include "data/OperatorColumn.h"
+#include "data/journals/OperatorColumn.h"
+#include "data/ledger/Ledger.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "ledger/JBReport.h"

@@ -3,7 +3,7 @@
 // payments in the cash reports' grid, the sums by method and kind, and the cash to hand over. "交班"
 // records the handover with the cash counted and its difference, and prints it; the next shift
 // starts after it. The logged-in operator sees their own shift; the super operator may choose any.
-#include "data/PaymentReports.h"
+#include "data/ledger/PaymentReports.h"
 #include "reports/CashReportWindow.h"
 
 class QComboBox;

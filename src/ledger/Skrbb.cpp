@@ -2,8 +2,8 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
-#include "data/Ledger.h"
-#include "data/PaymentReports.h"
+#include "data/ledger/Ledger.h"
+#include "data/ledger/PaymentReports.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"

@@ -2,8 +2,8 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
-#include "data/ExtraCharges.h"
-#include "data/Ledger.h"
+#include "data/ledger/ExtraCharges.h"
+#include "data/ledger/Ledger.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"

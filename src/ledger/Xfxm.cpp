@@ -1,7 +1,7 @@
 #include "ledger/Xfxm.h"
 
 #include "data/DM.h"
-#include "data/ExtraCharges.h"
+#include "data/ledger/ExtraCharges.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"

@@ -1,6 +1,6 @@
 #include "lists/CriteriaBox.h"
 
-#include "data/OperatorColumn.h"
+#include "data/journals/OperatorColumn.h"
 #include "foundation/Clock.h"
 #include "platform/Query.h"
 #include "platform/gui/FormParts.h"

@@ -3,7 +3,7 @@
 // its input (an edit, a pair of date pickers "从"/"至", the operator drop-down of code|name items or a
 // drop-down of fixed words). It turns the ticked criteria into the conditions of the window's
 // statement, in the order of the rows.
-#include "data/JournalCriteria.h"
+#include "data/journals/JournalCriteria.h"
 
 #include <QGroupBox>
 #include <QList>

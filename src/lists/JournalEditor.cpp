@@ -1,7 +1,7 @@
 #include "lists/JournalEditor.h"
 
 #include "data/AppContext.h"
-#include "data/ChangeLog.h"
+#include "data/journals/ChangeLog.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "lists/ChangeLogViewer.h"

@@ -3,7 +3,7 @@
 // or dropped ("取消") as one batch, and deletion of the selected rows. Whatever is sent is recorded in
 // the change log in the same transaction (ChangeLog.h); a change the database refuses is shown and the
 // edits stay unsent until corrected or dropped. No other table follows an edit.
-#include "data/ChangeLog.h"
+#include "data/journals/ChangeLog.h"
 #include "lists/QueryWindow.h"
 
 namespace lumvard::lists {

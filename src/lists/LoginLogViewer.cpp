@@ -1,7 +1,7 @@
 #include "lists/LoginLogViewer.h"
 
-#include "data/LoginLog.h"
 #include "data/SqlCreateTable.h"
+#include "data/security/LoginLog.h"
 #include "lists/JournalLists.h"
 
 namespace lumvard::lists {

@@ -1,7 +1,7 @@
 #include "lists/QueryWindow.h"
 
 #include "data/DM.h"
-#include "data/OperatorColumn.h"
+#include "data/journals/OperatorColumn.h"
 #include "foundation/XDias.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "maintenance/BakRes.h"
 
-#include "data/Backup.h"
-#include "data/BackupSet.h"
 #include "data/DM.h"
-#include "data/OperatorPasswords.h"
+#include "data/backup/Backup.h"
+#include "data/backup/BackupSet.h"
+#include "data/security/OperatorPasswords.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"

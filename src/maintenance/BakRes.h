@@ -1,9 +1,9 @@
 #pragma once
 // "数据库的备份与恢复": backs the database up into the program's backup folder as a file named by its
-// time (the backups kept, and the copy to a second folder, are those of data/BackupSet.h, the same
+// time (the backups kept, and the copy to a second folder, are those of data/backup/BackupSet.h, the same
 // as lumvard-backup makes), lists the kept backups newest first, and restores the one chosen after
 // the operator has typed their password again and answered a question naming the file and its time.
-// The work itself is in data/Backup.h; this window asks, shows the hourglass and a notice, and says
+// The work itself is in data/backup/Backup.h; this window asks, shows the hourglass and a notice, and says
 // how it went.
 #include <QFrame>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "maintenance/Klsz.h"
 
 #include "data/DM.h"
-#include "data/OperatorPasswords.h"
+#include "data/security/OperatorPasswords.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"

@@ -1,8 +1,8 @@
 #include "maintenance/SetCZY.h"
 
 #include "data/DM.h"
-#include "data/OperatorPasswords.h"
-#include "data/PasswordHash.h"
+#include "data/security/OperatorPasswords.h"
+#include "data/security/PasswordHash.h"
 #include "foundation/XDias.h"
 #include "maintenance/RightsTree.h"
 #include "platform/TextWidths.h"

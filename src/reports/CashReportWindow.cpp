@@ -1,7 +1,7 @@
 #include "reports/CashReportWindow.h"
 
 #include "data/DM.h"
-#include "data/OperatorColumn.h"
+#include "data/journals/OperatorColumn.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"

@@ -4,7 +4,7 @@
 // Excel\<caption>.xls. A daily report lists today's rows; a period report adds a filter bar with a
 // serial-number range and a date range. Each of the six windows is this class with its row of the
 // report table (journal × filter kind).
-#include "data/CashReports.h"
+#include "data/ledger/CashReports.h"
 #include "platform/Query.h"
 
 #include <QSize>

@@ -3,7 +3,7 @@
 // as a PNG file, "打印" prints it through a preview, "退出" closes the window), an optional filter
 // bar, and the chart filling the rest. A window says how to draw its chart in Draw(); the chart is
 // empty until "查询" is pressed.
-#include "data/CashReports.h"
+#include "data/ledger/CashReports.h"
 #include "platform/Query.h"
 
 #include <QWidget>

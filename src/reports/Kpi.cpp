@@ -1,7 +1,7 @@
 #include "reports/Kpi.h"
 
 #include "data/DM.h"
-#include "data/OccupancyFigures.h"
+#include "data/calendar/OccupancyFigures.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"

@@ -2,7 +2,7 @@
 // "客房状态图": the number of rooms in each status word as five bars, each in its colour with its
 // count above it and its word in the legend. The counts are read on the first "查询" only; the window
 // is closed and opened again to read new counts.
-#include "data/CashReports.h"
+#include "data/ledger/CashReports.h"
 #include "reports/FxWindow.h"
 
 #include <optional>

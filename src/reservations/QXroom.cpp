@@ -1,8 +1,8 @@
 #include "reservations/QXroom.h"
 
 #include "data/DM.h"
-#include "data/RoomNights.h"
-#include "data/RoomStatus.h"
+#include "data/calendar/RoomNights.h"
+#include "data/rooms/RoomStatus.h"
 #include "foundation/XDias.h"
 #include "platform/Command.h"
 

@@ -1,9 +1,9 @@
 #include "reservations/ZRroom.h"
 
 #include "data/DM.h"
-#include "data/FrontDesk.h"
-#include "data/RoomNights.h"
-#include "data/RoomStatus.h"
+#include "data/calendar/RoomNights.h"
+#include "data/rooms/RoomStatus.h"
+#include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"

@@ -5,7 +5,7 @@
 // operator sets the rate, the deposit, the address and the companions, and registers: the check-in
 // row, the closing of the reservation, the room's change from "预定房" to "入住房" and the payments
 // are written together, only while the reservation is still open and the room still reserved.
-#include "data/ReservationTakeUp.h"
+#include "data/stays/ReservationTakeUp.h"
 #include "sales/CheckInForm.h"
 
 namespace lumvard::reservations {

@@ -1,8 +1,8 @@
 #include "rooms/Editstatus.h"
 
 #include "data/DM.h"
-#include "data/RoomNights.h"
-#include "data/RoomStatus.h"
+#include "data/calendar/RoomNights.h"
+#include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "platform/Command.h"

@@ -1,7 +1,7 @@
 #include "rooms/RoomColumns.h"
 
 #include "data/DM.h"
-#include "data/FloorOrder.h"
+#include "data/rooms/FloorOrder.h"
 
 namespace lumvard::rooms {
 

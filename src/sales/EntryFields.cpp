@@ -1,6 +1,6 @@
 #include "sales/EntryFields.h"
 
-#include "data/Ledger.h"
+#include "data/ledger/Ledger.h"
 
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"

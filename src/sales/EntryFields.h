@@ -1,7 +1,7 @@
 #pragma once
 // The entry fields the sales windows share: the guest-type and document-type drop-downs, the discount
 // rate when its field is left, and the check-in the entry form shows.
-#include "data/FrontDesk.h"
+#include "data/stays/FrontDesk.h"
 
 #include <QDateTime>
 #include <QString>

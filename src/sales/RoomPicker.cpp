@@ -1,10 +1,10 @@
 #include "sales/RoomPicker.h"
 
-#include "data/RoomNights.h"
+#include "data/calendar/RoomNights.h"
 
 #include "data/DM.h"
-#include "data/FloorOrder.h"
-#include "data/RoomStatus.h"
+#include "data/rooms/FloorOrder.h"
+#include "data/rooms/RoomStatus.h"
 #include "platform/Query.h"
 #include "platform/gui/FormParts.h"
 

@@ -5,7 +5,7 @@
 #include "bookings/Arrivals.h"
 #include "bookings/RoomChart.h"
 #include "data/DM.h"
-#include "data/LoginLog.h"
+#include "data/security/LoginLog.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/HelpFile.h"

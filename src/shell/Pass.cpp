@@ -1,9 +1,9 @@
 #include "shell/Pass.h"
 
 #include "data/DM.h"
-#include "data/LoginLog.h"
-#include "data/OperatorPasswords.h"
-#include "data/PasswordHash.h"
+#include "data/security/LoginLog.h"
+#include "data/security/OperatorPasswords.h"
+#include "data/security/PasswordHash.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "shell/About.h"

@@ -2,7 +2,7 @@
 // The login dialog: the operator picks "code|name" from the list and types the password; the
 // super-operator password logs in as "SuperOper". Fills the operator fields of AppContext and sets
 // LoggedIn when a password was accepted. Passwords are checked against the operator's row as it is
-// at that moment (stored as hashes, see data/OperatorPasswords.h); every try is recorded in the
+// at that moment (stored as hashes, see data/security/OperatorPasswords.h); every try is recorded in the
 // login log, which also makes an operator wait a minute after five wrong passwords.
 #include <QDialog>
 #include <optional>

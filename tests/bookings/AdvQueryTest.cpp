@@ -2,7 +2,7 @@
 
 #include "bookings/BookingCancel.h"
 #include "bookings/BookingsFixture.h"
-#include "data/Ledger.h"
+#include "data/ledger/Ledger.h"
 #include "platform/gui/DataGrid.h"
 #include "support/WindowFixture.h"
 

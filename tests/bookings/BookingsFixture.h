@@ -2,7 +2,7 @@
 // The front desk's database (rooms 0101-0103 at 180, 0201 at 380, 0202 occupied, 0301 at 150, 0302 at
 // 168) with the advance bookings, the clock at 2026-12-14 10:00, and bookings written as another
 // workstation would.
-#include "data/AdvanceBookings.h"
+#include "data/calendar/AdvanceBookings.h"
 #include "frontdesk/FrontDeskFixture.h"
 
 namespace lumvard::test {

@@ -2,7 +2,7 @@
 // page's edge, and the PDF as a reader gets it.
 #include "bookings/RoomChartPrint.h"
 
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
 
 #include <QImage>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // Each operation of the front desk whose final commit is refused: the error reaches the caller,
 // nothing is written, and the same operation repeated afterwards writes everything exactly once.
-#include "data/DepositSupplement.h"
-#include "data/FrontDesk.h"
-#include "data/ReservationTakeUp.h"
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
+#include "data/stays/DepositSupplement.h"
+#include "data/stays/FrontDesk.h"
+#include "data/stays/ReservationTakeUp.h"
 #include "platform/Command.h"
 #include "platform/Query.h"
 #include "support/DataModuleTest.h"

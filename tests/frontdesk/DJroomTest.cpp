@@ -1,7 +1,7 @@
 #include "frontdesk/FrontDeskFixture.h"
 #include "support/WindowFixture.h"
 
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
 #include "foundation/TextFormats.h"
 #include "frontdesk/DJroom.h"
 #include "platform/gui/BandedReport.h"

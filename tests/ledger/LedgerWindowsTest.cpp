@@ -2,9 +2,9 @@
 // payments with their sums, and the cashier's shift with its handover.
 #include "frontdesk/FrontDeskFixture.h"
 
-#include "data/DepositSupplement.h"
-#include "data/FrontDesk.h"
-#include "data/Ledger.h"
+#include "data/ledger/Ledger.h"
+#include "data/stays/DepositSupplement.h"
+#include "data/stays/FrontDesk.h"
 #include "foundation/TextFormats.h"
 #include "ledger/Jbbb.h"
 #include "ledger/Skrbb.h"

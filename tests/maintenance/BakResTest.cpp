@@ -2,14 +2,14 @@
 // after a backup and a failed one, the restore of the last backup after a question naming it, and the
 // refusals that leave the current database alone.
 #include "maintenance/BakRes.h"
-#include "data/BackupSet.h"
-#include "data/PasswordHash.h"
+#include "data/backup/BackupSet.h"
+#include "data/security/PasswordHash.h"
 #include "foundation/Clock.h"
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "data/Backup.h"
 #include "data/SqlCreateTable.h"
+#include "data/backup/Backup.h"
 #include "support/DataModuleTest.h"
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"

@@ -3,8 +3,8 @@
 // the column refused with the window left open, and the next login needing the new password.
 #include "maintenance/Klsz.h"
 
-#include "data/OperatorPasswords.h"
-#include "data/PasswordHash.h"
+#include "data/security/OperatorPasswords.h"
+#include "data/security/PasswordHash.h"
 #include "shell/Pass.h"
 #include "support/DataModuleTest.h"
 #include "support/ScriptedMessages.h"

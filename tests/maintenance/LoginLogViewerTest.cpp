@@ -2,7 +2,7 @@
 // itself), and the result criterion finding the wrong passwords.
 #include "lists/LoginLogViewer.h"
 
-#include "data/LoginLog.h"
+#include "data/security/LoginLog.h"
 #include "foundation/Clock.h"
 #include "support/DataModuleTest.h"
 #include "support/ScriptedMessages.h"

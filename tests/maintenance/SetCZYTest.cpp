@@ -4,8 +4,8 @@
 // from locking themselves out. Ends with an operator added here logging in to only their menus.
 #include "maintenance/SetCZY.h"
 
-#include "data/OperatorPasswords.h"
-#include "data/PasswordHash.h"
+#include "data/security/OperatorPasswords.h"
+#include "data/security/PasswordHash.h"
 #include "maintenance/RightsTree.h"
 #include "platform/TableFile.h"
 #include "platform/gui/DataGrid.h"

@@ -2,7 +2,7 @@
 #include "reports/Kpi.h"
 
 #include "data/AppContext.h"
-#include "data/RoomNights.h"
+#include "data/calendar/RoomNights.h"
 #include "foundation/Clock.h"
 #include "platform/gui/DataGrid.h"
 #include "reports/ReportsFixture.h"

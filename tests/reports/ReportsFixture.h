@@ -1,7 +1,7 @@
 #pragma once
 // The database of the report and chart tests: rooms, the three journals and the operators, with a
 // helper that writes one journal row as another workstation would.
-#include "data/CashReports.h"
+#include "data/ledger/CashReports.h"
 #include "support/DataModuleTest.h"
 
 #include <QDateTime>

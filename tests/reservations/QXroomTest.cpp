@@ -1,6 +1,6 @@
 #include "reservations/ReservationFixture.h"
 
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
 #include "reservations/QXroom.h"
 #include "reservations/YDroom.h"
 #include "support/MdiHost.h"

@@ -1,7 +1,7 @@
 #include "reservations/ReservationFixture.h"
 #include "support/WindowFixture.h"
 
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
 #include "platform/gui/BandedReport.h"
 #include "reservations/YDDJReport.h"
 #include "reservations/YDroom.h"

@@ -1,8 +1,8 @@
-#include "data/Ledger.h"
+#include "data/ledger/Ledger.h"
 #include "frontdesk/FrontDeskFixture.h"
 #include "support/WindowFixture.h"
 
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
 #include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
 #include "reservations/ZRroom.h"

@@ -1,4 +1,4 @@
-#include "data/RoomNights.h"
+#include "data/calendar/RoomNights.h"
 #include "foundation/Clock.h"
 #include "rooms/Editstatus.h"
 #include "rooms/RZZL.h"

@@ -1,8 +1,8 @@
 #include "shell/Main.h"
 
 #include "ShellFixture.h"
-#include "data/LoginLog.h"
 #include "data/SqlCreateTable.h"
+#include "data/security/LoginLog.h"
 #include "foundation/gui/HelpFile.h"
 #include "foundation/gui/HelpWindow.h"
 #include "shell/SetDCon.h"

@@ -1,10 +1,10 @@
 #include "shell/Pass.h"
 
 #include "ShellFixture.h"
-#include "data/LoginLog.h"
-#include "data/OperatorPasswords.h"
-#include "data/PasswordHash.h"
 #include "data/SqlCreateTable.h"
+#include "data/security/LoginLog.h"
+#include "data/security/OperatorPasswords.h"
+#include "data/security/PasswordHash.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/DialogPresenter.h"

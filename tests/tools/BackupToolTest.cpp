@@ -1,6 +1,6 @@
 // lumvard-backup, run as the systemd timer runs it: a verified backup of the configured local database
 // under its time, a copy in the second folder, the backups pruned, and a failure told by the exit code.
-#include "data/BackupSet.h"
+#include "data/backup/BackupSet.h"
 #include "foundation/XIniDec.h"
 #include "platform/Connection.h"
 

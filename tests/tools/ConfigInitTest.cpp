@@ -1,5 +1,5 @@
-#include "data/PasswordHash.h"
 #include "data/SqlCreateTable.h"
+#include "data/security/PasswordHash.h"
 #include "foundation/XIniDec.h"
 #include "platform/Connection.h"
 

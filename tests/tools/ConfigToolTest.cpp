@@ -1,4 +1,4 @@
-#include "data/PasswordHash.h"
+#include "data/security/PasswordHash.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XFiles.h"
 #include "foundation/XIniDec.h"

@@ -2,7 +2,7 @@
 // (the package's systemd timer runs it daily at 03:00): a timestamped file in the program directory's
 // Backup folder, a copy in the second folder when one is configured, and both folders pruned to the
 // last 7 daily, 4 weekly and 12 monthly backups.
-#include "data/BackupSet.h"
+#include "data/backup/BackupSet.h"
 #include "foundation/Clock.h"
 #include "foundation/XFuncs.h"
 #include "foundation/XIniDec.h"

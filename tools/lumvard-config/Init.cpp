@@ -1,7 +1,7 @@
 #include "Init.h"
 
 #include "data/LocalDatabase.h"
-#include "data/PasswordHash.h"
+#include "data/security/PasswordHash.h"
 #include "foundation/XDias.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // lumvard-config: writes and reads the configuration file "Quarn.XIX" that the program only reads.
 #include "Init.h"
-#include "data/PasswordHash.h"
+#include "data/security/PasswordHash.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "foundation/XIniDec.h"

@@ -1,7 +1,7 @@
 #include "DemoHistory.h"
 
-#include "data/FrontDesk.h"
-#include "data/Ledger.h"
+#include "data/ledger/Ledger.h"
+#include "data/stays/FrontDesk.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 

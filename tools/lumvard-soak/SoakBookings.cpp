@@ -2,9 +2,9 @@
 
 #include "SoakDatabase.h"
 
-#include "data/AdvanceBookings.h"
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/calendar/AdvanceBookings.h"
 #include "foundation/Clock.h"
 #include "platform/Connection.h"
 

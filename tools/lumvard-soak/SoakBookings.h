@@ -6,8 +6,8 @@
 // booking changed meanwhile is a refusal, the expected outcome of a race.
 #include "SoakLog.h"
 
-#include "data/FrontDesk.h"
-#include "data/RoomNights.h"
+#include "data/calendar/RoomNights.h"
+#include "data/stays/FrontDesk.h"
 
 #include <QRandomGenerator>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "SoakCheck.h"
 #include "SoakDatabase.h"
 
-#include "data/AdvanceBookings.h"
-#include "data/RoomNights.h"
+#include "data/calendar/AdvanceBookings.h"
+#include "data/calendar/RoomNights.h"
 #include "platform/Connection.h"
 
 #include <QHash>

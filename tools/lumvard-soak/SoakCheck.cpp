@@ -1,7 +1,7 @@
 #include "SoakCheck.h"
 #include "SoakDatabase.h"
 
-#include "data/RoomStatus.h"
+#include "data/rooms/RoomStatus.h"
 #include "platform/Connection.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "SoakDatabase.h"
 
-#include "data/RoomStatus.h"
 #include "data/SqlCreateTable.h"
+#include "data/rooms/RoomStatus.h"
 #include "platform/Command.h"
 
 #include <QRegularExpression>

@@ -6,8 +6,8 @@
 #include "SoakRaceScenarios.h"
 
 #include "data/DM.h"
-#include "data/RoomNights.h"
-#include "data/RoomStatus.h"
+#include "data/calendar/RoomNights.h"
+#include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
 
 #include <QFile>

@@ -2,15 +2,15 @@
 
 #include "SoakDatabase.h"
 
-#include "data/AdvanceBookings.h"
-#include "data/Checkout.h"
 #include "data/DM.h"
-#include "data/DepositSupplement.h"
-#include "data/Ledger.h"
-#include "data/ReservationTakeUp.h"
-#include "data/RoomChange.h"
-#include "data/RoomNights.h"
-#include "data/RoomStatus.h"
+#include "data/calendar/AdvanceBookings.h"
+#include "data/calendar/RoomNights.h"
+#include "data/ledger/Ledger.h"
+#include "data/rooms/RoomStatus.h"
+#include "data/stays/Checkout.h"
+#include "data/stays/DepositSupplement.h"
+#include "data/stays/ReservationTakeUp.h"
+#include "data/stays/RoomChange.h"
 #include "foundation/Clock.h"
 #include "platform/Command.h"
 

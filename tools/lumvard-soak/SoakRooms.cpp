@@ -3,9 +3,9 @@
 #include "SoakDatabase.h"
 
 #include "data/DM.h"
-#include "data/RoomChange.h"
-#include "data/RoomStatus.h"
 #include "data/SqlCreateTable.h"
+#include "data/rooms/RoomStatus.h"
+#include "data/stays/RoomChange.h"
 #include "foundation/Clock.h"
 
 #include <QSqlQuery>

@@ -1,0 +1,296 @@
+#include "data/calendar/AdvanceBookings.h"
+
+#include "data/DM.h"
+#include "data/RowWrites.h"
+#include "data/SqlCreateTable.h"
+#include "data/ledger/Ledger.h"
+#include "data/rooms/RoomStatus.h"
+#include "foundation/Errors.h"
+#include "foundation/TextFormats.h"
+#include "platform/Command.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace lumvard {
+
+namespace {
+
+const QString kTable = QStringLiteral("YDDK");
+const QString kKey = QStringLiteral("F109_01");
+
+QVariantMap rowOf(const Booking &b) {
+    return {
+        {QStringLiteral("F109_01"), b.number},
+        {QStringLiteral("F109_02"), b.room},
+        {QStringLiteral("F109_03"), NightText(b.arrival)},
+        {QStringLiteral("F109_04"), b.guest},
+        {QStringLiteral("F109_05"), b.phone},
+        {QStringLiteral("F109_06"), b.documentType},
+        {QStringLiteral("F109_07"), b.documentNo},
+        {QStringLiteral("F109_08"), b.address},
+        {QStringLiteral("F109_09"), b.deposit},
+        {QStringLiteral("F109_10"), NightText(b.departure)},
+        {QStringLiteral("F109_11"), b.status},
+        {QStringLiteral("F109_12"), b.operatorCode},
+        {QStringLiteral("F109_13"), b.madeAt},
+        {QStringLiteral("F109_14"), b.note},
+        {QStringLiteral("F109_16"), b.price},
+    };
+}
+
+// Sets the booking's status from "预订" to `to`; false when it no longer reads "预订".
+bool closeBooking(platform::Connection &conn, const QString &number, const QString &to,
+                  const QString &checkInNo = {}) {
+    QString sql = QStringLiteral("Update YDDK set F109_11=:to");
+    QVariantMap params{{QStringLiteral("to"), to},
+                       {QStringLiteral("no"), number},
+                       {QStringLiteral("open"), BookingStatus::Open}};
+    if (!checkInNo.isEmpty()) {
+        sql += QStringLiteral(", F109_15=:checkin");
+        params.insert(QStringLiteral("checkin"), checkInNo);
+    }
+    sql += QStringLiteral(" Where F109_01=:no and F109_11=:open");
+    return platform::Command::run(conn, sql, params) == 1;
+}
+
+} // namespace
+
+QString NextBookingNumber(TFDM &dm) {
+    return NextSerialNo(dm, kTable, kKey, 8, false);
+}
+
+QString BookingDatesRefusal(const QDate &arrival, const QDate &departure, const QDate &today) {
+    if (!arrival.isValid() || !departure.isValid()) return QStringLiteral("抵店日期或离店日期无效!");
+    if (departure <= arrival) return QStringLiteral("离店日期必须在抵店日期之后!");
+    if (today.isValid() && arrival < today) return QStringLiteral("抵店日期不能早于今天!");
+    return {};
+}
+
+void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
+    if (bookings.isEmpty()) return;
+    for (Booking &b : bookings) {
+        const QString refusal = BookingDatesRefusal(b.arrival, b.departure, b.madeAt.date());
+        if (!refusal.isEmpty()) throw Error(refusal);
+        if (b.deposit < 0) throw Error(QStringLiteral("定金不能为负数!"));
+        b.deposit = roundMoney(b.deposit);
+        b.price = roundMoney(b.price);
+        CheckWidths(dm.DBConn, kTable, rowOf(b));
+    }
+    auto renumber = [&] {
+        const qint64 first = NextBookingNumber(dm).toLongLong();
+        for (int i = 0; i < bookings.size(); ++i)
+            bookings[i].number = QString::number(first + i).rightJustified(8, QLatin1Char('0'));
+    };
+    renumber();
+    NamingTakenNights(dm.DBConn, [&] {
+        return WriteNumbered(
+            dm.DBConn,
+            [&] {
+                for (const Booking &b : bookings) {
+                    const QVariantMap row = rowOf(b);
+                    platform::Command::run(dm.DBConn, InsertSql(kTable, row), row);
+                }
+                // The party's rooms in room order, whatever order they were picked in: two parties
+                // taking the same rooms then wait on each other one way, never in a circle. The nights
+                // before the ledger, as every other writer of both takes them.
+                QList<const Booking *> byRoom;
+                for (const Booking &b : bookings)
+                    byRoom << &b;
+                std::sort(byRoom.begin(), byRoom.end(),
+                          [](const Booking *x, const Booking *y) { return x->room < y->room; });
+                for (const Booking *b : byRoom)
+                    HoldNights(dm.DBConn, b->room, b->arrival, b->departure, NightKind::Booking, b->number);
+                for (const Booking &b : bookings)
+                    RecordAdvanceDeposit(dm.DBConn, LedgerDocument::Booking, b.number, b.deposit, b.payMethod,
+                                         b.room, b.guest, b.operatorCode);
+                return true;
+            },
+            [&] {
+                for (const Booking &b : bookings)
+                    if (NumberTaken(dm.DBConn, kTable, kKey, b.number)) return true;
+                return false;
+            },
+            renumber);
+    });
+}
+
+std::optional<Booking> ReadBooking(platform::Connection &conn, const QString &number) {
+    QSqlQuery q =
+        conn.run(QStringLiteral("Select F109_01, F109_02, F109_03, F109_04, F109_05, F109_06, F109_07, "
+                                "F109_08, F109_09, F109_10, F109_11, F109_12, F109_13, F109_14, "
+                                "F109_15, F109_16 from YDDK Where F109_01=:no"),
+                 {{QStringLiteral("no"), number}});
+    std::optional<Booking> found;
+    if (q.next()) {
+        auto text = [&](int i) { return q.value(i).toString().trimmed(); };
+        Booking b;
+        b.number = text(0);
+        b.room = text(1);
+        b.arrival = DayFromStorage(q.value(2));
+        b.guest = text(3);
+        b.phone = text(4);
+        b.documentType = text(5);
+        b.documentNo = text(6);
+        b.address = text(7);
+        b.deposit = q.value(8).toDouble();
+        b.departure = DayFromStorage(q.value(9));
+        b.status = text(10);
+        b.operatorCode = text(11);
+        b.madeAt = platform::Connection::dateTimeFromStorage(q.value(12));
+        b.note = q.value(13).toString();
+        b.checkInNumber = text(14);
+        b.price = q.value(15).toDouble();
+        found = b;
+    }
+    q.finish();
+    return found;
+}
+
+bool CancelBooking(platform::Connection &conn, const QString &number, const BookingRefund &refund) {
+    platform::Transaction t(conn);
+    if (!closeBooking(conn, number, BookingStatus::Cancelled)) return false;
+    ReleaseNights(conn, NightKind::Booking, number);
+    if (ToCents(refund.amount) != 0) {
+        // Read after the status change, which keeps another workstation's take-over of the deposit out.
+        if (ToCents(BookingCarry(conn, number)) != ToCents(refund.amount)) {
+            t.rollback();
+            return false;
+        }
+        const std::optional<Booking> b = ReadBooking(conn, number);
+        Payment base;
+        base.operatorCode = refund.operatorCode;
+        base.kind = PaymentKind::Refund;
+        base.room = b->room;
+        base.guest = b->guest;
+        base.documentKind = LedgerDocument::Booking;
+        base.documentNo = number;
+        QList<std::pair<QString, qint64>> byMethod;
+        {
+            QSqlQuery q = conn.run(
+                QStringLiteral("Select F111_05, sum(round(F111_06*100)) from SKLSK Where F111_09=:kind and "
+                               "F111_10=:no group by F111_05 order by F111_05"),
+                {{QStringLiteral("kind"), LedgerDocument::Booking}, {QStringLiteral("no"), number}});
+            while (q.next())
+                byMethod.append({q.value(0).toString().trimmed(), std::llround(q.value(1).toDouble())});
+            q.finish();
+        }
+        // A booking made before the ledger holds its deposit only in its row: paid back in cash.
+        if (byMethod.isEmpty()) byMethod.append({QStringLiteral("现金"), ToCents(refund.amount)});
+        for (const auto &[method, cents] : byMethod) {
+            if (cents == 0) continue;
+            Payment p = base;
+            p.method = method;
+            p.amount = -double(cents) / 100.0;
+            RecordPayment(conn, p);
+        }
+    }
+    t.commit();
+    return true;
+}
+
+bool MarkNoShow(platform::Connection &conn, const QString &number, const QDate &today) {
+    platform::Transaction t(conn);
+    const int rows = platform::Command::run(
+        conn,
+        QStringLiteral("Update YDDK set F109_11=:to Where F109_01=:no and F109_11=:open and F109_03<:today"),
+        {{QStringLiteral("to"), BookingStatus::NoShow},
+         {QStringLiteral("no"), number},
+         {QStringLiteral("open"), BookingStatus::Open},
+         {QStringLiteral("today"), NightText(today)}});
+    if (rows != 1) {
+        t.rollback();
+        const std::optional<Booking> b = ReadBooking(conn, number);
+        if (b && b->status == BookingStatus::Open && b->arrival >= today)
+            throw Error(QStringLiteral("预订单%1的抵店日期(%2)还未过,不能记为未到!")
+                            .arg(number, formatDate(b->arrival)));
+        return false;
+    }
+    ReleaseNights(conn, NightKind::Booking, number);
+    t.commit();
+    return true;
+}
+
+bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString &room, const QDate &arrival,
+                 const QDate &departure) {
+    const QString refusal = BookingDatesRefusal(arrival, departure, {});
+    if (!refusal.isEmpty()) throw Error(refusal);
+    return NamingTakenNights(conn, [&] {
+        platform::Transaction t(conn);
+        const int rows = platform::Command::run(
+            conn,
+            QStringLiteral("Update YDDK set F109_02=:room, F109_03=:arrival, F109_10=:departure Where "
+                           "F109_01=:no and F109_11=:open and F109_02=:seenroom and F109_03=:seenarrival and "
+                           "F109_10=:seendeparture"),
+            {{QStringLiteral("room"), room},
+             {QStringLiteral("arrival"), NightText(arrival)},
+             {QStringLiteral("departure"), NightText(departure)},
+             {QStringLiteral("no"), seen.number},
+             {QStringLiteral("open"), BookingStatus::Open},
+             {QStringLiteral("seenroom"), seen.room},
+             {QStringLiteral("seenarrival"), NightText(seen.arrival)},
+             {QStringLiteral("seendeparture"), NightText(seen.departure)}});
+        if (rows != 1) return false;
+        // Let go first: a booking moved onto its own nights shifted by a day keeps the ones it shares.
+        ReleaseNights(conn, NightKind::Booking, seen.number);
+        HoldNights(conn, room, arrival, departure, NightKind::Booking, seen.number);
+        t.commit();
+        return true;
+    });
+}
+
+bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &c) {
+    return RegisterCheckIn(dm, c, RoomStatusWord::Vacant, [&] {
+        // Runs again with the new number when the check-in number had to be replaced.
+        if (!closeBooking(dm.DBConn, bookingNo, BookingStatus::CheckedIn, c.number)) return false;
+        ReleaseNights(dm.DBConn, NightKind::Booking, bookingNo); // the stay holds its own nights
+        // The deposit is carried as shown: one changed meanwhile would otherwise go unnoticed.
+        if (ToCents(BookingCarry(dm.DBConn, bookingNo)) != ToCents(c.carried)) return false;
+        c.carriedKind = LedgerDocument::Booking;
+        c.carriedNo = bookingNo;
+        return true;
+    });
+}
+
+std::optional<QDate> PlannedDeparture(platform::Connection &conn, const QString &checkInNo) {
+    const std::optional<NightRange> range = HeldRange(conn, NightKind::Stay, checkInNo);
+    if (!range) return std::nullopt;
+    return range->to;
+}
+
+bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const QDate &seen,
+                   const QDate &departure, const QDate &today) {
+    if (!departure.isValid() || departure <= today) throw Error(QStringLiteral("预离日期必须在今天之后!"));
+    return NamingTakenNights(conn, [&] {
+        platform::Transaction t(conn);
+        // The stay's row first, as every other writer of a stay takes it: it must still be open, and
+        // a second workstation moving the same departure waits here and then finds it moved.
+        const QVariantMap stay{{QStringLiteral("no"), checkInNo},
+                               {QStringLiteral("open"), QStringLiteral("否")}};
+        if (platform::Command::run(conn,
+                                   QStringLiteral("Update RZK set F104_16=F104_16 Where F104_01=:no and "
+                                                  "F104_16=:open"),
+                                   stay) != 1)
+            return false;
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F104_02 from RZK Where F104_01=:no and F104_16=:open"), stay);
+        const QString room = q.next() ? q.value(0).toString().trimmed() : QString();
+        q.finish();
+        const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
+        if (!held || held->to != seen) return false;
+        // "Tomorrow" on a workstation whose clock is behind may be the stay's own first day.
+        if (departure <= held->from) throw Error(QStringLiteral("预离日期必须在入住日期之后!"));
+        if (departure < held->to) {
+            ReleaseNights(conn, NightKind::Stay, checkInNo, departure);
+        } else {
+            // An overstay's departure moves on from today: the nights it missed are filled in where
+            // nobody holds them, as the checkout would.
+            HoldNights(conn, room, held->to, departure, NightKind::Stay, checkInNo);
+        }
+        t.commit();
+        return true;
+    });
+}
+
+} // namespace lumvard

@@ -1,0 +1,107 @@
+#pragma once
+// Advance bookings (YDDK): a room for the nights from an arrival day to a departure day, taken by
+// phone for later dates. A booking "预订" holds its nights in the room calendar (data/calendar/RoomNights),
+// so no other booking, reservation, stay or closure can take them; every change of a booking (made, moved,
+// cancelled, not arrived, checked in) writes the booking row and its nights in one transaction, and only from
+// the state the operator saw.
+#include "data/calendar/RoomNights.h"
+#include "data/stays/FrontDesk.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace lumvard {
+
+class TFDM;
+
+// The status words of F109_11.
+namespace BookingStatus {
+inline const QString Open = QStringLiteral("预订");
+inline const QString CheckedIn = QStringLiteral("已入住");
+inline const QString Cancelled = QStringLiteral("已取消");
+inline const QString NoShow = QStringLiteral("未到");
+} // namespace BookingStatus
+
+struct Booking {
+    QString number;                             // F109_01, 8 digits
+    QString room;                               // F109_02
+    QDate arrival;                              // F109_03: the first night
+    QString guest;                              // F109_04
+    QString phone;                              // F109_05
+    QString documentType;                       // F109_06
+    QString documentNo;                         // F109_07
+    QString address;                            // F109_08
+    double deposit = 0;                         // F109_09, to the cent
+    QDate departure;                            // F109_10: the day after the last night
+    QString status = BookingStatus::Open;       // F109_11
+    QString operatorCode;                       // F109_12
+    QDateTime madeAt;                           // F109_13
+    QString note;                               // F109_14
+    QString checkInNumber;                      // F109_15, once the guest arrived
+    double price = 0;                           // F109_16: the room's price per night when booked
+    QString payMethod = QStringLiteral("现金"); // how the deposit was paid (the ledger's row)
+
+    int nights() const { return int(arrival.daysTo(departure)); }
+};
+
+// Shown when a booking is no longer what the operator saw (cancelled, moved or checked in elsewhere).
+inline const QString kBookingChangedMessage = QStringLiteral("该预订单已被其他工作站修改,请刷新后重试!");
+
+// The next booking number (the table's highest + 1).
+QString NextBookingNumber(TFDM &dm);
+
+// Why the dates of a booking cannot be taken ("离店日期必须在抵店日期之后!"...); empty when they can.
+// An arrival before today is refused for a new booking (`today` valid), not for one being moved.
+QString BookingDatesRefusal(const QDate &arrival, const QDate &departure, const QDate &today);
+
+// Writes the bookings of one party (each room its own booking; several rooms make a group) with their
+// nights and their deposits' ledger rows ("定金", by their method), all or none. Each booking's number is
+// taken from the next free one (left in it); status, operator and time made are the caller's. Refused as a
+// whole: dates (lumvard::Error), a text wider than its column (lumvard::Error), a night already held
+// (NightTaken naming it). DbError on a database failure, with nothing written.
+void MakeBookings(TFDM &dm, QList<Booking> &bookings);
+
+// The booking as stored; nullopt when there is none of that number.
+std::optional<Booking> ReadBooking(platform::Connection &conn, const QString &number);
+
+// Cancels the booking and frees its nights, only while it reads "预订". With a refund (the deposit the
+// booking holds, BookingCarry, as the operator was shown it) the deposit is paid back in the same
+// transaction, a "退款" row per method it was paid by; without one the house keeps it on the booking.
+// False (nothing written) when the booking no longer reads "预订" or holds another amount now.
+struct BookingRefund {
+    double amount = 0;    // 0: the deposit is kept
+    QString operatorCode; // who pays it back
+};
+bool CancelBooking(platform::Connection &conn, const QString &number, const BookingRefund &refund = {});
+
+// Marks a booking whose arrival day has passed (before `today`) as not arrived and frees its nights,
+// only while it reads "预订". False when it no longer does; lumvard::Error when its day has not passed.
+bool MarkNoShow(platform::Connection &conn, const QString &number, const QDate &today);
+
+// Moves the booking to another room and/or other dates, only while it is still as `seen` (status,
+// room, arrival, departure): its nights move together. A target night held by anyone else raises
+// NightTaken, with nothing written. False when the booking changed meanwhile.
+bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString &room, const QDate &arrival,
+                 const QDate &departure);
+
+// The guest of a booking arrives: writes the check-in `checkIn` (its room vacant, from the booking's
+// room or another), closes the booking ("已入住", the check-in number kept), turns its nights into the
+// stay's and carries the booking's deposit into the stay ("转入", `checkIn.carried` as shown, which the
+// ledger must still hold), in one transaction; only while the booking reads "预订". False when the booking or
+// the room changed meanwhile; NightTaken when a night of the stay is held by someone else.
+bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &checkIn);
+
+// The stay's planned departure: the day after its last night held; nullopt for a stay without nights.
+std::optional<QDate> PlannedDeparture(platform::Connection &conn, const QString &checkInNo);
+
+// Moves an open stay's planned departure from `seen` to `departure` (later: "续住"; earlier, not before
+// tomorrow, and never to its first day or before: lumvard::Error), only while the stay is open and still ends
+// at `seen`. Nights a later departure needs that are held raise NightTaken, with nothing written. False when
+// the stay changed meanwhile.
+bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const QDate &seen,
+                   const QDate &departure, const QDate &today);
+
+} // namespace lumvard

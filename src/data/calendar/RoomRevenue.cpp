@@ -1,0 +1,224 @@
+#include "data/calendar/RoomRevenue.h"
+
+#include "data/calendar/OccupancyFigures.h"
+#include "data/calendar/RoomNights.h"
+#include "data/ledger/Ledger.h"
+#include "platform/Command.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace lumvard {
+
+namespace {
+
+QDateTime midnight(const QDate &day) {
+    return QDateTime(day, QTime(0, 0));
+}
+
+// The stay a settlement on `day` pays for ends the night before it: one that goes on after that night
+// (it moved to another room) is not the one settled there.
+bool endsTheNightBefore(const QList<QDate> &nights, const QDate &day) {
+    return !nights.isEmpty() && nights.last() == day.addDays(-1);
+}
+
+// Writes the stay's nights' shares of `cents` (night i of n by ShareOfCents), and the settlement's number
+// onto the last one: the night before the settlement day, in the settlement's room. One marked night per
+// settlement lets the figures count a day's posted settlements in their aggregate over the nights.
+class ShareWriter {
+public:
+    explicit ShareWriter(platform::Connection &conn)
+        : m_conn(conn)
+        , m_update(conn.prepare(QStringLiteral("Update FJRQK set F110_05=?, F110_06=? Where F110_04=? and "
+                                               "F110_03=? and F110_02=?"))) {}
+    ~ShareWriter() { m_update.finish(); }
+    void write(const QString &settlementNo, qint64 cents, const QString &holder, const QList<QDate> &nights) {
+        const int n = int(nights.size());
+        for (int i = 0; i < n; ++i) {
+            m_update.addBindValue(double(ShareOfCents(cents, n, i)) / 100.0);
+            m_update.addBindValue(i == n - 1 ? settlementNo : QString::fromLatin1(""));
+            m_update.addBindValue(holder);
+            m_update.addBindValue(NightKind::Stay);
+            m_update.addBindValue(NightText(nights[i]));
+            m_conn.execPrepared(m_update);
+        }
+    }
+
+private:
+    platform::Connection &m_conn;
+    QSqlQuery m_update;
+};
+
+} // namespace
+
+std::optional<PaidStay> StayEndingBefore(platform::Connection &conn, const QString &room, const QDate &day) {
+    PaidStay stay;
+    {
+        QSqlQuery q = conn.run(QStringLiteral("Select F110_04 from FJRQK Where F110_01=:room and "
+                                              "F110_02=:night and F110_03=:stay"),
+                               {{QStringLiteral("room"), room},
+                                {QStringLiteral("night"), NightText(day.addDays(-1))},
+                                {QStringLiteral("stay"), NightKind::Stay}});
+        if (!q.next()) return std::nullopt;
+        stay.holder = q.value(0).toString().trimmed();
+        q.finish();
+    }
+    QSqlQuery q =
+        conn.run(QStringLiteral("Select F110_02, F110_06 from FJRQK Where F110_04=:holder and "
+                                "F110_03=:stay order by F110_02"),
+                 {{QStringLiteral("holder"), stay.holder}, {QStringLiteral("stay"), NightKind::Stay}});
+    while (q.next()) {
+        stay.nights.append(DayFromStorage(q.value(0)));
+        const QString by = q.value(1).toString().trimmed();
+        if (stay.postedBy.isEmpty()) stay.postedBy = by;
+    }
+    q.finish();
+    if (!endsTheNightBefore(stay.nights, day)) return std::nullopt;
+    return stay;
+}
+
+bool RoomRevenueColumns(platform::Connection &conn) {
+    const platform::TableSchema &calendar = conn.tableSchema(QStringLiteral("FJRQK"));
+    return calendar.indexOf(QStringLiteral("F110_05")) >= 0 &&
+           calendar.indexOf(QStringLiteral("F110_06")) >= 0;
+}
+
+int ClearRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
+    if (!RoomRevenueColumns(conn)) return 0;
+    platform::Command::run(
+        conn,
+        QStringLiteral("Update FJRQK set F110_05=0 Where F110_03=:stay and F110_04 in (Select F110_04 from "
+                       "FJRQK Where F110_06=:no and F110_03=:stay_marked)"),
+        {{QStringLiteral("no"), settlementNo},
+         {QStringLiteral("stay"), NightKind::Stay},
+         {QStringLiteral("stay_marked"), NightKind::Stay}});
+    return platform::Command::run(conn, QStringLiteral("Update FJRQK set F110_06='' Where F110_06=:no"),
+                                  {{QStringLiteral("no"), settlementNo}});
+}
+
+int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
+    if (!RoomRevenueColumns(conn)) return 0;
+    ClearRoomRevenue(conn, settlementNo);
+    QString room;
+    qint64 cents = 0;
+    QDate day;
+    {
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F105_02, F105_07, F105_10 from KRXFK Where F105_01=:no "
+                                    "and F105_04=:item"),
+                     {{QStringLiteral("no"), settlementNo}, {QStringLiteral("item"), kRoomRevenueItem}});
+        if (!q.next()) return 0;
+        room = q.value(0).toString().trimmed();
+        cents = ToCents(q.value(1).toDouble());
+        day = DayFromStorage(q.value(2));
+        q.finish();
+    }
+    if (!day.isValid()) return 0;
+    {
+        // Only the room's first settlement of the day pays for the stay ending the night before.
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F105_01 from KRXFK Where F105_02=:room and F105_04=:item "
+                                    "and F105_10>=:d0 and F105_10<:d1 order by F105_09, F105_01"),
+                     {{QStringLiteral("room"), room},
+                      {QStringLiteral("item"), kRoomRevenueItem},
+                      {QStringLiteral("d0"), midnight(day)},
+                      {QStringLiteral("d1"), midnight(day.addDays(1))}});
+        const bool first = q.next() && q.value(0).toString().trimmed() == settlementNo.trimmed();
+        q.finish();
+        if (!first) return 0;
+    }
+    const std::optional<PaidStay> stay = StayEndingBefore(conn, room, day);
+    if (!stay || !stay->postedBy.isEmpty()) return 0;
+    ShareWriter(conn).write(settlementNo, cents, stay->holder, stay->nights);
+    return int(stay->nights.size());
+}
+
+QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const QList<QDate> &days) {
+    const bool pg = conn.engine() == platform::Engine::PostgreSQL;
+    const QString nightBefore =
+        pg ? QStringLiteral("cast(k.F105_10 as date) - 1") : QStringLiteral("date(k.F105_10, '-1 day')");
+    QVariantMap params{{QStringLiteral("item"), kRoomRevenueItem}, {QStringLiteral("stay"), NightKind::Stay}};
+    // Many days are read as the one range that holds them: the days between add only what is unposted
+    // there, which is none of them or belongs to the caller all the same.
+    QList<std::pair<QDate, QDate>> ranges;
+    if (days.size() > 32) {
+        const auto [first, last] = std::minmax_element(days.cbegin(), days.cend());
+        ranges.append({*first, last->addDays(1)});
+    } else {
+        for (const QDate &day : days)
+            ranges.append({day, day.addDays(1)});
+    }
+    QStringList onDays;
+    for (int i = 0; i < ranges.size(); ++i) {
+        onDays << QStringLiteral("(k.F105_10>=:d%1 and k.F105_10<:e%1)").arg(i);
+        params.insert(QStringLiteral("d%1").arg(i), midnight(ranges[i].first));
+        params.insert(QStringLiteral("e%1").arg(i), midnight(ranges[i].second));
+    }
+    const QString range = onDays.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(onDays.join(" or "));
+    // A posted settlement's number stands on the night before its day in its room.
+    QList<UnpostedSettlement> out;
+    QSqlQuery q = conn.run(
+        QStringLiteral("Select k.F105_01, k.F105_02, k.F105_07, k.F105_10, n.F110_04, n.F110_06 from KRXFK k "
+                       "left join FJRQK n on n.F110_01=k.F105_02 and n.F110_02=%1 and n.F110_03=:stay "
+                       "Where k.F105_04=:item%2 and (n.F110_06 is null or n.F110_06<>k.F105_01) "
+                       "order by k.F105_02, k.F105_09, k.F105_01")
+            .arg(nightBefore, range),
+        params);
+    while (q.next())
+        out.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                    ToCents(q.value(2).toDouble()), DayFromStorage(q.value(3)),
+                    q.value(4).toString().trimmed(), q.value(5).toString().trimmed()});
+    q.finish();
+    return out;
+}
+
+int PostUnpostedRoomRevenue(platform::Connection &conn) {
+    if (!RoomRevenueColumns(conn)) return 0;
+    const QList<UnpostedSettlement> all = UnpostedSettlements(conn);
+    // The stays those settlements may pay for, with their nights in order, read at once: a database
+    // of years posts its history in one pass.
+    QHash<QString, QList<QDate>> nightsOf;
+    {
+        QSet<QString> holders;
+        for (const UnpostedSettlement &s : all)
+            if (!s.stayHolder.isEmpty() && s.stayPostedBy.isEmpty()) holders.insert(s.stayHolder);
+        if (holders.isEmpty()) return 0;
+        QSet<QString> postedStays; // a night of theirs names a settlement: paid already
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F110_04, F110_02, F110_06 from FJRQK Where F110_03=:stay "
+                                    "order by F110_04, F110_02"),
+                     {{QStringLiteral("stay"), NightKind::Stay}});
+        while (q.next()) {
+            const QString holder = q.value(0).toString().trimmed();
+            if (!holders.contains(holder)) continue;
+            nightsOf[holder].append(DayFromStorage(q.value(1)));
+            if (!q.value(2).toString().trimmed().isEmpty()) postedStays.insert(holder);
+        }
+        q.finish();
+        for (const QString &holder : postedStays)
+            nightsOf.remove(holder);
+    }
+    int posted = 0;
+    platform::Transaction tx(conn);
+    ShareWriter writer(conn);
+    QSet<std::pair<QString, QDate>> roomDaysSeen;
+    for (const UnpostedSettlement &s : all) {
+        // In the order they pay: only a room's first settlement of a day pays for a stay. A posted one
+        // before it would have posted this stay (stayPostedBy), so the first unposted one is the first.
+        const bool first = !roomDaysSeen.contains({s.room, s.day});
+        roomDaysSeen.insert({s.room, s.day});
+        if (!first || s.stayHolder.isEmpty() || !s.stayPostedBy.isEmpty()) continue;
+        auto nights = nightsOf.find(s.stayHolder);
+        if (nights == nightsOf.end() || !endsTheNightBefore(*nights, s.day)) continue;
+        writer.write(s.number, s.cents, s.stayHolder, *nights);
+        nightsOf.erase(nights); // paid
+        ++posted;
+    }
+    tx.commit();
+    return posted;
+}
+
+} // namespace lumvard

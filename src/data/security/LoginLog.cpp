@@ -1,0 +1,87 @@
+#include "data/security/LoginLog.h"
+
+#include "foundation/Errors.h"
+#include "platform/TextWidths.h"
+
+#include <QSqlQuery>
+#include <QSysInfo>
+
+namespace lumvard {
+
+namespace {
+
+constexpr int kHostWidth = 64;
+constexpr int kInsertAttempts = 5;
+
+} // namespace
+
+QString WorkstationName() {
+    QString name = QSysInfo::machineHostName();
+    while (platform::gbkWidth(name) > kHostWidth || platform::gbkWidth(name) < 0)
+        name.chop(1);
+    return name;
+}
+
+void WriteLoginLog(platform::Connection &conn, const QString &operatorCode, const QString &result,
+                   const QDateTime &at, const QString &workstation) {
+    const QVariantMap params{{QStringLiteral("at"), at},
+                             {QStringLiteral("code"), operatorCode},
+                             {QStringLiteral("host"), workstation},
+                             {QStringLiteral("result"), result}};
+    // The number and the row in one statement; two workstations that take the same number at once
+    // meet at the key, and the loser takes the next.
+    const QString sql =
+        QStringLiteral("INSERT INTO DLRZK (F114_01, F114_02, F114_03, F114_04, F114_05) "
+                       "SELECT COALESCE(MAX(F114_01), 0) + 1, :at, :code, :host, :result FROM DLRZK");
+    platform::ColumnInfo code, host;
+    code.name = QStringLiteral("F114_03");
+    code.width = 10;
+    host.name = QStringLiteral("F114_04");
+    host.width = kHostWidth;
+    platform::checkTextWidth(code, operatorCode);
+    platform::checkTextWidth(host, workstation);
+    const bool ownTransaction = conn.transactionDepth() == 0;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            platform::Transaction tx(conn);
+            // Two workstations reading the same highest number would both take the next one: on the
+            // server, inserts into the log take turns (readers are not held up). SQLite writes one at
+            // a time anyway.
+            if (conn.engine() == platform::Engine::PostgreSQL)
+                conn.run(QStringLiteral("LOCK TABLE DLRZK IN EXCLUSIVE MODE")).finish();
+            conn.run(sql, params);
+            tx.commit();
+            return;
+        } catch (const platform::DbError &) {
+            if (!ownTransaction || attempt == kInsertAttempts) throw;
+        }
+    }
+}
+
+int LoginWaitSeconds(platform::Connection &conn, const QString &operatorCode, const QDateTime &now) {
+    const QDateTime from = now.addSecs(-kLoginFailureWindowSeconds);
+    QSqlQuery last = conn.run(QStringLiteral("SELECT MAX(F114_02) FROM DLRZK WHERE F114_03 = :code AND "
+                                             "F114_05 = :ok AND F114_02 > :from"),
+                              {{QStringLiteral("code"), operatorCode},
+                               {QStringLiteral("ok"), kLoginSucceeded},
+                               {QStringLiteral("from"), from}});
+    QDateTime since = from;
+    if (last.next() && !last.value(0).isNull())
+        since = platform::Connection::dateTimeFromStorage(last.value(0));
+    last.finish();
+    QSqlQuery q = conn.run(QStringLiteral("SELECT COUNT(*), MAX(F114_02) FROM DLRZK WHERE F114_03 = :code "
+                                          "AND F114_05 = :wrong AND F114_02 > :since AND F114_02 <= :now"),
+                           {{QStringLiteral("code"), operatorCode},
+                            {QStringLiteral("wrong"), kLoginWrongPassword},
+                            {QStringLiteral("since"), since},
+                            {QStringLiteral("now"), now}});
+    int wait = 0;
+    if (q.next() && q.value(0).toInt() >= kLoginFailuresBeforeWait) {
+        const QDateTime lastWrong = platform::Connection::dateTimeFromStorage(q.value(1));
+        wait = qMax<qint64>(0, now.secsTo(lastWrong.addSecs(kLoginWaitSeconds)));
+    }
+    q.finish();
+    return wait;
+}
+
+} // namespace lumvard

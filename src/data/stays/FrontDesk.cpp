@@ -1,0 +1,193 @@
+#include "data/stays/FrontDesk.h"
+
+#include "data/DM.h"
+#include "data/RowWrites.h"
+#include "data/SqlCreateTable.h"
+#include "data/calendar/RoomNights.h"
+#include "data/calendar/RoomRevenue.h"
+#include "data/ledger/Ledger.h"
+#include "data/rooms/RoomStatus.h"
+#include "foundation/Errors.h"
+#include "foundation/TextFormats.h"
+#include "platform/Command.h"
+#include "platform/Connection.h"
+
+#include <QVariantMap>
+#include <algorithm>
+#include <cmath>
+
+namespace lumvard {
+
+namespace {
+
+// The stay's nights once it is settled: the nights before the settlement day stay (they were sold),
+// the settlement day's and later ones are let go, and the nights of an overstay are filled in where
+// nobody holds them. A stay settled on its first day holds no night then: the room is free for the
+// next guest that evening (the stay still counts as one night sold, from its settlement).
+void settleNights(platform::Connection &conn, const QString &checkInNo, const QString &room,
+                  const QDate &settledOn) {
+    const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
+    if (!held) return; // a stay from before the calendar
+    const QDate keepTo = settledOn;
+    ReleaseNights(conn, NightKind::Stay, checkInNo, keepTo);
+    for (QDate night = held->to; night < keepTo; night = night.addDays(1))
+        platform::Command::run(
+            conn,
+            QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) "
+                           "values (:room, :night, :kind, :holder) on conflict do nothing"),
+            {{QStringLiteral("room"), room},
+             {QStringLiteral("night"), NightText(night)},
+             {QStringLiteral("kind"), NightKind::Stay},
+             {QStringLiteral("holder"), checkInNo}});
+}
+
+template <class Write, class Renumber>
+bool writeNumbered(TFDM &dm, const QString &table, const QString &key, QString &number, Write write,
+                   Renumber nextNumber) {
+    return WriteNumbered(
+        dm.DBConn, write, [&] { return NumberTaken(dm.DBConn, table, key, number); },
+        [&] { number = nextNumber(dm); });
+}
+
+} // namespace
+
+double StayDays(const QDateTime &checkedInAt, const QDateTime &now) {
+    const qint64 days = checkedInAt.date().daysTo(now.date());
+    if (days <= 0) return 1;
+    const int hour = now.time().hour();
+    if (hour >= 17) return double(days) + 1;
+    if (hour >= 13) return double(days) + 0.5;
+    return double(days);
+}
+
+double RoomCharge(double actualPrice, double days) {
+    return roundMoney(actualPrice * days);
+}
+
+bool IsValidRate(double rate) {
+    return rate > 0 && rate <= 1;
+}
+
+double ActualPrice(double standardPrice, double rate) {
+    return roundMoney(standardPrice * rate);
+}
+
+double CheckInTotal(double actualPrice, double deposit) {
+    return roundMoney(actualPrice + deposit);
+}
+
+QDate EarliestDeparture(const QDate &today) {
+    return today.addDays(1);
+}
+
+QString NextCheckInNumber(TFDM &dm) {
+    return NextSerialNo(dm, QStringLiteral("RZK"), QStringLiteral("F104_01"), 8, false);
+}
+
+QString NextSettlementNumber(TFDM &dm) {
+    return NextSerialNo(dm, QStringLiteral("KRXFK"), QStringLiteral("F105_01"), 8, false);
+}
+
+bool RegisterCheckIn(TFDM &dm, CheckIn &c) {
+    return RegisterCheckIn(dm, c, RoomStatusWord::Vacant, [] { return true; });
+}
+
+bool RegisterCheckIn(TFDM &dm, CheckIn &c, const QString &fromStatus,
+                     const std::function<bool()> &alsoInSameTransaction) {
+    if (!c.checkedInAt.isValid()) throw Error(QStringLiteral("入住时间无效!"));
+    // What is written is checked here, whatever a window showed: the rate, the price it gives, a
+    // deposit of 0 or more, and a total that is always price + deposit.
+    if (!IsValidRate(c.rate)) throw Error(QStringLiteral("折价率录入不规范!"));
+    const double expected = ActualPrice(c.standardPrice, c.rate);
+    if (std::abs(c.actualPrice - expected) > 1e-9 * std::max(1.0, std::abs(expected)))
+        throw Error(
+            QStringLiteral("实际价%1不等于标准价%2乘以折价率%3!")
+                .arg(formatGeneral(c.actualPrice), formatGeneral(c.standardPrice), formatGeneral(c.rate)));
+    if (c.deposit < 0) throw Error(QStringLiteral("押金不能为负数!"));
+    const QDate firstNight = c.checkedInAt.date();
+    if (!c.plannedDeparture.isValid()) c.plannedDeparture = EarliestDeparture(firstNight);
+    if (c.plannedDeparture <= firstNight) throw Error(QStringLiteral("预离日期必须在入住日期之后!"));
+    c.deposit = roundMoney(c.deposit);
+    c.total = CheckInTotal(c.actualPrice, c.deposit);
+    auto values = [&c] {
+        return QVariantMap{
+            {QStringLiteral("F104_01"), c.number},
+            {QStringLiteral("F104_02"), c.room},
+            {QStringLiteral("F104_03"), c.category},
+            {QStringLiteral("F104_04"), c.standardPrice},
+            {QStringLiteral("F104_05"), c.rate},
+            {QStringLiteral("F104_06"), c.actualPrice},
+            {QStringLiteral("F104_07"), c.deposit},
+            {QStringLiteral("F104_08"), c.total},
+            {QStringLiteral("F104_09"), c.guest},
+            {QStringLiteral("F104_10"), c.documentType},
+            {QStringLiteral("F104_11"), c.documentNo},
+            {QStringLiteral("F104_12"), c.address},
+            {QStringLiteral("F104_13"), c.companions},
+            {QStringLiteral("F104_14"), c.operatorCode},
+            {QStringLiteral("F104_15"), c.checkedInAt},
+            {QStringLiteral("F104_16"), QStringLiteral("否")},
+            {QStringLiteral("F104_17"), 0},
+        };
+    };
+    CheckWidths(dm.DBConn, QStringLiteral("RZK"), values());
+    return NamingTakenNights(dm.DBConn, [&] {
+        return writeNumbered(
+            dm, QStringLiteral("RZK"), QStringLiteral("F104_01"), c.number,
+            [&] {
+                // The caller's row (a reservation) before the room, in the order the cancellation takes
+                // them: two workstations then never wait on each other in a circle. The room's row lock
+                // makes a second check-in wait here and then find it taken.
+                if (alsoInSameTransaction && !alsoInSameTransaction()) return false;
+                if (!ChangeRoomStatus(dm.DBConn, c.room, fromStatus, RoomStatusWord::Occupied)) return false;
+                const QVariantMap v = values();
+                platform::Command::run(dm.DBConn, InsertSql(QStringLiteral("RZK"), v), v);
+                HoldNights(dm.DBConn, c.room, firstNight, c.plannedDeparture, NightKind::Stay, c.number);
+                RecordCheckInPayments(dm.DBConn, c);
+                return true;
+            },
+            NextCheckInNumber);
+    });
+}
+
+bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s,
+                   const std::function<bool()> &alsoInSameTransaction) {
+    if (!s.cashierTime.isValid() || !s.settledOn.isValid()) throw Error(QStringLiteral("结帐时间无效!"));
+    auto values = [&s] {
+        return QVariantMap{
+            {QStringLiteral("F105_01"), s.number},
+            {QStringLiteral("F105_02"), s.room},
+            {QStringLiteral("F105_03"), s.category},
+            {QStringLiteral("F105_04"), s.item},
+            {QStringLiteral("F105_05"), s.price},
+            {QStringLiteral("F105_06"), s.days},
+            {QStringLiteral("F105_07"), s.charge},
+            {QStringLiteral("F105_08"), s.operatorCode},
+            {QStringLiteral("F105_09"), s.cashierTime},
+            {QStringLiteral("F105_10"), QDateTime(s.settledOn, QTime(0, 0))},
+            {QStringLiteral("F105_11"), formatMonth(s.settledOn)},
+        };
+    };
+    CheckWidths(dm.DBConn, QStringLiteral("KRXFK"), values());
+    return writeNumbered(
+        dm, QStringLiteral("KRXFK"), QStringLiteral("F105_01"), s.number,
+        [&] {
+            const int closed = platform::Command::run(
+                dm.DBConn,
+                QStringLiteral(
+                    "Update RZK set F104_16=:yes Where F104_01=:no and F104_02=:room and F104_16=:open"),
+                {{QStringLiteral("yes"), QStringLiteral("是")},
+                 {QStringLiteral("no"), checkInNumber},
+                 {QStringLiteral("room"), s.room},
+                 {QStringLiteral("open"), QStringLiteral("否")}});
+            if (closed != 1) return false;
+            const QVariantMap v = values();
+            platform::Command::run(dm.DBConn, InsertSql(QStringLiteral("KRXFK"), v), v);
+            settleNights(dm.DBConn, checkInNumber, s.room, s.settledOn);
+            PostRoomRevenue(dm.DBConn, s.number);
+            return !alsoInSameTransaction || alsoInSameTransaction();
+        },
+        NextSettlementNumber);
+}
+
+} // namespace lumvard
