@@ -6,6 +6,7 @@
 
 #include "RoomsFixture.h"
 #include "data/AppContext.h"
+#include "foundation/Clock.h"
 #include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridServices.h"
@@ -32,6 +33,8 @@ namespace {
 
 class RoomMaintenanceTest : public RoomsTest {
 protected:
+    ScopedClock clock{QDateTime(QDate(2024, 3, 6), QTime(10, 0))};
+
     void SetUp() override {
         RoomsTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -111,7 +114,7 @@ TEST_P(RoomMaintenanceTest, DeletesTheSelectedRoomsUnlessOneIsInUse) {
         {"open check-in",
          [&] { openCheckIn(QStringLiteral("0102")); },
          true,
-         QStringLiteral("房间0102有未结帐的入住登记,不能删除!"),
+         QStringLiteral("房间0102在03-06已有客人入住(00000009 王五),不能删除!"),
          {"0101", "0102", "0103", "0201", "0202"}},
         {"open reservation",
          [&] {
@@ -119,7 +122,7 @@ TEST_P(RoomMaintenanceTest, DeletesTheSelectedRoomsUnlessOneIsInUse) {
              openReservation(QStringLiteral("0103"));
          },
          true,
-         QStringLiteral("房间0103有未处理的预定,不能删除!"),
+         QStringLiteral("房间0103在03-06已被预定(00000007 赵六),不能删除!"),
          {"0101", "0102", "0103", "0201", "0202"}},
         {"three rooms, one question",
          [&] { exec(QStringLiteral("update KRYDK set F106_13='是'")); },
@@ -253,7 +256,7 @@ TEST_P(EditroomTest, FieldChecksOnLeavingAndAtTheWrite) {
 TEST_P(EditroomTest, ARoomInUseKeepsItsNumberWhateverTheOrderOfClicks) {
     openCheckIn(QStringLiteral("0102"));
     const QStringList before = rooms();
-    const QString refusal = QStringLiteral("房间0102有未结帐的入住登记,不能修改房间号!");
+    const QString refusal = QStringLiteral("房间0102在03-06已有客人入住(00000009 王五),不能修改房间号!");
     // After the first refusal the renumbered row waits in the dataset: "保存" pressed again, or
     // "修改" and "保存", must be refused as well.
     struct Case {

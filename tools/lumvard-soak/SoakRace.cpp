@@ -76,6 +76,7 @@ QStringList roomWordsAfter(platform::Connection &db, QMap<QString, QString> expe
         if (e.kind == EventKind::CheckIn || e.kind == EventKind::TakeUp)
             expected[e.room] = RoomStatusWord::Occupied;
         if (e.kind == EventKind::Settle) expected[e.room] = RoomStatusWord::Cleaning;
+        if (e.kind == EventKind::RoomDeleted) expected.remove(e.room);
         if (e.kind == EventKind::Move) {
             expected[e.fromRoom] = RoomStatusWord::Cleaning;
             expected[e.room] = RoomStatusWord::Occupied;
@@ -86,6 +87,8 @@ QStringList roomWordsAfter(platform::Connection &db, QMap<QString, QString> expe
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         if (now.value(it.key()) != *it)
             out << QStringLiteral("room %1 reads %2, not %3").arg(it.key(), now.value(it.key()), *it);
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!expected.contains(it.key())) out << QStringLiteral("room %1 is there, deleted").arg(it.key());
     return out;
 }
 
@@ -138,7 +141,9 @@ int RunRaceSide(TFDM &dm, const QString &name, int side) {
                 Reply r;
                 try {
                     r = write();
-                } catch (const NightTaken &e) {
+                } catch (const platform::DbError &) {
+                    throw;
+                } catch (const Error &e) { // a rule's refusal (NightTaken among them), told as it is
                     r = Reply{false, e.message(), {}};
                 }
                 write = nullptr;
@@ -259,7 +264,7 @@ int RunRace(const QString &program, platform::Engine engine, const QString &dbNa
                                           .arg(winner)
                                           .arg(must);
                 }
-                violations += CheckInvariants(db, events);
+                violations += CheckInvariants(db, events, kRaceToday);
                 violations += roomWordsAfter(db, startWords, sideEvents[0] + sideEvents[1]);
                 violations += changeLogAfter(db, sideEvents[0] + sideEvents[1]);
             }

@@ -4,7 +4,7 @@
 //
 //   lumvard-soak run   [--engine sqlite|postgres] [--workers N] [--rounds N] [--rooms N] [--seed N]
 //                      [--think-ms N] [--keep] [--status-dialog-as-is]
-//   lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...
+//   lumvard-soak check --engine sqlite|postgres --db FILE|NAME [--today YYYY-MM-DD] LOG...
 //   lumvard-soak race  --engine sqlite|postgres --db FILE|NAME [--scenario NAME[,NAME...]] [--rounds N]
 //                      (two workstations racing for the room calendar, see SoakRace.h)
 //
@@ -18,6 +18,7 @@
 #include "SoakWorker.h"
 
 #include "data/DM.h"
+#include "foundation/Clock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ int usage(const QString &message) {
         << "lumvard-soak: " << message << "\n"
         << "usage: lumvard-soak run [--engine sqlite|postgres] [--workers N] [--rounds N] [--rooms N]\n"
         << "                        [--seed N] [--think-ms N] [--keep] [--status-dialog-as-is]\n"
-        << "       lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...\n"
+        << "       lumvard-soak check --engine sqlite|postgres --db FILE|NAME [--today YYYY-MM-DD] LOG...\n"
         << "       lumvard-soak race --engine sqlite|postgres --db FILE|NAME [--scenario NAME,...] [--rounds "
            "N]\n";
     err().flush();
@@ -93,10 +94,12 @@ struct Args {
                                 QStringLiteral("name")};
     QCommandLineOption side{QStringLiteral("side"), QStringLiteral("race side (0 or 1)"),
                             QStringLiteral("n")};
+    QCommandLineOption today{QStringLiteral("today"), QStringLiteral("the day the workstations worked on"),
+                             QStringLiteral("date")};
 
     Args() {
-        parser.addOptions(
-            {engine, workers, rounds, rooms, seed, thinkMs, keep, asIs, db, index, log, scenario, side});
+        parser.addOptions({engine, workers, rounds, rooms, seed, thinkMs, keep, asIs, db, index, log,
+                           scenario, side, today});
         parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("run or check"));
     }
     // A whole number of at least `low`; nullopt (after the usage message) otherwise.
@@ -117,7 +120,8 @@ QList<Event> readLogs(const QStringList &paths, QStringList &bad) {
 }
 
 // Checks the database against the logs and prints the outcome; returns the exit code.
-int checkAndReport(platform::Engine engine, const QString &name, const QStringList &logs) {
+int checkAndReport(platform::Engine engine, const QString &name, const QStringList &logs,
+                   const QDate &today = Today()) {
     QString error;
     const auto settings = settingsFor(engine, name, error);
     if (!settings) return setupFailure(error);
@@ -126,7 +130,7 @@ int checkAndReport(platform::Engine engine, const QString &name, const QStringLi
     platform::Connection db;
     if (!db.open(*settings)) return setupFailure(db.lastError());
     try {
-        violations += CheckInvariants(db, events);
+        violations += CheckInvariants(db, events, today);
     } catch (const std::exception &e) {
         db.close();
         return setupFailure(
@@ -290,7 +294,10 @@ int runCheck(const Args &a) {
     const auto engine = engineNamed(a.parser.value(a.engine));
     const QStringList logs = a.parser.positionalArguments().mid(1);
     if (!engine || !a.parser.isSet(a.db)) return usage(QStringLiteral("check: --engine and --db are needed"));
-    return checkAndReport(*engine, a.parser.value(a.db), logs);
+    const QDate today =
+        a.parser.isSet(a.today) ? QDate::fromString(a.parser.value(a.today), Qt::ISODate) : Today();
+    if (!today.isValid()) return usage(QStringLiteral("check: --today is a date (YYYY-MM-DD)"));
+    return checkAndReport(*engine, a.parser.value(a.db), logs, today);
 }
 
 // The races: an orchestrator and its two sides.

@@ -5,6 +5,7 @@
 #include "data/SqlCreateTable.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
@@ -88,6 +89,8 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
         return WriteNumbered(
             dm.DBConn,
             [&] {
+                // Carried first, before any row of this write is locked: see CarryNightsForward.
+                CarryNightsForward(dm.DBConn, Today());
                 for (const Booking &b : bookings) {
                     const QVariantMap row = rowOf(b);
                     platform::Command::run(dm.DBConn, InsertSql(kTable, row), row);
@@ -212,17 +215,46 @@ bool MarkNoShow(platform::Connection &conn, const QString &number, const QDate &
     return true;
 }
 
+QString BookingMoveRefusal(const Booking &seen, const QDate &arrival, const QDate &departure,
+                           const QDate &today) {
+    QString refusal = BookingDatesRefusal(arrival, departure, {});
+    if (!refusal.isEmpty()) return refusal;
+    if (arrival < today && arrival != seen.arrival) return QStringLiteral("抵店日期不能早于今天!");
+    if (departure <= today) return QStringLiteral("离店日期必须在今天之后!");
+    return {};
+}
+
+std::optional<RoomOffer> OtherCategory(platform::Connection &conn, const QString &room, const QString &than) {
+    QSqlQuery q = conn.run(QStringLiteral("Select a.F103_02, a.F103_05, b.F103_02 From FJK a, FJK b Where "
+                                          "a.F103_01=:room and b.F103_01=:than"),
+                           {{QStringLiteral("room"), room}, {QStringLiteral("than"), than}});
+    std::optional<RoomOffer> offer;
+    if (q.next() && q.value(0).toString().trimmed() != q.value(2).toString().trimmed())
+        offer = RoomOffer{q.value(0).toString().trimmed(), q.value(1).toDouble()};
+    q.finish();
+    return offer;
+}
+
+QString NewPriceQuestion(const QString &room, const RoomOffer &offer, double keptPrice) {
+    return QStringLiteral("房间%1是%2,房价%3元:按新房间的房价计费吗?(否:仍按原房价%4元)")
+        .arg(room, offer.category, QString::number(offer.price, 'f', 2), QString::number(keptPrice, 'f', 2));
+}
+
 bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString &room, const QDate &arrival,
-                 const QDate &departure) {
-    const QString refusal = BookingDatesRefusal(arrival, departure, {});
+                 const QDate &departure, bool takeNewPrice) {
+    const QDate today = Today();
+    const QString refusal = BookingMoveRefusal(seen, arrival, departure, today);
     if (!refusal.isEmpty()) throw Error(refusal);
     return NamingTakenNights(conn, [&] {
         platform::Transaction t(conn);
+        CarryNightsForward(conn, today); // first: see CarryNightsForward
         const int rows = platform::Command::run(
             conn,
-            QStringLiteral("Update YDDK set F109_02=:room, F109_03=:arrival, F109_10=:departure Where "
+            QStringLiteral("Update YDDK set F109_02=:room, F109_03=:arrival, F109_10=:departure%1 Where "
                            "F109_01=:no and F109_11=:open and F109_02=:seenroom and F109_03=:seenarrival and "
-                           "F109_10=:seendeparture"),
+                           "F109_10=:seendeparture")
+                .arg(takeNewPrice ? QStringLiteral(", F109_16=(Select F103_05 From FJK Where F103_01=:room)")
+                                  : QString()),
             {{QStringLiteral("room"), room},
              {QStringLiteral("arrival"), NightText(arrival)},
              {QStringLiteral("departure"), NightText(departure)},
@@ -233,8 +265,9 @@ bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString 
              {QStringLiteral("seendeparture"), NightText(seen.departure)}});
         if (rows != 1) return false;
         // Let go first: a booking moved onto its own nights shifted by a day keeps the ones it shares.
+        // A late arrival's nights before tonight are let go and not looked for again.
         ReleaseNights(conn, NightKind::Booking, seen.number);
-        HoldNights(conn, room, arrival, departure, NightKind::Booking, seen.number);
+        HoldNights(conn, room, std::max(arrival, today), departure, NightKind::Booking, seen.number);
         t.commit();
         return true;
     });
@@ -244,6 +277,12 @@ bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &c) {
     return RegisterCheckIn(dm, c, RoomStatusWord::Vacant, [&] {
         // Runs again with the new number when the check-in number had to be replaced.
         if (!closeBooking(dm.DBConn, bookingNo, BookingStatus::CheckedIn, c.number)) return false;
+        // Read once the row is this transaction's: the price booked is the price of the stay.
+        QSqlQuery q = dm.DBConn.run(QStringLiteral("Select F109_16 From YDDK Where F109_01=:no"),
+                                    {{QStringLiteral("no"), bookingNo}});
+        const double booked = q.next() ? q.value(0).toDouble() : 0;
+        q.finish();
+        if (ToCents(booked) != 0 && ToCents(booked) != ToCents(c.standardPrice)) return false;
         ReleaseNights(dm.DBConn, NightKind::Booking, bookingNo); // the stay holds its own nights
         // The deposit is carried as shown: one changed meanwhile would otherwise go unnoticed.
         if (ToCents(BookingCarry(dm.DBConn, bookingNo)) != ToCents(c.carried)) return false;
@@ -254,9 +293,7 @@ bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &c) {
 }
 
 std::optional<QDate> PlannedDeparture(platform::Connection &conn, const QString &checkInNo) {
-    const std::optional<NightRange> range = HeldRange(conn, NightKind::Stay, checkInNo);
-    if (!range) return std::nullopt;
-    return range->to;
+    return PlannedEnd(conn, NightKind::Stay, checkInNo);
 }
 
 bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const QDate &seen,
@@ -264,6 +301,9 @@ bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const Q
     if (!departure.isValid() || departure <= today) throw Error(QStringLiteral("预离日期必须在今天之后!"));
     return NamingTakenNights(conn, [&] {
         platform::Transaction t(conn);
+        // An overstay holds tonight before its plan is read and moved (carried first: see
+        // CarryNightsForward).
+        CarryNightsForward(conn, today);
         // The stay's row first, as every other writer of a stay takes it: it must still be open, and
         // a second workstation moving the same departure waits here and then finds it moved.
         const QVariantMap stay{{QStringLiteral("no"), checkInNo},
@@ -277,17 +317,18 @@ bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const Q
             conn.run(QStringLiteral("Select F104_02 from RZK Where F104_01=:no and F104_16=:open"), stay);
         const QString room = q.next() ? q.value(0).toString().trimmed() : QString();
         q.finish();
+        if (PlannedDeparture(conn, checkInNo) != seen) return false;
         const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
-        if (!held || held->to != seen) return false;
+        if (!held) return false;
         // "Tomorrow" on a workstation whose clock is behind may be the stay's own first day.
         if (departure <= held->from) throw Error(QStringLiteral("预离日期必须在入住日期之后!"));
-        if (departure < held->to) {
-            ReleaseNights(conn, NightKind::Stay, checkInNo, departure);
-        } else {
-            // An overstay's departure moves on from today: the nights it missed are filled in where
-            // nobody holds them, as the checkout would.
-            HoldNights(conn, room, held->to, departure, NightKind::Stay, checkInNo);
-        }
+        ReleaseNights(conn, NightKind::Stay, checkInNo, departure);
+        // Tonight and later are the stay's plan now, carried or not.
+        MarkNightsTaken(conn, NightKind::Stay, checkInNo, today);
+        // The nights it does not hold yet, from tonight: an overstay that could not carry tonight (a
+        // booking made before it ran over has it) is told so.
+        const std::optional<NightRange> now = HeldRange(conn, NightKind::Stay, checkInNo);
+        HoldNights(conn, room, std::max(today, now ? now->to : today), departure, NightKind::Stay, checkInNo);
         t.commit();
         return true;
     });
