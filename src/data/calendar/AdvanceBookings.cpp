@@ -253,9 +253,11 @@ bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString 
             QStringLiteral("Update YDDK set F109_02=:room, F109_03=:arrival, F109_10=:departure%1 Where "
                            "F109_01=:no and F109_11=:open and F109_02=:seenroom and F109_03=:seenarrival and "
                            "F109_10=:seendeparture")
-                .arg(takeNewPrice ? QStringLiteral(", F109_16=(Select F103_05 From FJK Where F103_01=:room)")
-                                  : QString()),
+                .arg(takeNewPrice
+                         ? QStringLiteral(", F109_16=(Select F103_05 From FJK Where F103_01=:priceroom)")
+                         : QString()),
             {{QStringLiteral("room"), room},
+             {QStringLiteral("priceroom"), room},
              {QStringLiteral("arrival"), NightText(arrival)},
              {QStringLiteral("departure"), NightText(departure)},
              {QStringLiteral("no"), seen.number},
