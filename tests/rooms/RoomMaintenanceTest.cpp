@@ -288,6 +288,27 @@ TEST_P(EditroomTest, ARoomInUseKeepsItsNumberWhateverTheOrderOfClicks) {
     EXPECT_EQ(rooms(), (QStringList{"0101", "0102", "0201", "0202", "0999"}));
 }
 
+// Edited out of "修理中", the room opens its closed nights from today on with the save, when the operator
+// says so (yes by default).
+TEST_P(EditroomTest, ARoomEditedOutOfRepairReopensItsClosedNights) {
+    for (int d = 0; d < 2; ++d)
+        exec(QStringLiteral(
+                 "insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0103', '%1', '维修', "
+                 "'0103')")
+                 .arg(NightText(QDate(2024, 3, 6).addDays(d))));
+    pick(QStringLiteral("0103"));
+    w->TeThemeButton1->click();
+    choose(w->DB10304, QStringLiteral("空房间"));
+    leave(w->DB10304);
+    {
+        ScriptedMessages m;
+        m.expectConfirmYesByDefault(QStringLiteral("房间0103从03-06至03-08关闭维修,要一并取消维修吗?"), true);
+        w->BOk->click();
+    }
+    EXPECT_EQ(roomField(QStringLiteral("0103"), QStringLiteral("F103_04")), QStringLiteral("空房间"));
+    EXPECT_EQ(count(QStringLiteral("FJRQK")), 0);
+}
+
 TEST_P(EditroomTest, ASaveWhoseCommitFailedIsWrittenByTheNextSave) {
     pick(QStringLiteral("0101"));
     w->TeThemeButton1->click();
