@@ -56,6 +56,30 @@ bool closeBooking(platform::Connection &conn, const QString &number, const QStri
     return platform::Command::run(conn, sql, params) == 1;
 }
 
+// Inserts the booking under the next free number, taken in the statement itself; returns the number.
+QString insertBooking(platform::Connection &conn, const Booking &b) {
+    QVariantMap row = rowOf(b);
+    row.remove(kKey);
+    QStringList columns{kKey}, values;
+    values << (conn.engine() == platform::Engine::PostgreSQL
+                   ? QStringLiteral(
+                         "(Select case when n>99999999 then cast(n as varchar) else lpad(cast(n as "
+                         "varchar), 8, '0') end From (Select cast(coalesce(max(F109_01), '0') as "
+                         "bigint) + 1 as n From YDDK Where F109_01<>'-1') m)")
+                   : QStringLiteral("(Select printf('%08d', coalesce(max(F109_01), 0) + 1) From YDDK Where "
+                                    "F109_01<>'-1')"));
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        columns << it.key();
+        values << QLatin1Char(':') + it.key();
+    }
+    return conn
+        .executeScalar(QStringLiteral("Insert into YDDK (%1) values (%2) Returning F109_01")
+                           .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
+                       row)
+        .toString()
+        .trimmed();
+}
+
 } // namespace
 
 QString NextBookingNumber(TFDM &dm) {
@@ -79,22 +103,15 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
         b.price = roundMoney(b.price);
         CheckWidths(dm.DBConn, kTable, rowOf(b));
     }
-    auto renumber = [&] {
-        const qint64 first = NextBookingNumber(dm).toLongLong();
-        for (int i = 0; i < bookings.size(); ++i)
-            bookings[i].number = QString::number(first + i).rightJustified(8, QLatin1Char('0'));
-    };
-    renumber();
     NamingTakenNights(dm.DBConn, [&] {
         return WriteNumbered(
             dm.DBConn,
             [&] {
-                // Carried first, before any row of this write is locked: see CarryNightsForward.
-                CarryNightsForward(dm.DBConn, Today());
-                for (const Booking &b : bookings) {
-                    const QVariantMap row = rowOf(b);
-                    platform::Command::run(dm.DBConn, InsertSql(kTable, row), row);
-                }
+                // Each row takes the next number in its own insert (no read before it): another
+                // workstation's booking of the same number meanwhile makes the key refuse the write, which
+                // then runs again.
+                for (Booking &b : bookings)
+                    b.number = insertBooking(dm.DBConn, b);
                 // The party's rooms in room order, whatever order they were picked in: two parties
                 // taking the same rooms then wait on each other one way, never in a circle. The nights
                 // before the ledger, as every other writer of both takes them.
@@ -103,19 +120,21 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
                     byRoom << &b;
                 std::sort(byRoom.begin(), byRoom.end(),
                           [](const Booking *x, const Booking *y) { return x->room < y->room; });
+                // The first room's nights carry the open stays and reservations forward with them (one
+                // round trip): the booking's own new rows are all it holds before.
                 for (const Booking *b : byRoom)
-                    HoldNights(dm.DBConn, b->room, b->arrival, b->departure, NightKind::Booking, b->number);
+                    if (b == byRoom.first())
+                        CarryAndHoldNights(dm.DBConn, b->room, b->arrival, b->departure, NightKind::Booking,
+                                           b->number, Today());
+                    else
+                        HoldNights(dm.DBConn, b->room, b->arrival, b->departure, NightKind::Booking,
+                                   b->number);
                 for (const Booking &b : bookings)
                     RecordAdvanceDeposit(dm.DBConn, LedgerDocument::Booking, b.number, b.deposit, b.payMethod,
                                          b.room, b.guest, b.operatorCode);
                 return true;
             },
-            [&] {
-                for (const Booking &b : bookings)
-                    if (NumberTaken(dm.DBConn, kTable, kKey, b.number)) return true;
-                return false;
-            },
-            renumber);
+            [] { return true; }, [] {});
     });
 }
 

@@ -105,27 +105,38 @@ RoomChart ReadRoomChart(platform::Connection &conn, const QDate &from, int days,
     params.insert(QStringLiteral("kbook"), NightKind::Booking);
     params.insert(QStringLiteral("kres"), NightKind::Reservation);
     params.insert(QStringLiteral("kstay"), NightKind::Stay);
-    QSqlQuery q =
-        conn.run(QStringLiteral("Select n.F110_01, n.F110_02, n.F110_03, n.F110_04, "
-                                "coalesce(b.F109_04, r.F106_04, s.F104_09, '') from FJRQK n "
-                                "join FJK on FJK.F103_01=n.F110_01 "
-                                "left join YDDK b on n.F110_03=:kbook and b.F109_01=n.F110_04 "
-                                "left join KRYDK r on n.F110_03=:kres and r.F106_01=n.F110_04 "
-                                "left join RZK s on n.F110_03=:kstay and s.F104_01=n.F110_04 "
-                                "Where n.F110_02>=:nfrom and n.F110_02<:nto%1")
-                     .arg(QString(where).replace(QStringLiteral(" Where "), QStringLiteral(" and "))),
-                 params);
-    while (q.next()) {
-        const auto row = rowOf.constFind(q.value(0).toString().trimmed());
-        if (row == rowOf.constEnd()) continue;
-        const int d = int(from.daysTo(DayFromStorage(q.value(1))));
-        if (d < 0 || d >= chart.days) continue;
-        HeldNight &cell = chart.cells[*row * chart.days + d];
-        cell.kind = q.value(2).toString().trimmed();
-        cell.holder = q.value(3).toString().trimmed();
-        cell.guest = q.value(4).toString().trimmed();
-    }
-    q.finish();
+    // Thousands of rows: read as the engine gives them, each value converted once.
+    QHash<QByteArray, int> rowOfBytes;
+    for (auto it = rowOf.cbegin(); it != rowOf.cend(); ++it)
+        rowOfBytes.insert(it.key().toUtf8(), *it);
+    const QString kinds[] = {NightKind::Booking, NightKind::Reservation, NightKind::Stay, NightKind::Repair};
+    QByteArray kindBytes[4];
+    for (int k = 0; k < 4; ++k)
+        kindBytes[k] = kinds[k].toUtf8();
+    conn.readRows(QStringLiteral("Select n.F110_01, n.F110_02, n.F110_03, n.F110_04, "
+                                 "coalesce(b.F109_04, r.F106_04, s.F104_09, '') from FJRQK n "
+                                 "join FJK on FJK.F103_01=n.F110_01 "
+                                 "left join YDDK b on n.F110_03=:kbook and b.F109_01=n.F110_04 "
+                                 "left join KRYDK r on n.F110_03=:kres and r.F106_01=n.F110_04 "
+                                 "left join RZK s on n.F110_03=:kstay and s.F104_01=n.F110_04 "
+                                 "Where n.F110_02>=:nfrom and n.F110_02<:nto%1")
+                      .arg(QString(where).replace(QStringLiteral(" Where "), QStringLiteral(" and "))),
+                  params, [&](const char *const *v, int) {
+                      if (!v[0] || !v[1]) return;
+                      const auto row =
+                          rowOfBytes.constFind(QByteArray::fromRawData(v[0], qstrlen(v[0])).trimmed());
+                      if (row == rowOfBytes.constEnd()) return;
+                      const int d = int(from.daysTo(DayFromText(v[1])));
+                      if (d < 0 || d >= chart.days) return;
+                      HeldNight &cell = chart.cells[*row * chart.days + d];
+                      const QByteArray kind =
+                          QByteArray::fromRawData(v[2], v[2] ? qstrlen(v[2]) : 0).trimmed();
+                      cell.kind = QString::fromUtf8(kind);
+                      for (int k = 0; k < 4; ++k)
+                          if (kind == kindBytes[k]) cell.kind = kinds[k]; // the word shared, not copied
+                      cell.holder = QString::fromUtf8(v[3]).trimmed();
+                      cell.guest = QString::fromUtf8(v[4]).trimmed();
+                  });
     if (const int tonight = int(from.daysTo(Today())); tonight >= 0 && tonight < chart.days)
         for (int row = 0; row < chart.rooms.size(); ++row) {
             HeldNight &cell = chart.cells[row * chart.days + tonight];

@@ -72,22 +72,34 @@ bool roomExists(platform::Connection &conn, const QString &room) {
 
 } // namespace
 
-QDate DayFromStorage(const QVariant &v) {
-    if (v.metaType().id() == QMetaType::QDate) return v.toDate();
-    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
-    // SQLite's "yyyy-MM-dd..." read digit by digit: the chart and the figures read one per night, and a
-    // date format's parse was most of their time.
-    const QString text = v.toString();
-    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-') return {};
+namespace {
+
+// "yyyy-MM-dd..." read digit by digit: the chart and the figures read one per night, and a date format's
+// parse was most of their time.
+template <class Char> QDate dayOf(const Char *text, qsizetype size) {
+    if (size < 10 || text[4] != '-' || text[7] != '-') return {};
     int parts[3] = {0, 0, 0};
     const int at[3] = {0, 5, 8}, length[3] = {4, 2, 2};
     for (int p = 0; p < 3; ++p)
         for (int i = at[p]; i < at[p] + length[p]; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c < u'0' || c > u'9') return {};
-            parts[p] = parts[p] * 10 + (c - u'0');
+            const auto c = text[i];
+            if (c < '0' || c > '9') return {};
+            parts[p] = parts[p] * 10 + int(c - '0');
         }
     return QDate(parts[0], parts[1], parts[2]);
+}
+
+} // namespace
+
+QDate DayFromStorage(const QVariant &v) {
+    if (v.metaType().id() == QMetaType::QDate) return v.toDate();
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
+    const QString text = v.toString();
+    return dayOf(text.utf16(), text.size());
+}
+
+QDate DayFromText(const char *text) {
+    return text ? dayOf(text, qsizetype(qstrlen(text))) : QDate();
 }
 
 QString NightText(const QDate &night) {
@@ -144,52 +156,12 @@ HeldNight DescribeNight(platform::Connection &conn, const QString &room, const Q
     return HeldNight{room, night, {}, {}, {}}; // let go meanwhile: the message still names the night
 }
 
-void HoldNights(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to,
-                const QString &kind, const QString &holder, const QDate &carriedFrom) {
-    if (!from.isValid() || !to.isValid() || from >= to) return;
-    // Every night in one statement, in ascending order (two workstations taking overlapping ranges
-    // wait on each other in one direction only), without reading first: a night held already, or taken
-    // by another workstation since (after waiting for it to commit), is left out rather than aborting
-    // the transaction, and only then is it read, so that the night and its holder can be named. On the
-    // server the room's row is locked for the nights' sake: a deletion waits for this to end and then
-    // finds them; a room deleted meanwhile takes no night.
-    const bool marked = hasCarriedMark(conn);
-    const QString room_ = postgres(conn)
-                              ? QStringLiteral("(Select F103_01 From FJK Where F103_01=:room For Key "
-                                               "Share) r")
-                              : QStringLiteral("(Select F103_01 From FJK Where F103_01=:room) r");
-    const QString sql =
-        daysWith(conn) +
-        QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04%1) Select r.F103_01, d.night, "
-                       ":kind, :holder%2 From %3 Cross join %4 Where true Order by d.night On conflict do "
-                       "nothing")
-            .arg(markColumn(marked),
-                 marked ? QStringLiteral(", case when d.night>=:ncarried then %1 else %2 end")
-                              .arg(kNightCarried)
-                              .arg(kNightTaken)
-                        : QString(),
-                 room_, daysFrom(conn));
-    const int nights = int(from.daysTo(to));
-    const int held = platform::Command::run(
-        conn, sql,
-        {{QStringLiteral("room"), room},
-         {QStringLiteral("kind"), kind},
-         {QStringLiteral("holder"), holder},
-         {QStringLiteral("nfrom"), NightText(from)},
-         {QStringLiteral("nlast"), NightText(to.addDays(-1))},
-         {QStringLiteral("ncarried"), NightText(carriedFrom.isValid() ? carriedFrom : to)}});
-    if (held == nights) return;
-    if (auto taken = FirstHeldNight(conn, room, from, to, kind, holder)) throw NightTaken(*taken);
-    if (held == 0 && !roomExists(conn, room)) throw Error(kRoomGoneMessage.arg(room));
-    // Let go again meanwhile: which night it was is read once this transaction is over.
-    throw NightTaken(HeldNight{room, from, {}, {}, {}}, to);
-}
+namespace {
 
-int CarryNightsForward(platform::Connection &conn, const QDate &today) {
-    const bool marked = hasCarriedMark(conn);
-    // Each open holder that does not hold tonight, with its last night before today: looked up by the
-    // holder's index, the open rows by their partial indexes (the literal words let the engines use
-    // them).
+// The carry: every open holder that does not hold tonight gets the nights since its last one before
+// today. Looked up by the holder's index, the open rows by their partial indexes (the literal words let
+// the engines use them). Its one parameter is :today.
+QString carrySql(platform::Connection &conn, bool marked) {
     const QString holders = QStringLiteral(
         "Select s.F104_02 as room, '入住' as kind, s.F104_01 as holder, (Select max(n.F110_02) From FJRQK n "
         "Where n.F110_04=s.F104_01 and n.F110_03='入住' and n.F110_02<:today) as last From RZK s Where "
@@ -200,23 +172,95 @@ int CarryNightsForward(platform::Connection &conn, const QDate &today) {
         "and n.F110_03='预定' and n.F110_02<:today) From KRYDK r Where r.F106_13='否' and not exists "
         "(Select 1 From FJRQK t Where t.F110_04=r.F106_01 and t.F110_03='预定' and t.F110_02=:today)");
     const QString mark = marked ? QStringLiteral(", %1").arg(kNightCarried) : QString();
-    QString sql;
-    if (postgres(conn)) {
-        sql = QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04%1) Select h.room, "
-                             "cast(g as date), h.kind, h.holder%2 From (%3) h Cross join "
-                             "generate_series(cast(coalesce(h.last + 1, cast(:today as date)) as timestamp), "
-                             "cast(:today as timestamp), interval '1 day') g Order by 1, 2 On conflict do "
-                             "nothing")
-                  .arg(markColumn(marked), mark, holders);
-    } else {
-        sql = QStringLiteral("With recursive h(room, kind, holder, night) as (Select room, kind, holder, "
-                             "coalesce(date(last, '+1 day'), :today) From (%3) Union all Select room, kind, "
-                             "holder, date(night, '+1 day') From h Where night<:today) Insert into FJRQK "
-                             "(F110_01, F110_02, F110_03, F110_04%1) Select room, night, kind, holder%2 From "
-                             "h Where night<=:today Order by 1, 2 On conflict do nothing")
-                  .arg(markColumn(marked), mark, holders);
+    if (postgres(conn))
+        return QStringLiteral(
+                   "Insert into FJRQK (F110_01, F110_02, F110_03, F110_04%1) Select h.room, "
+                   "cast(g as date), h.kind, h.holder%2 From (%3) h Cross join "
+                   "generate_series(cast(coalesce(h.last + 1, cast(:today as date)) as timestamp), "
+                   "cast(:today as timestamp), interval '1 day') g Order by 1, 2 On conflict do "
+                   "nothing")
+            .arg(markColumn(marked), mark, holders);
+    return QStringLiteral("With recursive h(room, kind, holder, night) as (Select room, kind, holder, "
+                          "coalesce(date(last, '+1 day'), :today) From (%3) Union all Select room, kind, "
+                          "holder, date(night, '+1 day') From h Where night<:today) Insert into FJRQK "
+                          "(F110_01, F110_02, F110_03, F110_04%1) Select room, night, kind, holder%2 From "
+                          "h Where night<=:today Order by 1, 2 On conflict do nothing")
+        .arg(markColumn(marked), mark, holders);
+}
+
+// Holds the nights :nfrom to :nlast of :room for (:kind, :holder), those from :ncarried on marked carried,
+// in one statement, in ascending order; with `carryFirst` (the server only) the carry goes in the same
+// statement and is done before any night of the range is taken (the range reads its count), so that the
+// key refuses tonight of an occupied room as it would after a carry of its own. Returns the nights
+// taken.
+int holdRange(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to,
+              const QString &kind, const QString &holder, const QDate &carriedFrom, const QDate &carryFirst) {
+    const bool marked = hasCarriedMark(conn);
+    const bool pg = postgres(conn);
+    const QString room_ = pg ? QStringLiteral("(Select F103_01 From FJK Where F103_01=:room For Key Share) r")
+                             : QStringLiteral("(Select F103_01 From FJK Where F103_01=:room) r");
+    const bool carry = pg && carryFirst.isValid();
+    const QString sql =
+        (carry ? QStringLiteral("With carried as (%1 Returning 1) ").arg(carrySql(conn, marked))
+               : daysWith(conn)) +
+        QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04%1) Select r.F103_01, d.night, "
+                       ":kind, :holder%2 From %3 Cross join %4%5 Where true Order by d.night On conflict do "
+                       "nothing")
+            .arg(markColumn(marked),
+                 marked ? QStringLiteral(", case when d.night>=:ncarried then %1 else %2 end")
+                              .arg(kNightCarried)
+                              .arg(kNightTaken)
+                        : QString(),
+                 room_, daysFrom(conn),
+                 carry ? QStringLiteral(" Cross join (Select count(*) From carried) c") : QString());
+    QVariantMap params{{QStringLiteral("room"), room},
+                       {QStringLiteral("kind"), kind},
+                       {QStringLiteral("holder"), holder},
+                       {QStringLiteral("nfrom"), NightText(from)},
+                       {QStringLiteral("nlast"), NightText(to.addDays(-1))},
+                       {QStringLiteral("ncarried"), NightText(carriedFrom.isValid() ? carriedFrom : to)}};
+    if (carry) params.insert(QStringLiteral("today"), NightText(carryFirst));
+    return platform::Command::run(conn, sql, params);
+}
+
+// A range not all taken: the night held and its holder, or the room gone.
+[[noreturn]] void refuseRange(platform::Connection &conn, const QString &room, const QDate &from,
+                              const QDate &to, const QString &kind, const QString &holder, int taken) {
+    if (auto held = FirstHeldNight(conn, room, from, to, kind, holder)) throw NightTaken(*held);
+    if (taken == 0 && !roomExists(conn, room)) throw Error(kRoomGoneMessage.arg(room));
+    // Let go again meanwhile: which night it was is read once this transaction is over.
+    throw NightTaken(HeldNight{room, from, {}, {}, {}}, to);
+}
+
+} // namespace
+
+void HoldNights(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to,
+                const QString &kind, const QString &holder, const QDate &carriedFrom) {
+    if (!from.isValid() || !to.isValid() || from >= to) return;
+    // Every night in one statement, in ascending order (two workstations taking overlapping ranges
+    // wait on each other in one direction only), without reading first: a night held already, or taken
+    // by another workstation since (after waiting for it to commit), is left out rather than aborting
+    // the transaction, and only then is it read, so that the night and its holder can be named. On the
+    // server the room's row is locked for the nights' sake: a deletion waits for this to end and then
+    // finds them; a room deleted meanwhile takes no night.
+    const int taken = holdRange(conn, room, from, to, kind, holder, carriedFrom, {});
+    if (taken != int(from.daysTo(to))) refuseRange(conn, room, from, to, kind, holder, taken);
+}
+
+void CarryAndHoldNights(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to,
+                        const QString &kind, const QString &holder, const QDate &today) {
+    if (!postgres(conn)) CarryNightsForward(conn, today); // no round trip to save on the local file
+    if (!from.isValid() || !to.isValid() || from >= to) {
+        if (postgres(conn)) CarryNightsForward(conn, today);
+        return;
     }
-    return platform::Command::run(conn, sql, {{QStringLiteral("today"), NightText(today)}});
+    const int taken = holdRange(conn, room, from, to, kind, holder, {}, today);
+    if (taken != int(from.daysTo(to))) refuseRange(conn, room, from, to, kind, holder, taken);
+}
+
+int CarryNightsForward(platform::Connection &conn, const QDate &today) {
+    return platform::Command::run(conn, carrySql(conn, hasCarriedMark(conn)),
+                                  {{QStringLiteral("today"), NightText(today)}});
 }
 
 void KeepNightsCurrent(platform::Connection &conn) {

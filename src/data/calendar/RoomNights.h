@@ -66,6 +66,8 @@ private:
 QString NightText(const QDate &night);
 // A stored day (a date, a date-time or its text) as a date; invalid when it is none.
 QDate DayFromStorage(const QVariant &value);
+// The same from the engine's text of it ("yyyy-MM-dd..."); invalid for none.
+QDate DayFromText(const char *text);
 
 // Holds the nights [from, to) of the room for the holder, inside the caller's transaction; those from
 // `carriedFrom` on (when valid) are marked carried. A transaction that takes nights carries the open
@@ -76,6 +78,12 @@ QDate DayFromStorage(const QVariant &value);
 // room's row is kept from being deleted until the transaction ends. An empty range holds nothing.
 void HoldNights(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to,
                 const QString &kind, const QString &holder, const QDate &carriedFrom = {});
+
+// The same after carrying the open stays and reservations forward to `today` (CarryNightsForward), on
+// the server in the same statement (one round trip). Only for a write that has locked no row another
+// writer may want before its nights (a new booking's own rows): see CarryNightsForward.
+void CarryAndHoldNights(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to,
+                        const QString &kind, const QString &holder, const QDate &today);
 
 // Every open stay (RZK F104_16 "否") and every open reservation of tonight (KRYDK F106_13 "否") holds
 // each night up to `today`: the nights it missed since its last one before today (an overstay, a
