@@ -154,6 +154,10 @@ TEST_P(CashReportWindowTest, TheRoomIncomeReportsNameTheItemOfEachRow) {
         CashReportWindow *win = open(CashJournal::Settlements, filter);
         win->TeThemeButton1->click();
         ASSERT_EQ(win->YDGrid->gridRowCount(), 2);
+        const int item = win->YDGrid->columnOfField(QStringLiteral("F105_04"));
+        ASSERT_GE(item, 0) << "a column of the report";
+        EXPECT_TRUE(win->YDGrid->visibleColumns().contains(item));
+        EXPECT_EQ(win->YDGrid->columns().at(item).title, QStringLiteral("项目名称"));
         EXPECT_EQ(shown(QStringLiteral("F105_04")),
                   QStringList({QStringLiteral("住宿费"), QStringLiteral("洗衣")}));
         EXPECT_EQ(win->YDGrid->footerText(QStringLiteral("F105_07")), QStringLiteral("小计255.34元"));
