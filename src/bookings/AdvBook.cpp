@@ -7,6 +7,7 @@
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
+#include "sales/EntryFields.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -159,15 +160,11 @@ void TFAdvBook::BDJClick() {
         QString message;
         QWidget *focus;
     };
-    bool depositOk = false;
-    const double deposit =
-        parseNumber(DB10909->text().trimmed().isEmpty() ? QStringLiteral("0") : DB10909->text(), &depositOk);
     const Check checks[] = {
         {!refusal.isEmpty(), refusal, DTArrive},
         {rooms.isEmpty(), QStringLiteral("请先选择要预订的房间!"), FJGrid},
         {DB10904->text().trimmed().isEmpty(), QStringLiteral("客人姓名不能为空!"), DB10904},
         {DB10905->text().trimmed().isEmpty(), QStringLiteral("联系电话不能为空!"), DB10905},
-        {!depositOk || deposit < 0, QStringLiteral("定金录入不正确,请重新录入!"), DB10909},
     };
     for (const Check &c : checks)
         if (c.failed) {
@@ -175,6 +172,9 @@ void TFAdvBook::BDJClick() {
             c.focus->setFocus();
             return;
         }
+    const std::optional<double> deposit =
+        sales::ReadMoney(DB10909, {kAdvanceDepositRule, true, QStringLiteral("定金录入不正确,请重新录入!")});
+    if (!deposit) return;
     if (!AskConfirm(QStringLiteral("预订信息正确吗?"))) return;
 
     QList<Booking> bookings;
@@ -188,7 +188,7 @@ void TFAdvBook::BDJClick() {
         b.documentType = DB10906->currentText().trimmed();
         b.documentNo = DB10907->text().trimmed();
         b.address = DB10908->text().trimmed();
-        b.deposit = bookings.isEmpty() ? roundMoney(deposit) : 0; // a party's deposit is on its first room
+        b.deposit = bookings.isEmpty() ? *deposit : 0; // a party's deposit is on its first room
         b.operatorCode = AppContext().OperatorCode;
         b.madeAt = platform::NowToTheSecond();
         b.note = DB10914->text();

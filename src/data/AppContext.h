@@ -16,6 +16,7 @@ struct AppContextRecord {
     QString OrgName;        // "DanWeiMingCheng": printed on titles, receipts and export file names
     QString SuperPassword;  // "SuperOperPassword"
     QString PaymentMethods; // "ShouKuanFangShi": the payment methods, "现金;银行卡;..." (see Ledger.h)
+    QString AmountLimit;    // "JinEShangXian": the largest amount of money one field takes (see Amounts.h)
 
     // Directories, each built from ProgramDir.
     QString ProgramDir; // directory of the executable, ending in "/"

@@ -40,7 +40,7 @@ QString programDirectory() {
 }
 
 struct Configuration {
-    QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir, paymentMethods;
+    QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir, paymentMethods, amountLimit;
 };
 
 Configuration readConfiguration(const QString &path) {
@@ -55,6 +55,7 @@ Configuration readConfiguration(const QString &path) {
     c.backupCopyDir = ini.ReadValue(QStringLiteral("BackupCopyDir")).trimmed();
     ini.ReadValue(QStringLiteral("DanWeiDaiMa")); // read, without effect
     c.paymentMethods = ini.ReadValue(QStringLiteral("ShouKuanFangShi"));
+    c.amountLimit = ini.ReadValue(QStringLiteral("JinEShangXian"));
     return c;
 }
 
@@ -275,6 +276,7 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.OrgName = config.orgName;
     ctx.BackupCopyDir = config.backupCopyDir;
     ctx.PaymentMethods = config.paymentMethods;
+    ctx.AmountLimit = config.amountLimit;
     if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();

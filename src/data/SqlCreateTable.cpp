@@ -396,6 +396,15 @@ bool IsLaterTable(const QString &table) {
     return LaterTables().contains(table, Qt::CaseInsensitive);
 }
 
+int DeclaredTextWidth(const QString &table, const QString &column) {
+    const TableDef *def = findDef(table);
+    if (!def) return 0;
+    for (const ColumnDef &c : def->columns)
+        if (c.kind == Kind::Text && column.compare(QString::fromUtf8(c.name), Qt::CaseInsensitive) == 0)
+            return c.width;
+    return 0;
+}
+
 bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out) {
     const TableDef *def = findDef(table);
     if (!def) return false;

@@ -8,6 +8,7 @@
 #include "foundation/XDias.h"
 #include "ledger/JBReport.h"
 #include "platform/gui/FormParts.h"
+#include "sales/EntryFields.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -88,13 +89,10 @@ void TFJbbb::BJBClick() {
         ShowInfo(QStringLiteral("请先查询本班收款!"));
         return;
     }
-    bool ok = false;
-    const double counted = parseNumber(SKJE->text(), &ok);
-    if (!ok || counted < 0) {
-        ShowInfo(QStringLiteral("实点现金不正确,请重新录入!"));
-        SKJE->setFocus();
-        return;
-    }
+    const std::optional<double> typed =
+        sales::ReadMoney(SKJE, {kCountedCashRule, false, QStringLiteral("实点现金不正确,请重新录入!")});
+    if (!typed) return;
+    const double counted = *typed;
     const double due = double(m_cash) / 100.0;
     if (!AskConfirm(QStringLiteral("应交现金%1元,实点现金%2元,确定交班吗?")
                         .arg(formatPattern(QStringLiteral("0.00"), due),

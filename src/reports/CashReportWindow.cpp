@@ -67,6 +67,7 @@ const JournalDesign &design(CashJournal journal) {
         {{{"F105_01", "退房流水号", 100, Role::Plain, nullptr},
           {"F105_02", "房间号", 100, Role::Plain, nullptr},
           {"F105_03", "房间类别", 100, Role::Count, nullptr},
+          {"F105_04", "项目名称", 100, Role::Plain, nullptr}, // "住宿费", or a charge's item
           {"F105_05", "实际单价", 100, Role::Price, nullptr},
           {"F105_06", "住宿天数", 100, Role::Plain, nullptr},
           {"F105_07", "住宿金额", 100, Role::Money, "住宿金额小计,0.00元"},

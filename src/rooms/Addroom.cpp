@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/ledger/Amounts.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -390,6 +391,11 @@ void TFaddroom::BOkClick() {
         if (!ok) throw Error(QStringLiteral("'%1' 不是有效的浮点数").arg(DB10305->text()));
         if (price == 0) {
             ShowWarning(QStringLiteral("单价不能为零!"));
+            DB10305->setFocus();
+            return;
+        }
+        if (const TypedAmount a = JudgeAmount(price, kRoomPriceRule); !a.accepted()) {
+            ShowWarning(a.refusal); // beyond the house limit: no stay could be charged for it
             DB10305->setFocus();
             return;
         }

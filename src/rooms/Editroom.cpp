@@ -1,6 +1,7 @@
 #include "rooms/Editroom.h"
 
 #include "data/DM.h"
+#include "data/ledger/Amounts.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
@@ -197,6 +198,9 @@ bool TFeditroom::DB10305Exit() {
         return refuse(DB10305, QStringLiteral("单价必须是数字!"));
     }
     if (price == 0) return refuse(DB10305, QStringLiteral("单价不能为零!"));
+    // Beyond the house limit no stay could be charged for it.
+    if (const TypedAmount a = JudgeAmount(price, kRoomPriceRule); !a.accepted())
+        return refuse(DB10305, a.refusal);
     return true;
 }
 

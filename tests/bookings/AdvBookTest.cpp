@@ -128,6 +128,8 @@ TEST_P(AdvBookTest, ARefusedEntryOrANightTakenMeanwhileWritesNothing) {
     fillGuest();
     w->DB10909->setText(QStringLiteral("-5"));
     clickExpectingInfo(w->BDJ, QStringLiteral("定金录入不正确,请重新录入!"));
+    w->DB10909->setText(QStringLiteral("110101199001011234"));
+    clickExpectingInfo(w->BDJ, QStringLiteral("定金不能超过9,999,999.99元!"));
     w->DB10909->setText(QStringLiteral("0"));
 
     // Another workstation books 0103's second night after the list was read.

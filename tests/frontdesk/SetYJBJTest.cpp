@@ -175,6 +175,8 @@ TEST_P(SetYJBJTest, RefusedAmountsAndNoWriteNothing) {
         {"abc", "补交金额\"abc\"不是有效的数字!"},
         {"100.5元", "补交金额\"100.5元\"不是有效的数字!"},
         {"-50", "补交金额不能为负数!"},
+        {"0.004", "补交金额不能少于0.01元!"},
+        {"110101199001011234", "补交金额不能超过9,999,999.99元!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.amount);

@@ -318,6 +318,60 @@ TEST_P(LedgerWindowsTest, TheShiftHandsOverItsCashAndTheNextStartsAfterIt) {
     EXPECT_EQ(w->LCash->text(), QStringLiteral("应交现金: 40.00元"));
 }
 
+// Every money field of the ledger's windows refuses an amount the house does not take, with nothing
+// written: an ID number typed into a price would otherwise turn every total into nonsense.
+TEST_P(LedgerWindowsTest, EveryMoneyFieldRefusesAnAmountBeyondTheLimit) {
+    const QString guest = stay("0301", 100, QStringLiteral("现金"));
+    const QString id = QStringLiteral("110101199001011234");
+    auto charge = [&](const QString &quantity, const QString &price) {
+        auto *w = open<ledger::TFXfrz>();
+        highlight(w->FJGrid, w->Q104, QStringLiteral("F104_01"), guest);
+        w->DB11204->setEditText(QStringLiteral("洗衣"));
+        w->DB11205->setText(quantity);
+        w->DB11206->setText(price);
+        w->BDJ->click();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> enter;
+        QString told;
+    } cases[] = {
+        {"charge price", [&] { charge(QStringLiteral("1"), id); },
+         QStringLiteral("单价不能超过9,999,999.99元!")},
+        {"charge quantity", [&] { charge(QStringLiteral("10000"), QStringLiteral("1")); },
+         QStringLiteral("数量不能超过9999!")},
+        {"charge amount", [&] { charge(QStringLiteral("9999"), QStringLiteral("1000.11")); },
+         QStringLiteral("消费金额不能超过9,999,999.99元!")},
+        {"charge below a cent", [&] { charge(QStringLiteral("1"), QStringLiteral("0.004")); },
+         QStringLiteral("单价不能少于0.01元!")},
+        {"item price",
+         [&] {
+             auto *w = open<ledger::TFXfxm>();
+             w->DB11302->setText(QStringLiteral("早餐"));
+             w->DB11303->setText(id);
+             w->BAdd->click();
+         },
+         QStringLiteral("单价不能超过9,999,999.99元!")},
+        {"cash counted",
+         [&] {
+             auto *w = open<ledger::TFJbbb>();
+             w->TeThemeButton1->click();
+             w->SKJE->setText(id);
+             w->BJB->click();
+         },
+         QStringLiteral("实点现金不能超过9,999,999.99元!")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedMessages m;
+        m.expectInfo(c.told);
+        c.enter();
+    }
+    EXPECT_TRUE(charges().isEmpty());
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from XFXMK")).toInt(), 0);
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from JBJLK")).toInt(), 0);
+}
+
 LUMVARD_ON_BOTH_ENGINES(LedgerWindowsTest);
 
 } // namespace

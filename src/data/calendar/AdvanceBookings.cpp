@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/RowWrites.h"
 #include "data/SqlCreateTable.h"
+#include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
 #include "foundation/Errors.h"
@@ -73,8 +74,7 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
     for (Booking &b : bookings) {
         const QString refusal = BookingDatesRefusal(b.arrival, b.departure, b.madeAt.date());
         if (!refusal.isEmpty()) throw Error(refusal);
-        if (b.deposit < 0) throw Error(QStringLiteral("定金不能为负数!"));
-        b.deposit = roundMoney(b.deposit);
+        b.deposit = CheckAmount(b.deposit, kAdvanceDepositRule); // 0 or more, to the cent, within the limit
         b.price = roundMoney(b.price);
         CheckWidths(dm.DBConn, kTable, rowOf(b));
     }

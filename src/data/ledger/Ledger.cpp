@@ -1,6 +1,7 @@
 #include "data/ledger/Ledger.h"
 
 #include "data/AppContext.h"
+#include "data/ledger/Amounts.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
@@ -63,6 +64,9 @@ QStringList PaymentMethods() {
 }
 
 qint64 ToCents(double amount) {
+    // Beyond kLargestSum the cents are no longer exact, and far beyond it they overflow 64 bits.
+    if (!(std::abs(amount) <= kLargestSum))
+        throw Error(QStringLiteral("金额%1超出了可计算的范围!").arg(formatGeneral(amount)));
     return std::llround(roundMoney(amount) * 100.0);
 }
 
@@ -70,9 +74,9 @@ void RecordPayment(platform::Connection &conn, Payment &p) {
     if (conn.transactionDepth() == 0) throw Error(QStringLiteral("收款只能与其业务在同一事务中记录!"));
     if (p.kind.isEmpty() || p.method.trimmed().isEmpty())
         throw Error(QStringLiteral("收款类别和方式不能为空!"));
+    p.amount = CheckAmount(p.amount, {p.kind + QStringLiteral("金额"), AmountSign::Any});
     if (!p.at.isValid()) p.at = Now();
     p.at = p.at.addMSecs(-p.at.time().msec());
-    p.amount = roundMoney(p.amount);
     p.number = nextPaymentNumber(conn);
     platform::Command::run(
         conn,

@@ -42,7 +42,8 @@ QStringList PaymentMethods();
 // A configuration value "a;b;c" as the list of methods; the defaults when it names none.
 QStringList ParsePaymentMethods(const QString &configured);
 
-// An amount in whole cents, rounded as roundMoney (foundation/TextFormats) rounds it.
+// An amount in whole cents, rounded as roundMoney (foundation/TextFormats) rounds it. An amount
+// beyond kLargestSum (data/ledger/Amounts.h) or no number raises lumvard::Error: no sum overflows.
 qint64 ToCents(double amount);
 
 struct Payment {
@@ -64,7 +65,8 @@ struct Payment {
 // Writes one ledger row inside the caller's open transaction (raises lumvard::Error outside one, so
 // a payment is never written apart from its operation). The amount is rounded to the cent; the
 // number is the next free one, taken while the ledger is locked against other writers until the
-// caller's commit. A kind, method or text wider than its column raises before anything is written.
+// caller's commit. A kind, method or text wider than its column, or an amount beyond the house limit
+// (AmountLimit), raises before anything is written.
 void RecordPayment(platform::Connection &conn, Payment &payment);
 
 // The deposit ("定金") paid with a reservation (LedgerDocument::Reservation) or an advance booking

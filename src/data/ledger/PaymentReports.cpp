@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
@@ -97,6 +98,7 @@ BoundStatement ShiftStatement(const Shift &shift) {
 
 bool HandOver(TFDM &dm, const Shift &shift, double cashDue, double counted, Handover &out) {
     platform::Connection &conn = dm.DBConn;
+    counted = CheckAmount(counted, kCountedCashRule);
     platform::Transaction t(conn);
     if (conn.engine() == platform::Engine::PostgreSQL)
         conn.run(QStringLiteral("LOCK TABLE JBJLK IN SHARE ROW EXCLUSIVE MODE"));

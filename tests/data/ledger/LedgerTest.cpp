@@ -182,7 +182,8 @@ TEST_P(LedgerTest, EveryMoneyMovementOfAGuestsRoadIsInTheLedgerOnce) {
     Settlement s = settlement(QStringLiteral("0101"), 1);
     CheckoutPayment pay;
     pay.seen = account;
-    pay.refundMethod = QStringLiteral("现金"); // the WeChat deposit is paid back in cash
+    // Everything paid in goes back in cash (the WeChat deposit too), the bill is paid by card.
+    pay.refunds = QList<MethodAmount>{{QStringLiteral("现金"), 400.50}};
     pay.collectMethod = QStringLiteral("银行卡");
     ASSERT_TRUE(SettleStay(*dm, stay.number, s, pay));
 
