@@ -188,6 +188,24 @@ TEST_P(RoomChartTest, DraggingABookingMovesAllItsNightsAfterAskingNamingOldAndNe
     EXPECT_EQ(cell("0102", 2, bookings::kHolderRole), b1); // the chart was read again
 }
 
+// What this workstation books in another window shows on the chart at once; another workstation's
+// booking waits for "刷新" (below).
+TEST_P(RoomChartTest, ABookingMadeOnThisWorkstationShowsWithoutRefresh) {
+    openWindow();
+    Booking b;
+    b.room = QStringLiteral("0302");
+    b.arrival = today().addDays(2);
+    b.departure = today().addDays(4);
+    b.guest = QStringLiteral("赵六");
+    b.madeAt = startAt;
+    QList<Booking> one{b};
+    MakeBookings(*dm, one);                              // as 客房预订 writes it
+    EXPECT_EQ(cell("0302", 2, Qt::UserRole), QString()); // once the booking's operation has finished:
+    QApplication::processEvents();
+    EXPECT_EQ(cell("0302", 2), QStringLiteral("赵六"));
+    EXPECT_EQ(cell("0302", 3, bookings::kHolderRole), one.first().number);
+}
+
 TEST_P(RoomChartTest, ABookingMovedOnAnotherWorkstationShowsMovedAfterRefresh) {
     openWindow();
     EXPECT_EQ(cell("0101", 1, bookings::kHolderRole), b1);
@@ -322,18 +340,22 @@ TEST_P(RoomChartTest, ClosedNightsBlockABookingUntilReopened) {
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("ACloseRepair")), nullptr);
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("AReopen")), nullptr);
     menu.reset(w->contextMenuFor({at("0301", 2)}));
+    QAction *reopen = menu->findChild<QAction *>(QStringLiteral("AReopen"));
+    ASSERT_NE(reopen, nullptr);
     {
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("房间0301的12-16一晚取消维修吗?"), true);
-        menu->findChild<QAction *>(QStringLiteral("AReopen"))->trigger();
+        reopen->trigger();
     }
     EXPECT_EQ(nightsOfRoom("0301"), QStringList({"12-15 维修 0301"}));
     // One night says so.
     menu.reset(w->contextMenuFor({at("0302", 5)}));
+    close = menu->findChild<QAction *>(QStringLiteral("ACloseRepair"));
+    ASSERT_NE(close, nullptr);
     {
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("房间0302关闭12-19一晚维修吗?"), true);
-        menu->findChild<QAction *>(QStringLiteral("ACloseRepair"))->trigger();
+        close->trigger();
     }
     EXPECT_EQ(nightsOfRoom("0302"), QStringList({"12-19 维修 0302"}));
 }
