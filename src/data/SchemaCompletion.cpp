@@ -4,7 +4,9 @@
 #include "data/backup/Backup.h"
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
+#include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
+#include "data/security/OperatorRights.h"
 #include "foundation/Clock.h"
 
 #include <QSqlQuery>
@@ -122,6 +124,12 @@ void CompleteDatabase(platform::Connection &conn) {
     try {
         if (conn.userTables().contains(QStringLiteral("FJRQK"), Qt::CaseInsensitive))
             addRoomRevenueColumns(conn);
+    } catch (const std::exception &) {
+    }
+    // Windows added since the rights were given go to the operators holding their menu group, once.
+    AddLoginLogDetail(conn);
+    try {
+        GrantNewRights(conn, Now());
     } catch (const std::exception &) {
     }
     CompleteSchema(conn);

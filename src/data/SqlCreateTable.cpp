@@ -209,6 +209,8 @@ const QList<TableDef> &tableDefs() {
              {"F114_03", Kind::Text, 10, true, "''"},
              {"F114_04", Kind::Text, 64, true, "''"},
              {"F114_05", Kind::Text, 8, true, "''"},
+             // What a row is about beyond its result: the right a grant gave (see OperatorRights.h).
+             {"F114_06", Kind::Text, 40, true, "''"},
          },
          {}},
         // The money ledger (see Ledger.h): every payment taken or paid back, never changed afterwards.

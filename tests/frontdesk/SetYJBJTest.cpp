@@ -6,6 +6,7 @@
 #include "support/MdiHost.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -94,6 +95,10 @@ TEST_P(SetYJBJTest, TheHighlightedCheckInIsTheOneTheDepositGoesTo) {
 TEST_P(SetYJBJTest, ListsOpenCheckInsByCategoryAndSelectsTheFirstWhenShown) {
     checkIns();
     openWindow();
+    // The list holds check-ins, and says so as "消费入帐" does for the same list.
+    const auto *box = w->findChild<QGroupBox *>(QStringLiteral("TeGroupBox1"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), QStringLiteral("入住房间清单"));
     EXPECT_EQ(w->LBCombox->itemText(0), QStringLiteral("所有入住房"));
     EXPECT_EQ(w->LBCombox->count(), 3);
     EXPECT_EQ(listed(), QStringList({QStringLiteral("00000001"), QStringLiteral("00000002")}));
