@@ -165,8 +165,8 @@ UploadOutcome ExportDueRegistrations(Connection &conn, const UploadSettings &set
                 good.clear();
             }
         }
-        if (!path.isEmpty()) markRows(conn, good, UploadEvent::Sent, {}, at, QFileInfo(path).fileName());
         try {
+            if (!path.isEmpty()) markRows(conn, good, UploadEvent::Sent, {}, at, QFileInfo(path).fileName());
             t.commit();
         } catch (...) {
             if (!path.isEmpty()) QFile::remove(path); // not marked: the rows go into a later file

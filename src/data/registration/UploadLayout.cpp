@@ -57,27 +57,27 @@ QString valueOf(const LayoutField &field, const RecordLayout &record, const Uplo
     };
     auto date = [&](const QDate &d) { return d.isValid() ? d.toString(field.format) : QString(); };
     auto time = [&](const QDateTime &t) { return t.isValid() ? t.toString(field.format) : QString(); };
-    if (src == QLatin1String("记录类型")) return record.typeCode;
-    if (src == QLatin1String("旅客编码")) return GuestCode(s);
-    if (src == QLatin1String("旅馆代码")) return s.policeCode;
-    if (src == QLatin1String("姓名")) return g.name;
-    if (src == QLatin1String("性别")) return coded(g.sex);
-    if (src == QLatin1String("民族")) return coded(g.ethnicity);
-    if (src == QLatin1String("出生日期")) return date(g.birthDate);
-    if (src == QLatin1String("证件类型")) return coded(g.documentKind);
-    if (src == QLatin1String("证件号码")) return g.documentNo;
+    if (src == QStringLiteral("记录类型")) return record.typeCode;
+    if (src == QStringLiteral("旅客编码")) return GuestCode(s);
+    if (src == QStringLiteral("旅馆代码")) return s.policeCode;
+    if (src == QStringLiteral("姓名")) return g.name;
+    if (src == QStringLiteral("性别")) return coded(g.sex);
+    if (src == QStringLiteral("民族")) return coded(g.ethnicity);
+    if (src == QStringLiteral("出生日期")) return date(g.birthDate);
+    if (src == QStringLiteral("证件类型")) return coded(g.documentKind);
+    if (src == QStringLiteral("证件号码")) return g.documentNo;
     // The division the number was issued in: the first six digits of a 居民身份证.
-    if (src == QLatin1String("行政区划"))
+    if (src == QStringLiteral("行政区划"))
         return g.documentKind == DocumentCode::IdCard ? g.documentNo.left(6) : QString();
-    if (src == QLatin1String("住址")) return g.address;
-    if (src == QLatin1String("入住时间")) return time(g.arrivedAt);
-    if (src == QLatin1String("退房时间")) return time(g.leftAt);
-    if (src == QLatin1String("房间号")) return s.room;
-    if (src == QLatin1String("外文姓名")) return g.latinName;
-    if (src == QLatin1String("国籍")) return coded(g.nationality);
-    if (src == QLatin1String("签证种类")) return g.visaKind;
-    if (src == QLatin1String("签证号码")) return g.visaNo;
-    if (src == QLatin1String("签证有效期")) return date(g.visaValidUntil);
+    if (src == QStringLiteral("住址")) return g.address;
+    if (src == QStringLiteral("入住时间")) return time(g.arrivedAt);
+    if (src == QStringLiteral("退房时间")) return time(g.leftAt);
+    if (src == QStringLiteral("房间号")) return s.room;
+    if (src == QStringLiteral("外文姓名")) return g.latinName;
+    if (src == QStringLiteral("国籍")) return coded(g.nationality);
+    if (src == QStringLiteral("签证种类")) return g.visaKind;
+    if (src == QStringLiteral("签证号码")) return g.visaNo;
+    if (src == QStringLiteral("签证有效期")) return date(g.visaValidUntil);
     return {}; // "空白"
 }
 
@@ -104,11 +104,11 @@ LayoutField parseField(const QStringList &tokens, int line) {
     }
     f.source = source;
     for (const QString &option : tokens.mid(3)) {
-        if (option == QLatin1String("右"))
+        if (option == QStringLiteral("右"))
             f.align = FieldAlign::Right;
-        else if (option == QLatin1String("零"))
+        else if (option == QStringLiteral("零"))
             f.align = FieldAlign::Zeros;
-        else if (option == QLatin1String("境外"))
+        else if (option == QStringLiteral("境外"))
             f.foreignOnly = true;
         else
             fault(line, QStringLiteral("不认识的选项\"%1\"").arg(option));
@@ -153,7 +153,7 @@ UploadLayout ParseUploadLayout(const QString &text) {
             const QStringList head = line.mid(1, line.size() - 2).split(blanks, Qt::SkipEmptyParts);
             record = nullptr;
             codes = nullptr;
-            if (head.size() == 2 && head[0] == QLatin1String("代码")) {
+            if (head.size() == 2 && head[0] == QStringLiteral("代码")) {
                 if (!kCodedSources.contains(head[1]))
                     fault(n, QStringLiteral("没有\"%1\"这一代码表").arg(head[1]));
                 codes = &layout.codes[head[1]];
@@ -190,21 +190,21 @@ UploadLayout ParseUploadLayout(const QString &text) {
         if (eq <= 0) fault(n, QStringLiteral("设置应写作\"名称 = 值\""));
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("格式名称")) {
+        if (key == QStringLiteral("格式名称")) {
             layout.name = value;
-        } else if (key == QLatin1String("编码")) {
+        } else if (key == QStringLiteral("编码")) {
             if (value != QLatin1String("GBK") && value != QLatin1String("UTF-8"))
                 fault(n, QStringLiteral("编码只能是GBK或UTF-8"));
             layout.encoding = value;
-        } else if (key == QLatin1String("换行")) {
+        } else if (key == QStringLiteral("换行")) {
             if (value == QLatin1String("CRLF"))
                 layout.lineEnd = "\r\n";
             else if (value == QLatin1String("LF"))
                 layout.lineEnd = "\n";
             else
                 fault(n, QStringLiteral("换行只能是CRLF或LF"));
-        } else if (key == QLatin1String("文件名")) {
-            if (!value.contains(QLatin1String("{时间")))
+        } else if (key == QStringLiteral("文件名")) {
+            if (!value.contains(QStringLiteral("{时间")))
                 fault(n, QStringLiteral("文件名应含有{时间:格式},以免两批同名"));
             layout.fileName = value;
         } else {
