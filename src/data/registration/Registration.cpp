@@ -324,22 +324,20 @@ int CancelStayRegistration(Connection &conn, const QString &checkInNo, const QDa
 std::optional<ReturningGuest> FindReturningGuest(Connection &conn, const QString &documentNo) {
     const QString no = documentNo.trimmed().toUpper();
     if (no.isEmpty()) return std::nullopt;
-    // Both read the index on (F117_09, F117_16): the latest row and the count of its stays.
-    QSqlQuery q = conn.run(
-        QStringLiteral("Select %1 from LKDJK Where F117_09=:no Order by F117_09 desc, F117_16 desc limit 1")
-            .arg(kColumns),
-        {{QStringLiteral("no"), no}});
+    // One statement on the index (F117_09, F117_16): the latest row of the number and its stays.
+    QSqlQuery q =
+        conn.run(QStringLiteral("Select %1, (Select count(distinct F117_02) from LKDJK Where F117_09=:no) "
+                                "from LKDJK Where F117_09=:no Order by F117_09 desc, F117_16 desc limit 1")
+                     .arg(kColumns),
+                 {{QStringLiteral("no"), no}});
     if (!q.next()) {
         q.finish();
         return std::nullopt;
     }
     ReturningGuest r;
     r.last = guestOf(q);
+    r.stays = q.value(24).toInt();
     q.finish();
-    QSqlQuery c = conn.run(QStringLiteral("Select count(distinct F117_02) from LKDJK Where F117_09=:no"),
-                           {{QStringLiteral("no"), no}});
-    r.stays = c.next() ? c.value(0).toInt() : 1;
-    c.finish();
     return r;
 }
 
