@@ -146,8 +146,10 @@ UploadLayout ParseUploadLayout(const QString &text) {
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const int n = i + 1;
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        // "#" at the start or after a blank starts a comment.
+        static const QRegularExpression comment(QStringLiteral("(^|\\s)#.*$"));
+        const QString line = QString(lines[i]).remove(comment).trimmed();
+        if (line.isEmpty()) continue;
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']'))) fault(n, QStringLiteral("节名应以\"]\"结束"));
             const QStringList head = line.mid(1, line.size() - 2).split(blanks, Qt::SkipEmptyParts);
