@@ -6,6 +6,7 @@
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
+#include "platform/Query.h"
 #include "platform/XlsWriter.h"
 
 #include <QSet>
@@ -42,7 +43,8 @@ QVariant dateTimeValue(const QDateTime &d) {
     return d.isValid() ? QVariant(d) : QVariant();
 }
 
-Guest guestOf(const QSqlQuery &q) {
+// A row of kColumns from anything that gives its cells by column: a QSqlQuery or a dataset's row.
+template <class Cells> Guest guestOf(const Cells &q) {
     Guest g;
     g.number = q.value(0).toString();
     g.checkInNo = q.value(1).toString();
@@ -324,20 +326,23 @@ int CancelStayRegistration(Connection &conn, const QString &checkInNo, const QDa
 std::optional<ReturningGuest> FindReturningGuest(Connection &conn, const QString &documentNo) {
     const QString no = documentNo.trimmed().toUpper();
     if (no.isEmpty()) return std::nullopt;
-    // One statement on the index (F117_09, F117_16): the latest row of the number and its stays.
-    QSqlQuery q =
-        conn.run(QStringLiteral("Select %1, (Select count(distinct F117_02) from LKDJK Where F117_09=:no) "
-                                "from LKDJK Where F117_09=:no Order by F117_09 desc, F117_16 desc limit 1")
-                     .arg(kColumns),
-                 {{QStringLiteral("no"), no}});
-    if (!q.next()) {
-        q.finish();
-        return std::nullopt;
-    }
+    // One statement on the index (F117_09, F117_16): the latest row of the number and its stays. Read as
+    // a dataset: the engine's own interface, one round trip to the server.
+    platform::Query q(&conn);
+    q.setSql(
+        QStringLiteral("Select %1, (Select count(distinct F117_02) from LKDJK Where F117_09=:no) from LKDJK "
+                       "Where F117_09=:no Order by F117_09 desc, F117_16 desc limit 1")
+            .arg(kColumns));
+    q.bindValue(QStringLiteral("no"), no);
+    q.open();
+    if (q.recordCount() == 0) return std::nullopt;
+    struct Row {
+        const platform::Query &q;
+        QVariant value(int column) const { return q.value(0, column); }
+    } row{q};
     ReturningGuest r;
-    r.last = guestOf(q);
-    r.stays = q.value(24).toInt();
-    q.finish();
+    r.last = guestOf(row);
+    r.stays = row.value(24).toInt();
     return r;
 }
 
