@@ -19,6 +19,9 @@ inline QString ShownDocumentNo(const QString &number, bool mayView) {
     return mayView ? number : MaskDocumentNo(number);
 }
 
+// The columns that hold a document number (RZK, KRYDK, YDDK, LKDJK): the change log keeps them masked.
+bool IsDocumentNumberColumn(const QString &column);
+
 // Whether the logged-in operator (AppContext) holds "查看证件号码", read afresh.
 bool MayViewDocumentNumbers(platform::Connection &conn);
 
