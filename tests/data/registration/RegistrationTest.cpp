@@ -249,6 +249,24 @@ TEST_P(RegistrationTest, CorrectionAndDepartureWriteNothingWhenAStatementFails) 
     EXPECT_EQ(state(), before);
 }
 
+TEST_P(RegistrationTest, AStaysPeopleAreWrittenWholeOrNotAtAll) {
+    registerStay(QStringLiteral("00000001"), {person("王五", "440304198511205615")});
+    const auto state = [this] { return table(); };
+    EXPECT_GT(faultAtEachStatement(
+                  [&] {
+                      registerStay(QStringLiteral("00000002"), {person("张三", "330106199003071236"),
+                                                                person("李四", "11010519491231002X")});
+                      return true;
+                  },
+                  state),
+              1);
+    EXPECT_EQ(rows(), 3);
+    const QString before = state();
+    dm->DBConn.failNextCommits(1);
+    EXPECT_THROW(registerStay(QStringLiteral("00000003"), {foreigner()}), platform::DbError);
+    EXPECT_EQ(state(), before);
+}
+
 TEST_P(RegistrationTest, AReturningGuestIsKnownByTheNumberWithTheLatestStayAndTheCountOfStays) {
     EXPECT_FALSE(FindReturningGuest(dm->DBConn, QStringLiteral("330106199003071236")));
     Guest first = person("张三", "330106199003071236");

@@ -228,7 +228,8 @@ TEST_P(UploadExportTest, AnotherProvincesLayoutIsAFileOfTheSameForm) {
     ASSERT_TRUE(layoutFile.open(QIODevice::WriteOnly));
     layoutFile.write(
         QStringLiteral(
-            "# 某省的格式\n格式名称 = 某省\n编码 = GBK  # 或 UTF-8\n换行 = LF\n文件名 = LY{旅馆代码}_{时间:yyyyMMddHHmm}.dat\n"
+            "# 某省的格式\n格式名称 = 某省\n编码 = GBK  # 或 UTF-8\n换行 = LF\n文件名 = "
+            "LY{旅馆代码}_{时间:yyyyMMddHHmm}.dat\n"
             "[入住 I]\n记录类型 1 记录类型\n证件号码 20 证件号码 右\n证件类型 2 证件类型\n"
             "姓名 10 姓名\n性别 1 性别\n房间号 6 房间号 零\n国籍 3 国籍\n"
             "[修改 U 同入住]\n"

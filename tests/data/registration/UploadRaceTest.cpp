@@ -1,6 +1,7 @@
 // "导出" on two workstations at once, each a process of its own on one database (both engines), into
 // one folder: round by round, one after the other in both orders and both at once, while new guests
-// keep arriving. Every registration ends up in exactly one file, and its row names that file.
+// keep arriving, some checked in at both desks at once. Every registration gets a number of its own and
+// ends up in exactly one file, and its row names that file.
 #include "data/registration/UploadExport.h"
 
 #include "foundation/TextFormats.h"
@@ -40,9 +41,29 @@ TEST(UploadRaceWorker, ExportsOnCommand) {
     settings.policeCode = kPoliceCode;
     settings.layout = ParseUploadLayout(CommonLayoutText());
     QTextStream in(stdin);
-    while (in.readLine() == QLatin1String("export")) {
-        const UploadOutcome o = ExportDueRegistrations(conn, settings, QDateTime::currentDateTime());
-        std::printf("result %d %s\n", o.sent, qPrintable(QFileInfo(o.file).fileName()));
+    for (;;) {
+        const QStringList command = in.readLine().split(QLatin1Char(' '));
+        if (command[0] == QLatin1String("export")) {
+            const UploadOutcome o = ExportDueRegistrations(conn, settings, QDateTime::currentDateTime());
+            std::printf("result %d %s\n", o.sent, qPrintable(QFileInfo(o.file).fileName()));
+        } else if (command[0] == QLatin1String("register") && command.size() == 2) {
+            // A stay of three at this workstation's desk, numbered by the other side's too.
+            QList<Guest> guests;
+            for (int i = 0; i < 3; ++i) {
+                Guest g;
+                g.name = QStringLiteral("散客%1").arg(i);
+                g.documentKind = DocumentCode::Other;
+                g.documentNo = QStringLiteral("%1-%2").arg(command[1]).arg(i);
+                guests << g;
+            }
+            platform::Transaction t(conn);
+            RegisterGuests(conn, command[1], QDateTime(QDate(2026, 3, 10), QTime(15, 0)), guests,
+                           QStringLiteral("1002"));
+            t.commit();
+            std::printf("result registered %s\n", qPrintable(guests.first().number));
+        } else {
+            break;
+        }
         std::fflush(stdout);
     }
     conn.close();
@@ -123,13 +144,20 @@ TEST_P(UploadRaceTest, EachRegistrationGoesIntoExactlyOneFile) {
                 << results[order].toStdString();
             EXPECT_EQ(results[1 - order], QStringLiteral("0"));
         } else {
+            // Both desks check guests in at once, then both export at once.
+            for (int side = 0; side < 2; ++side)
+                sides[side].send(
+                    QStringLiteral("register 9%1").arg(round * 2 + side, 7, 10, QLatin1Char('0')));
+            for (UploadDesk &side : sides)
+                EXPECT_TRUE(side.result().startsWith(QLatin1String("registered ")));
             for (UploadDesk &side : sides)
                 side.send(QStringLiteral("export"));
             for (int s = 0; s < 2; ++s)
                 results[s] = sides[s].result();
             const int sent = results[0].section(QLatin1Char(' '), 0, 0).toInt() +
                              results[1].section(QLatin1Char(' '), 0, 0).toInt();
-            EXPECT_EQ(sent, kGuestsPerRound) << results[0].toStdString() << " / " << results[1].toStdString();
+            EXPECT_EQ(sent, kGuestsPerRound + 6)
+                << results[0].toStdString() << " / " << results[1].toStdString();
             bothSent += results[0] != QLatin1String("0") && results[1] != QLatin1String("0") ? 1 : 0;
         }
         ASSERT_FALSE(results[0].isEmpty() || results[1].isEmpty()) << "a workstation did not answer";
@@ -157,7 +185,7 @@ TEST_P(UploadRaceTest, EachRegistrationGoesIntoExactlyOneFile) {
         EXPECT_EQ(filesOf.value(code), QStringList{q.value(2).toString()}) << code.toStdString();
     }
     q.finish();
-    EXPECT_EQ(rows, kRounds * kGuestsPerRound);
+    EXPECT_EQ(rows, kRounds * kGuestsPerRound + kRounds / 3 * 6); // the desks' own stays too
     EXPECT_EQ(filesOf.size(), rows);
     std::printf("at once, both workstations wrote a file %d of %d times\n", bothSent, kRounds / 3);
 }
