@@ -3,6 +3,9 @@
 // person's own records and the upgrade of a database made before the registration.
 #include "data/registration/Registration.h"
 
+#include "data/registration/CheckInGuests.h"
+#include "data/stays/FrontDesk.h"
+
 #include "data/SchemaCompletion.h"
 #include "data/registration/IdNumber.h"
 #include "foundation/Clock.h"
@@ -46,7 +49,8 @@ protected:
     void SetUp() override {
         test::DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        openWith({QStringLiteral("CZYK"), QStringLiteral("RZK"), QStringLiteral("LKDJK")});
+        openWith(
+            {QStringLiteral("CZYK"), QStringLiteral("FJK"), QStringLiteral("RZK"), QStringLiteral("LKDJK")});
     }
 
     // A check-in row as the check-in writes it (the other workstation's connection).
@@ -113,6 +117,47 @@ TEST_P(RegistrationTest, AStaysPeopleAreWrittenInTheCheckInsTransactionWithWhatT
     const QList<Guest> next =
         registerStay(QStringLiteral("00000008"), {person("王五", "440304198511205615")});
     EXPECT_EQ(next[0].number, QStringLiteral("00000004"));
+}
+
+TEST_P(RegistrationTest, ACheckInRowAndItsPeopleAreWrittenTogetherAndAgree) {
+    run(QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) values "
+                       "('0301', '标准间', '三楼', '空房间', 180)"));
+    QList<Guest> guests{person("张三", "330106199003071236"), person("李四", "11010519491231002X"),
+                        foreigner()};
+    CheckIn c;
+    c.number = NextCheckInNumber(*dm);
+    c.room = QStringLiteral("0301");
+    c.standardPrice = c.actualPrice = 180;
+    c.operatorCode = QStringLiteral("1001");
+    c.checkedInAt = kArrival;
+    ApplyMainGuest(c, guests);
+    ASSERT_TRUE(RegisterCheckIn(*dm, c, QStringLiteral("空房间"), [&] {
+        RegisterGuests(dm->DBConn, c.number, c.checkedInAt, guests, c.operatorCode);
+        return true;
+    }));
+    EXPECT_EQ(rowsOf({"select F104_09, F104_10, F104_11, F104_13 from RZK"}),
+              QStringLiteral("张三|身份证|330106199003071236|2|\n"));
+    EXPECT_EQ(StayGuests(db, c.number).size(), 3);
+    // A person refused: neither the check-in nor anybody is written, and the room stays free.
+    run(QStringLiteral("update FJK set F103_04='空房间'"));
+    run(QStringLiteral("delete from RZK"));
+    run(QStringLiteral("delete from FJRQK"));
+    run(QStringLiteral("delete from SKLSK"));
+    run(QStringLiteral("delete from LKDJK"));
+    QList<Guest> wrong{person("张三", "330106199003071236"), person("李四", "11010519491231003X")};
+    CheckIn d = c;
+    d.number = NextCheckInNumber(*dm);
+    ApplyMainGuest(d, wrong);
+    EXPECT_THROW(RegisterCheckIn(*dm, d, QStringLiteral("空房间"),
+                                 [&] {
+                                     RegisterGuests(dm->DBConn, d.number, d.checkedInAt, wrong,
+                                                    d.operatorCode);
+                                     return true;
+                                 }),
+                 Error);
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from RZK")).toInt(), 0);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(scalarOf(QStringLiteral("select F103_04 from FJK")).toString(), QStringLiteral("空房间"));
 }
 
 TEST_P(RegistrationTest, ARefusedPersonLeavesTheWholeStayUnwritten) {
