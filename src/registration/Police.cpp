@@ -72,8 +72,9 @@ const lists::QueryWindowDef &PoliceDef() {
              {}},
         };
         const auto col = [](const char *field, const char *title, int width) {
-            return lists::ListColumnDef{QString::fromLatin1(field), QString::fromUtf8(title), width,
-                                        QStringLiteral("DBG") + QString::fromLatin1(field)};
+            const QString f = QString::fromLatin1(field);
+            return lists::ListColumnDef{f,     QString::fromUtf8(title), width, QStringLiteral("DBG") + f,
+                                        false, IsDocumentNumberColumn(f)};
         };
         s.columns = {
             col("F117_01", "登记号", 70),    col("F117_02", "入住流水号", 80),
@@ -104,8 +105,7 @@ const lists::QueryWindowDef &PoliceDef() {
 
 TFPolice::TFPolice(QWidget *parent)
     : QueryWindow(PoliceDef(), parent) {
-    // Codes show by their names; document numbers as the operator may see them, in the grid, its
-    // print and its spreadsheet alike.
+    // Codes show by their names, in the grid, its print and its spreadsheet alike.
     QList<platform::GridColumn> columns = DBG->columns();
     for (platform::GridColumn &c : columns) {
         if (c.field == QLatin1String("F117_05"))
@@ -119,8 +119,6 @@ TFPolice::TFPolice(QWidget *parent)
                 const DocumentKind *k = FindDocumentKind(t);
                 return k ? k->name : t;
             };
-        else if (c.field == QLatin1String("F117_09"))
-            c.display = [this](const QVariant &, const QString &t) { return ShownDocumentNo(t, m_mayView); };
     }
     DBG->setColumns(columns);
     platform::OnFirstShow(this, [this] { showDue(); });
@@ -128,15 +126,10 @@ TFPolice::TFPolice(QWidget *parent)
 
 void TFPolice::showDue() {
     TFDM &dm = FDM();
-    m_mayView = MayViewDocumentNumbers(dm.DBConn);
+    readViewingRight();
     if (!dm.OpenSql(query(), PoliceDef().designSql,
                     QVariantMap{{QStringLiteral("sent"), UploadStatus::Sent}}))
         ShowErrorBox(dm.lastError());
-}
-
-void TFPolice::queried() {
-    m_mayView = MayViewDocumentNumbers(FDM().DBConn);
-    DBG->viewport()->update();
 }
 
 void TFPolice::runOwn(const QString &name) {

@@ -23,10 +23,6 @@ public:
 
 protected:
     void runOwn(const QString &name) override;
-    void queried() override;
-
-private:
-    bool m_mayView = false;
 };
 
 // The description of the window.
