@@ -41,6 +41,7 @@ QString programDirectory() {
 
 struct Configuration {
     QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir, paymentMethods, amountLimit;
+    QString uploadFolder, policeCode, uploadLayout, keptYears;
 };
 
 Configuration readConfiguration(const QString &path) {
@@ -56,6 +57,10 @@ Configuration readConfiguration(const QString &path) {
     ini.ReadValue(QStringLiteral("DanWeiDaiMa")); // read, without effect
     c.paymentMethods = ini.ReadValue(QStringLiteral("ShouKuanFangShi"));
     c.amountLimit = ini.ReadValue(QStringLiteral("JinEShangXian"));
+    c.uploadFolder = ini.ReadValue(QStringLiteral("LvYeShangChuanMuLu")).trimmed();
+    c.policeCode = ini.ReadValue(QStringLiteral("LvGuanDaiMa")).trimmed();
+    c.uploadLayout = ini.ReadValue(QStringLiteral("LvYeShangChuanGeShi")).trimmed();
+    c.keptYears = ini.ReadValue(QStringLiteral("LvKeZiLiaoBaoLiuNian")).trimmed();
     return c;
 }
 
@@ -277,6 +282,10 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.BackupCopyDir = config.backupCopyDir;
     ctx.PaymentMethods = config.paymentMethods;
     ctx.AmountLimit = config.amountLimit;
+    ctx.UploadFolder = config.uploadFolder;
+    ctx.PoliceCode = config.policeCode;
+    ctx.UploadLayout = config.uploadLayout;
+    ctx.KeptYears = config.keptYears.toInt();
     if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();

@@ -4,6 +4,7 @@
 #include "data/backup/Backup.h"
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
+#include "data/registration/Registration.h"
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/OperatorRights.h"
@@ -105,6 +106,10 @@ void CompleteDatabase(platform::Connection &conn) {
                 for (const QString &sql : statements)
                     conn.run(sql);
                 if (later == QLatin1String("FJRQK")) SeedRoomNights(conn, Today());
+                // Each check-in made before the registration gets its main guest's row.
+                if (later == registration::kRegistrationTable &&
+                    tables.contains(QStringLiteral("RZK"), Qt::CaseInsensitive))
+                    registration::SeedRegistrationsFromCheckIns(conn);
                 tx.commit();
             } catch (const std::exception &) {
             }

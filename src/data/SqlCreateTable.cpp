@@ -276,6 +276,32 @@ const QList<TableDef> &tableDefs() {
              {"F115_07", Kind::Float, 0, true, "0"},
          },
          {}},
+        // The guest registration: one row per person per stay (see data/registration/Registration.h).
+        // Texts are GBK widths; sex, ethnicity, document kind and nationality are codes
+        // (data/registration/CodeTables.h).
+        {"LKDJK",
+         "旅客登记表",
+         "F117_01",
+         {
+             {"F117_01", Kind::Text, 8, true, "'00000000'"}, {"F117_02", Kind::Text, 8, true, "''"},
+             {"F117_03", Kind::Text, 2, true, "'否'"},       {"F117_04", Kind::Text, 30, true, "''"},
+             {"F117_05", Kind::Text, 1, true, "''"},         {"F117_06", Kind::Text, 2, true, "''"},
+             {"F117_07", Kind::Date, 0, false, nullptr},     {"F117_08", Kind::Text, 3, true, "''"},
+             {"F117_09", Kind::Text, 20, true, "''"},        {"F117_10", Kind::Text, 50, true, "''"},
+             {"F117_11", Kind::Text, 3, true, "'CHN'"},      {"F117_12", Kind::Text, 40, true, "''"},
+             {"F117_13", Kind::Text, 10, true, "''"},        {"F117_14", Kind::Text, 20, true, "''"},
+             {"F117_15", Kind::Date, 0, false, nullptr},     {"F117_16", Kind::DateTime, 0, true, nullptr},
+             {"F117_17", Kind::DateTime, 0, false, nullptr}, {"F117_18", Kind::Text, 12, true, "'入住'"},
+             {"F117_19", Kind::Text, 6, true, "'待上传'"},   {"F117_20", Kind::Int, 0, true, "0"},
+             {"F117_21", Kind::Text, 60, true, "''"},        {"F117_22", Kind::DateTime, 0, false, nullptr},
+             {"F117_23", Kind::Text, 60, true, "''"},        {"F117_24", Kind::Text, 8, true, "''"},
+         },
+         // One main guest per stay, and a document registered once per stay.
+         {{"UX_LKDJK_Main", "F117_02", "F117_03='是'"},
+          {"UX_LKDJK_Person", "F117_02, F117_08, F117_09", "F117_09<>''"}},
+         {{"CK_LKDJK_Main", "F117_03 in ('是','否')"},
+          {"CK_LKDJK_Status", "F117_19 in ('待上传','已上传','失败')"},
+          {"CK_LKDJK_Left", "F117_17 is null or F117_17>=F117_16"}}},
     };
     return defs;
 }
@@ -331,6 +357,13 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"SKLSK", "IX_SKLSK_F111_09", "F111_09, F111_10"},
         {"SKLSK", "IX_SKLSK_F111_03", "F111_03, F111_01"},
         {"XFRZK", "IX_XFRZK_F112_02", "F112_02"},
+        // A returning guest is found by the document number, the latest stay first; a stay's people by
+        // its check-in; the upload's list by its state; the kept period by the time of the stay.
+        {"LKDJK", "IX_LKDJK_F117_09", "F117_09, F117_16"},
+        {"LKDJK", "IX_LKDJK_F117_02", "F117_02"},
+        {"LKDJK", "IX_LKDJK_F117_19", "F117_19"},
+        {"LKDJK", "IX_LKDJK_F117_16", "F117_16"},
+        {"LKDJK", "IX_LKDJK_F117_17", "F117_17"},
     };
     return indexes;
 }

@@ -122,9 +122,10 @@ protected:
 
 TEST_F(MenuRightsOnMainMenu, CheckoutQueryRightAlsoEnablesCheckout) {
     ASSERT_TRUE(ApplyRights(dm, 1001, form->MM));
-    // N5 follows 补交押金 and stays disabled; N3 follows 退房登记.
-    EXPECT_EQ(enabledGoverned(), QStringList({QStringLiteral("MenuItem16"), QStringLiteral("N2"),
-                                              QStringLiteral("N3"), QStringLiteral("N45")}));
+    // N5 follows 补交押金 and stays disabled; N3 follows 退房登记, NPoliceSep 退房登记查询.
+    EXPECT_EQ(enabledGoverned(),
+              QStringList({QStringLiteral("MenuItem16"), QStringLiteral("N2"), QStringLiteral("N3"),
+                           QStringLiteral("N45"), QStringLiteral("NPoliceSep")}));
     for (const char *always :
          {"N1", "N49", "MenuItem30", "MenuItem31", "N38", "N39", "MenuItem32", "MenuItem33", "MenuItem34"})
         EXPECT_TRUE(enabled(always)) << always;
@@ -145,7 +146,7 @@ TEST_F(MenuRightsOnMainMenu, AnOperatorWhoseRowIsGoneGetsNothing) {
 
 TEST_F(MenuRightsOnMainMenu, AnErrorLeavesTheMenuAsItWas) {
     const QStringList before = enabledGoverned();
-    ASSERT_EQ(before.size(), 52) << "seven governed groups with 45 items, all enabled as designed";
+    ASSERT_EQ(before.size(), 54) << "seven governed groups with 47 items, all enabled as designed";
     ASSERT_TRUE(dm.ExecCommand(QStringLiteral("drop table CZYK")));
     EXPECT_FALSE(ApplyRights(dm, 1001, form->MM));
     EXPECT_EQ(enabledGoverned(), before);

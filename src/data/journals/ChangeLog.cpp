@@ -1,5 +1,7 @@
 #include "data/journals/ChangeLog.h"
 
+#include "data/registration/DocumentMask.h"
+
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
 #include "platform/Command.h"
@@ -55,6 +57,17 @@ void JournalBaseline::removeRow(int row) {
     m_rows.erase(m_rows.begin() + row);
 }
 
+namespace {
+
+// A cell as the record keeps it: a document number never in full (it is sensitive personal data).
+QString logged(const Query &query, int column, const QVariant &value) {
+    const QString text = textOf(value);
+    return registration::IsDocumentNumberColumn(query.fieldName(column)) ? registration::MaskDocumentNo(text)
+                                                                         : text;
+}
+
+} // namespace
+
 QList<JournalChange> JournalBaseline::changes(const Query &query, const QString &keyField) const {
     QList<JournalChange> out;
     const int key = query.fieldIndex(keyField);
@@ -62,7 +75,7 @@ QList<JournalChange> JournalBaseline::changes(const Query &query, const QString 
     for (const QVariantList &row : m_deleted) {
         QStringList parts;
         for (int c = 0; c < row.size(); ++c)
-            if (query.isUpdatable(c)) parts << query.fieldName(c) + u'=' + textOf(row[c]);
+            if (query.isUpdatable(c)) parts << query.fieldName(c) + u'=' + logged(query, c, row[c]);
         out.append({QStringLiteral("删除"), keyOf(row), {}, parts.join(QStringLiteral("; ")), {}});
     }
     const int rows = std::min(query.recordCount(), int(m_rows.size()));
@@ -71,8 +84,8 @@ QList<JournalChange> JournalBaseline::changes(const Query &query, const QString 
         for (int c = 0; c < query.fieldCount() && c < before.size(); ++c) {
             const QVariant now = query.value(r, c);
             if (query.isUpdatable(c) && !same(before[c], now))
-                out.append({QStringLiteral("修改"), keyOf(before), query.fieldName(c), textOf(before[c]),
-                            textOf(now)});
+                out.append({QStringLiteral("修改"), keyOf(before), query.fieldName(c),
+                            logged(query, c, before[c]), logged(query, c, now)});
         }
     }
     return out;

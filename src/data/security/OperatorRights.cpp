@@ -1,5 +1,7 @@
 #include "data/security/OperatorRights.h"
 
+#include "data/AppContext.h"
+#include "data/registration/DocumentMask.h"
 #include "data/security/LoginLog.h"
 
 #include <QMap>
@@ -25,6 +27,10 @@ const QList<NewRight> &NewRights() {
         // Who logged in, failed and when: for whoever keeps the operators, not every holder of 系统维护
         // (a clerk may hold it for 口令设置 alone).
         {QStringLiteral("登录日志"), QStringLiteral("操作员设置")},
+        // The police upload is front-desk work; whoever registered guests saw their numbers whole
+        // before numbers were masked, and keeps seeing them.
+        {QStringLiteral("旅客信息上传"), QStringLiteral("前台收银")},
+        {QStringLiteral("查看证件号码"), QStringLiteral("入住登记")},
     };
     return rights;
 }
@@ -88,6 +94,27 @@ QList<RightGrant> GrantNewRights(platform::Connection &conn, const QDateTime &no
     }
     tx.commit();
     return grants;
+}
+
+bool OperatorHasRight(platform::Connection &conn, const AppContextRecord &ctx, const QString &caption) {
+    if (ctx.OperatorName == QLatin1String("SuperOper")) return true;
+    if (caption.isEmpty()) return false;
+    try {
+        QSqlQuery q = conn.run(QStringLiteral("Select F107_04 from CZYK Where F107_01=:id"),
+                               {{QStringLiteral("id"), ctx.OperatorId}});
+        const QString rights = q.next() ? q.value(0).toString() : QString();
+        q.finish();
+        return RightAllowed(caption, rights);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+const QList<ActionRight> &ActionRights() {
+    static const QList<ActionRight> rights = {
+        {QStringLiteral("前台收银"), registration::kViewDocumentNumbersRight},
+    };
+    return rights;
 }
 
 } // namespace lumvard

@@ -44,4 +44,19 @@ struct RightGrant {
 QList<RightGrant> GrantNewRights(platform::Connection &conn, const QDateTime &now,
                                  const QList<NewRight> &rights = NewRights());
 
+// A right checked where an action runs, not only at the menu: the operator's rights string is read
+// afresh, so a right taken away meanwhile is gone at once. The super operator has every right.
+struct AppContextRecord;
+
+// Whether the logged-in operator of `ctx` holds `caption`. False when their row cannot be read.
+bool OperatorHasRight(platform::Connection &conn, const AppContextRecord &ctx, const QString &caption);
+
+// Rights that are no menu item stand in the rights tree under the menu group given here.
+struct ActionRight {
+    QString group;   // the menu group the right shows under in "操作员设置" ("前台收银")
+    QString caption; // "查看证件号码"
+};
+// The rights of their own, in the order the rights tree lists them.
+const QList<ActionRight> &ActionRights();
+
 } // namespace lumvard

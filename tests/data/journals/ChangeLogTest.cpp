@@ -97,6 +97,22 @@ TEST_P(ChangeLogTest, EditsAndDeletionsAreRecordedWithTheChange) {
     EXPECT_EQ(records().last(), QStringLiteral("5|1001|RZK|00000001|修改|F104_13|0|2"));
 }
 
+TEST_P(ChangeLogTest, DocumentNumbersAreRecordedMasked) {
+    run(QStringLiteral(
+        "update RZK set F104_11='330106199003071236' where F104_01 in ('00000001', '00000002')"));
+    q.close();
+    q.open();
+    baseline.take(q);
+    editCell("00000001", "F104_11", QStringLiteral("330106199003071244"));
+    remove("00000002");
+    EXPECT_EQ(send(), 2);
+    const QString log = records().join(u'\n');
+    EXPECT_FALSE(log.contains(QStringLiteral("1990030712"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("F104_11=330106********1236"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("|修改|F104_11|330106********1236|330106********1244")))
+        << log.toStdString();
+}
+
 TEST_P(ChangeLogTest, ARefusedChangeWritesNeitherTheChangeNorItsRecord) {
     editCell("00000001", "F104_09", QStringLiteral("新名"));
     editCell("00000002", "F104_01", QStringLiteral("00000004")); // a key taken by another row
