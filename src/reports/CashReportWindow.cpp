@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/journals/OperatorColumn.h"
+#include "data/ledger/Ledger.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
@@ -26,8 +27,9 @@ using platform::SummaryKind;
 
 namespace {
 
-// Money is summed in the footer, a price is not; both show to the cent.
-enum class Role { Plain, Count, Money, Price, Operator };
+// Money is summed in the footer, a price is not; both show to the cent. A ledger text shows the
+// booking's old word as the new one.
+enum class Role { Plain, Count, Money, Price, Operator, LedgerText };
 
 struct ColumnDesign {
     const char *field;
@@ -80,10 +82,10 @@ const JournalDesign &design(CashJournal journal) {
           {"F111_06", "金额", 110, Role::Money, "金额小计,0.00元"},
           {"F111_07", "房间号", 60, Role::Plain, nullptr},
           {"F111_08", "客人姓名", 80, Role::Plain, nullptr},
-          {"F111_09", "单据", 50, Role::Plain, nullptr},
+          {"F111_09", "单据", 50, Role::LedgerText, nullptr},
           {"F111_10", "单据号", 80, Role::Plain, nullptr},
           {"F111_03", "操作员", 80, Role::Operator, nullptr},
-          {"F111_13", "备注", 150, Role::Plain, nullptr}},
+          {"F111_13", "备注", 150, Role::LedgerText, nullptr}},
          "F111_01"},
     };
     return designs[int(journal)];
@@ -170,6 +172,8 @@ CashReportWindow::CashReportWindow(const CashReportKind &kind, QWidget *parent)
             column.display = [](const QVariant &, const QString &text) {
                 return OperatorDisplayText(FDM().F107, text);
             };
+        if (c.role == Role::LedgerText)
+            column.display = [](const QVariant &, const QString &text) { return LedgerShownText(text); };
         if (c.role == Role::Money || c.role == Role::Price) column.decimals = 2;
         columns << column;
         if (c.role == Role::Count) footer << GridSummary{u(c.field), SummaryKind::Count, u(kCount)};

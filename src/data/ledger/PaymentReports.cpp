@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/ledger/AdvanceDeposits.h"
 #include "data/ledger/Ledger.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
@@ -33,8 +34,13 @@ PaymentSums SumPayments(const platform::Query &payments) {
     if (kind < 0 || method < 0 || amount < 0) return s;
     for (int r = 0; r < payments.recordCount(); ++r) {
         const qint64 cents = ToCents(payments.value(r, amount).toDouble());
+        const QString k = payments.value(r, kind).toString().trimmed();
         s.byMethod[payments.value(r, method).toString().trimmed()] += cents;
-        s.byKind[payments.value(r, kind).toString().trimmed()] += cents;
+        if (k == PaymentKind::Forfeit) {
+            if (cents > 0) s.forfeited += cents;
+        } else {
+            s.byKind[k] += cents;
+        }
         s.total += cents;
         if (cents < 0) s.refunds += cents;
         ++s.count;
@@ -50,6 +56,7 @@ QString PaymentSumsText(const PaymentSums &s) {
         methods << QStringLiteral("%1: %2").arg(it.key(), money(it.value()));
     for (auto it = s.byKind.cbegin(); it != s.byKind.cend(); ++it)
         kinds << QStringLiteral("%1: %2").arg(it.key(), money(it.value()));
+    if (s.forfeited != 0) kinds << QStringLiteral("%1: %2(不动现金)").arg(kForfeitItem, money(s.forfeited));
     if (!methods.isEmpty()) parts << QStringLiteral("按方式 ") + methods.join(QStringLiteral("  "));
     if (!kinds.isEmpty()) parts << QStringLiteral("按类别 ") + kinds.join(QStringLiteral("  "));
     return parts.join(QLatin1Char('\n'));

@@ -24,16 +24,18 @@ struct PaymentSums {
     QMap<QString, qint64> byMethod;
     QMap<QString, qint64> byKind;
     qint64 total = 0;
-    qint64 refunds = 0; // the negative rows (paid back)
+    qint64 refunds = 0;   // the negative rows (paid back)
+    qint64 forfeited = 0; // deposits kept as income ("定金没收"): no money moved, so in no other sum
     int count = 0;
     qint64 cash() const { return byMethod.value(QStringLiteral("现金")); }
 };
 
-// The sums of the rows an open query holds (columns F111_04, F111_05, F111_06).
+// The sums of the rows an open query holds (columns F111_04, F111_05, F111_06). A forfeit's pair
+// nets to nothing by method and in all; its income side is counted apart, not as a kind.
 PaymentSums SumPayments(const platform::Query &payments);
 
-// The sums as the reports show them under the list: the total, then by method, then by kind, each
-// amount to the cent ("合计: 1,234.50元  现金: 1,000.00元  ...").
+// The sums as the reports show them under the list: the total, then by method, then by kind with the
+// deposits kept, each amount to the cent ("合计: 1,234.50元  现金: 1,000.00元  ...").
 QString PaymentSumsText(const PaymentSums &sums);
 // From when the ledger counts: "收款流水自2026-03-10 09:00:00起记录", or that it holds nothing yet.
 QString LedgerStartText(const QDateTime &start);
