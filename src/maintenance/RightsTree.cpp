@@ -1,5 +1,6 @@
 #include "maintenance/RightsTree.h"
 
+#include "data/security/OperatorRights.h"
 #include "shell/MenuRights.h"
 
 #include <QHeaderView>
@@ -62,6 +63,11 @@ void RightsTree::buildFrom(const QMenuBar *menu) {
             root->setCheckState(0, Qt::Unchecked);
             root->setData(0, ShownStateRole, int(Qt::Unchecked));
             addItems(top.items, root);
+            // The rights of their own (no menu item) under the group they belong to.
+            std::vector<shell::RightsItem> own;
+            for (const ActionRight &right : ActionRights())
+                if (right.group == top.caption) own.push_back({right.caption, 0, true, {}});
+            addItems(own, root);
         }
     }
     expandAll();

@@ -99,9 +99,17 @@ QString u(const char *text) {
 
 const CashReportKind &ReportKind(CashJournal journal, ReportFilter filter) {
     if (journal == CashJournal::Payments || filter == ReportFilter::Shift) {
+        // The day's payments list any day or period: the period bar, set to today.
         static const CashReportKind payments[] = {
-            {CashJournal::Payments, ReportFilter::Today, u("TFSkrbb"), u("收款日报表"), {900, 520}, {}, {}},
-            {CashJournal::Payments, ReportFilter::Shift, u("TFJbbb"), u("交班报表"), {900, 560}, {}, {}},
+            {CashJournal::Payments,
+             ReportFilter::Period,
+             u("TFSkrbb"),
+             u("收款日报表"),
+             {900, 560},
+             u("收款流水号:"),
+             {},
+             true},
+            {CashJournal::Payments, ReportFilter::Shift, u("TFJbbb"), u("交班报表"), {900, 640}, {}, {}},
         };
         return payments[filter == ReportFilter::Shift ? 1 : 0];
     }
@@ -253,8 +261,9 @@ void CashReportWindow::FirstShow() {
     if (!DTP1) return;
     // The first day of this month to today, once: dates the operator set survive minimise and restore.
     const QDate today = Today();
-    DTP1->setDate(QDate(today.year(), today.month(), 1));
+    DTP1->setDate(m_kind.todayFirst ? today : QDate(today.year(), today.month(), 1));
     DTP2->setDate(today);
+    if (m_kind.todayFirst) SJCheck->setChecked(true);
 }
 
 void CashReportWindow::LHCheckClick() {

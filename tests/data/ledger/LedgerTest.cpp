@@ -123,9 +123,12 @@ TEST_P(LedgerTest, EveryMoneyMovementOfAGuestsRoadIsInTheLedgerOnce) {
     EXPECT_EQ(sums.total, 30000 + 5025 - 40050 + 18034);
     EXPECT_EQ(sums.refunds, -40050 - 10050); // the carried deposit leaves the reservation too
 
-    // The cashier's shift holds both days (no handover yet); its cash is the drawer's.
+    // The cashier's first shift holds today's payments (the history before is no shift's); its cash is
+    // the drawer's.
     const Shift shift = OpenShift(db, QStringLiteral("1001"));
     EXPECT_TRUE(shift.afterPayment.isEmpty());
+    EXPECT_TRUE(shift.first);
+    EXPECT_EQ(shift.since, QDateTime(today, QTime(0, 0)));
     platform::Query q(&db);
     const BoundStatement st = ShiftStatement(shift);
     q.setSql(st.sql);
@@ -133,15 +136,68 @@ TEST_P(LedgerTest, EveryMoneyMovementOfAGuestsRoadIsInTheLedgerOnce) {
         q.bindValue(it.key(), it.value());
     q.open();
     const PaymentSums shiftSums = SumPayments(q);
-    EXPECT_EQ(shiftSums.cash(), 20000 + 30000 - 40050);
+    EXPECT_EQ(shiftSums.cash(), 30000 - 40050);
     Handover h;
-    ASSERT_TRUE(HandOver(*dm, shift, shiftSums.cash() / 100.0, 99.0, h));
-    EXPECT_DOUBLE_EQ(h.difference, 99.0 - 99.50);
+    ASSERT_TRUE(HandOver(*dm, shift, shiftSums.cash() / 100.0, 0.0, h));
+    EXPECT_DOUBLE_EQ(h.difference, 100.50);
     // The next shift starts after it, empty.
     const Shift next = OpenShift(db, QStringLiteral("1001"));
     EXPECT_EQ(next.afterPayment, shift.lastPayment);
     EXPECT_TRUE(next.lastPayment.isEmpty());
     EXPECT_FALSE(HandOver(*dm, shift, 0, 0, h)) << "the same shift is handed over once";
+}
+
+TEST_P(LedgerTest, AShiftStartsAtTheLastHandoverOrTheStartOfTheDayAndNeverTakesTheHistoryBack) {
+    ScopedClock clock(QDateTime(QDate(2026, 3, 9), QTime(18, 0)));
+    CheckIn before = checkIn(QStringLiteral("0101"), 500, QStringLiteral("现金"));
+    ASSERT_TRUE(RegisterCheckIn(*dm, before)); // yesterday's, never handed over
+    clock.set(QDateTime(QDate(2026, 3, 10), QTime(8, 0)));
+    auto cash = [&](const Shift &shift) {
+        platform::Query q(&db);
+        const BoundStatement st = ShiftStatement(shift);
+        q.setSql(st.sql);
+        for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
+            q.bindValue(it.key(), it.value());
+        q.open();
+        return std::make_pair(q.recordCount(), SumPayments(q).cash());
+    };
+    // A first shift without a payment of today: empty, and so is the one after its handover.
+    Shift first = OpenShift(db, QStringLiteral("1001"));
+    EXPECT_EQ(ShiftStartText(first), QStringLiteral("本班自2026-03-10 00:00:00起(首班)"));
+    EXPECT_EQ(cash(first), std::make_pair(0, qint64(0)));
+    Handover h;
+    ASSERT_TRUE(HandOver(*dm, first, 0, 0, h));
+    EXPECT_EQ(h.since, first.since);
+    clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    Shift second = OpenShift(db, QStringLiteral("1001"));
+    EXPECT_FALSE(second.first);
+    EXPECT_EQ(second.since, QDateTime(QDate(2026, 3, 10), QTime(8, 0)));
+    EXPECT_EQ(ShiftStartText(second), QStringLiteral("本班自上次交班2026-03-10 08:00:00起"));
+    EXPECT_EQ(cash(second), std::make_pair(0, qint64(0)));
+    // A payment of today belongs to it; another cashier's does not.
+    CheckIn now = checkIn(QStringLiteral("0102"), 120, QStringLiteral("现金"));
+    ASSERT_TRUE(RegisterCheckIn(*dm, now));
+    CheckIn other = checkIn(QStringLiteral("0103"), 70, QStringLiteral("现金"));
+    other.operatorCode = QStringLiteral("1002");
+    ASSERT_TRUE(RegisterCheckIn(*dm, other));
+    second = OpenShift(db, QStringLiteral("1001"));
+    EXPECT_EQ(cash(second), std::make_pair(1, qint64(12000)));
+    // The other cashier's first shift is today's.
+    EXPECT_EQ(cash(OpenShift(db, QStringLiteral("1002"))), std::make_pair(1, qint64(7000)));
+    // Past handovers are listed, the latest first, with the one before each.
+    ASSERT_TRUE(HandOver(*dm, second, 120, 119.5, h));
+    platform::Query list(&db);
+    const BoundStatement st = HandoverListStatement(QStringLiteral("1001"));
+    list.setSql(st.sql);
+    for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
+        list.bindValue(it.key(), it.value());
+    list.open();
+    ASSERT_EQ(list.recordCount(), 2);
+    EXPECT_DOUBLE_EQ(list.fieldByName(QStringLiteral("F115_07")).asFloat(), -0.5);
+    EXPECT_EQ(platform::Connection::dateTimeFromStorage(list.fieldByName(QStringLiteral("F115_03P")).value()),
+              QDateTime(QDate(2026, 3, 10), QTime(8, 0)));
+    list.next();
+    EXPECT_TRUE(list.fieldByName(QStringLiteral("F115_03P")).isNull());
 }
 
 TEST_P(LedgerTest, AStayWhosePaymentsChangedAfterTheRoomWasChosenIsNotSettled) {
@@ -214,6 +270,19 @@ TEST_P(LedgerTest, ABookingsDepositIsRecordedAndCarriedIntoItsStay) {
     EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Booking, QStringLiteral("00000002")), 0);
     EXPECT_EQ(stayCents(stay.number), 8000);
     EXPECT_EQ(day(QDate(2026, 3, 10)).total, 8000) << "paid once; the carried pair nets to nothing";
+
+    // A booking's deposit an older workstation wrote under the old word is the booking's all the same,
+    // and is shown under the new one.
+    run(QStringLiteral(
+        "insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
+        "F111_08, F111_09, F111_10) values ('00000090', '2026-03-10 09:30:00', '1001', '定金', "
+        "'微信', 66, '0103', '赵六', '预约', '00000001')"));
+    EXPECT_DOUBLE_EQ(BookingCarry(db, QStringLiteral("00000001")), 66);
+    EXPECT_EQ(DocumentBalanceByMethod(db, LedgerDocument::Booking, QStringLiteral("00000001")),
+              (QList<std::pair<QString, qint64>>{{QStringLiteral("微信"), 6600}}));
+    EXPECT_EQ(LedgerShownText(QStringLiteral("预约")), QStringLiteral("预订"));
+    EXPECT_EQ(LedgerShownText(QStringLiteral("来自预约00000001")), QStringLiteral("来自预订00000001"));
+    EXPECT_EQ(LedgerDocument::Booking, QStringLiteral("预订"));
 }
 
 TEST_P(LedgerTest, AReversalNamesItsReasonAndHappensOnce) {
