@@ -40,7 +40,7 @@ void writeIncomeRow(platform::Connection &conn, const QString &number, const QSt
         {QStringLiteral("F105_03"), kForfeitItem},
         {QStringLiteral("F105_04"), kForfeitItem},
         {QStringLiteral("F105_05"), amount},
-        {QStringLiteral("F105_06"), 0},
+        {QStringLiteral("F105_06"), 1}, // one of it, at its price: amount = price × quantity, as a charge's
         {QStringLiteral("F105_07"), amount},
         {QStringLiteral("F105_08"), operatorCode},
         {QStringLiteral("F105_09"), now.addMSecs(-now.time().msec())},
