@@ -220,6 +220,25 @@ TEST_P(LedgerWindowsTest, TheDaysReportListsEveryPaymentOnceWithItsSums) {
     EXPECT_TRUE(sums.contains(QStringLiteral("微信: 200.25元"))) << sums.toStdString();
     EXPECT_TRUE(sums.contains(QStringLiteral("补交: 10.00元"))) << sums.toStdString();
     EXPECT_EQ(w->LStart->text(), QStringLiteral("收款流水自2024-05-01 23:59:59起记录"));
+
+    // A booking's deposit an older workstation wrote under the old word reads "预订", as every other.
+    run(QStringLiteral(
+        "insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, F111_08, "
+        "F111_09, F111_10, F111_13) values ('00000090', '2024-05-02 09:30:00', '1001', '定金', '现金', "
+        "50, '0102', '赵六', '预约', '00000007', '来自预约00000007')"));
+    w->TeThemeButton1->click();
+    QAbstractItemModel *m = w->YDGrid->model();
+    bool shown = false;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, w->YDGrid->columnOfField(QStringLiteral("F111_01"))).data().toString() ==
+            QLatin1String("00000090")) {
+            EXPECT_EQ(m->index(r, w->YDGrid->columnOfField(QStringLiteral("F111_09"))).data().toString(),
+                      QStringLiteral("预订"));
+            EXPECT_EQ(m->index(r, w->YDGrid->columnOfField(QStringLiteral("F111_13"))).data().toString(),
+                      QStringLiteral("来自预订00000007"));
+            shown = true;
+        }
+    EXPECT_TRUE(shown);
 }
 
 TEST_P(LedgerWindowsTest, AWrongPaymentIsPutRightOnTheHighlightedRowOfTheDaysReport) {

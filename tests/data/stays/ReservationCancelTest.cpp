@@ -6,6 +6,7 @@
 
 #include "data/ledger/LedgerFixture.h"
 #include "data/stays/ReservationTakeUp.h"
+#include "foundation/TextFormats.h"
 
 using namespace lumvard;
 
@@ -96,6 +97,10 @@ TEST_P(ReservationCancelTest, TheDepositIsPaidBackByItsMethodsOrKeptAsIncomeThat
                                    .toString();
         if (c.keep && c.held > 0) {
             EXPECT_EQ(after.forfeited - before.forfeited, c.held);
+            EXPECT_TRUE(PaymentSumsText(after).contains(
+                QStringLiteral("定金没收: %1元(不动现金)")
+                    .arg(formatPattern(QStringLiteral(",0.00"), double(c.held) / 100.0))))
+                << PaymentSumsText(after).toStdString();
             EXPECT_EQ(ToCents(scalarOf(QStringLiteral("select F105_07 from KRXFK where F105_01=:n"),
                                        {{"n", income}})
                                   .toDouble()),
