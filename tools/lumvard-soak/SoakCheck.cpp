@@ -404,15 +404,17 @@ QStringList checkForfeits(platform::Connection &db) {
                      out << QStringLiteral("deposit kept %1 (%2) is not what the ledger moved to income")
                                 .arg(q.value(0).toString(), q.value(1).toString());
              });
-    readRows(db,
-             QStringLiteral(
-                 "Select F111_09, F111_10, sum(F111_06) from SKLSK Where F111_09 in ('预定', '预订') and "
-                 "F111_10 in (Select F111_10 from SKLSK Where F111_04='没收') group by F111_09, F111_10"),
-             [&](QSqlQuery &q) {
-                 if (std::llround(q.value(2).toDouble() * 100.0) != 0)
-                     out << QStringLiteral("%1 %2 kept its deposit but still holds %3")
-                                .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-             });
+    readRows(
+        db,
+        QStringLiteral("Select s.F111_09, s.F111_10, sum(s.F111_06) from SKLSK s Where s.F111_09 in ('预定', "
+                       "'预订') and "
+                       "exists (Select 1 from SKLSK f Where f.F111_04='没收' and f.F111_09=s.F111_09 and "
+                       "f.F111_10=s.F111_10) group by s.F111_09, s.F111_10"),
+        [&](QSqlQuery &q) {
+            if (std::llround(q.value(2).toDouble() * 100.0) != 0)
+                out << QStringLiteral("%1 %2 kept its deposit but still holds %3")
+                           .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        });
     readRows(db, QStringLiteral("Select sum(F111_06) from SKLSK Where F111_04='没收'"), [&](QSqlQuery &q) {
         if (std::llround(q.value(0).toDouble() * 100.0) != 0)
             out << QStringLiteral("the deposits kept moved %1 in the ledger").arg(q.value(0).toString());
