@@ -1,6 +1,7 @@
 #include "bookings/Arrivals.h"
 
 #include "bookings/BookingCheckIn.h"
+#include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/calendar/RoomNights.h"
 #include "data/rooms/RoomStatus.h"
@@ -312,9 +313,15 @@ void TFArrivals::BNoShowClick() {
         ShowInfo(QStringLiteral("预订单%1今天抵店,还不能记为未到!").arg(b->number));
         return;
     }
-    if (!AskConfirm(QStringLiteral("预订单%1(%2 %3)记为未到并释放房间吗?").arg(b->number, b->room, b->guest)))
-        return;
-    if (!MarkNoShow(FDM().DBConn, b->number, Today())) ShowInfo(kBookingChangedMessage);
+    // A deposit held is kept as forfeited income, from the amount the operator is told.
+    const DepositOutcome kept{BookingCarry(FDM().DBConn, b->number), AppContext().OperatorCode, true};
+    QString question =
+        QStringLiteral("预订单%1(%2 %3)记为未到并释放房间吗?").arg(b->number, b->room, b->guest);
+    if (ToCents(kept.seen) > 0)
+        question +=
+            QStringLiteral("\n已收定金%1元不退,记为定金没收。").arg(QString::number(kept.seen, 'f', 2));
+    if (!AskConfirm(question)) return;
+    if (!MarkNoShow(FDM().DBConn, b->number, Today(), kept)) ShowInfo(kBookingChangedMessage);
     BSXClick();
 }
 

@@ -569,7 +569,7 @@ TEST_P(SetCZYTest, MinimisingAndRestoringKeepsTheEntry) {
     sub->showMaximized();
     EXPECT_EQ(czy->DBT->rightsString(),
               QStringLiteral("报表;预定现金日报表;入住现金日报表;客房收入日报表;预定现金期间报表;"
-                             "入住现金期间报表;客房收入期间报表;收款日报表;交班报表;"));
+                             "入住现金期间报表;客房收入期间报表;收款日报表;交班报表;更正往日收款;"));
     EXPECT_TRUE(czy->BOk->isEnabled());
     EXPECT_EQ(czy->QP.state(), DatasetState::Edit);
 }

@@ -15,19 +15,21 @@ namespace lumvard::test {
 
 ::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &requested) {
     // The journals that hold rooms for nights write the room calendar with their rows, and the sales
-    // journals write the money ledger (the checkout reads the stay's charges): they come with them, as
-    // they do in every database of the program.
+    // journals write the money ledger (the checkout reads the stay's charges, a deposit kept is a
+    // settlement row): they come with them, as they do in every database of the program.
     QStringList tables = requested;
     const bool holdsNights = std::any_of(tables.cbegin(), tables.cend(), [](const QString &t) {
         return t == QLatin1String("RZK") || t == QLatin1String("KRYDK") || t == QLatin1String("YDDK");
     });
     if (holdsNights)
-        for (const QString &companion :
-             {QStringLiteral("FJRQK"), QStringLiteral("SKLSK"), QStringLiteral("XFRZK")})
+        for (const QString &companion : {QStringLiteral("FJRQK"), QStringLiteral("SKLSK"),
+                                         QStringLiteral("XFRZK"), QStringLiteral("KRXFK")})
             if (!tables.contains(companion) &&
                 !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
                 tables << companion;
+    const QStringList existing = dm.DBConn.userTables();
     for (const QString &table : tables) {
+        if (existing.contains(table, Qt::CaseInsensitive)) continue; // came with a journal before
         QStringList create;
         if (!BuildCreateStatements(table, engine, create))
             return ::testing::AssertionFailure() << "no statements for " << table.toStdString();

@@ -76,6 +76,7 @@ QStringList roomWordsAfter(platform::Connection &db, QMap<QString, QString> expe
         if (e.kind == EventKind::CheckIn || e.kind == EventKind::TakeUp)
             expected[e.room] = RoomStatusWord::Occupied;
         if (e.kind == EventKind::Settle) expected[e.room] = RoomStatusWord::Cleaning;
+        if (e.kind == EventKind::Cancel) expected[e.room] = RoomStatusWord::Vacant;
         if (e.kind == EventKind::Move) {
             expected[e.fromRoom] = RoomStatusWord::Cleaning;
             expected[e.room] = RoomStatusWord::Occupied;

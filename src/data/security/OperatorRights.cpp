@@ -1,6 +1,7 @@
 #include "data/security/OperatorRights.h"
 
 #include "data/AppContext.h"
+#include "data/ledger/PaymentReports.h"
 #include "data/registration/DocumentMask.h"
 #include "data/security/LoginLog.h"
 
@@ -113,6 +114,7 @@ bool OperatorHasRight(platform::Connection &conn, const AppContextRecord &ctx, c
 const QList<ActionRight> &ActionRights() {
     static const QList<ActionRight> rights = {
         {QStringLiteral("前台收银"), registration::kViewDocumentNumbersRight},
+        {QStringLiteral("报表"), kPastPaymentRight},
     };
     return rights;
 }
