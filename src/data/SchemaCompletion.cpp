@@ -2,8 +2,10 @@
 
 #include "data/SqlCreateTable.h"
 #include "data/backup/Backup.h"
+#include "data/calendar/PastStays.h"
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
+#include "data/rooms/RoomHistory.h"
 #include "data/security/OperatorPasswords.h"
 #include "foundation/Clock.h"
 
@@ -103,6 +105,12 @@ void CompleteDatabase(platform::Connection &conn) {
                 for (const QString &sql : statements)
                     conn.run(sql);
                 if (later == QLatin1String("FJRQK")) SeedRoomNights(conn, Today());
+                if (later == kRoomHistoryTable) {
+                    // The history before it was kept, once: the nights of the stays settled before
+                    // the calendar, then the rooms (those gone found by those nights).
+                    HoldPastStaysNights(conn);
+                    SeedRoomHistory(conn);
+                }
                 tx.commit();
             } catch (const std::exception &) {
             }

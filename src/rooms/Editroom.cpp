@@ -1,6 +1,8 @@
 #include "rooms/Editroom.h"
 
 #include "data/DM.h"
+#include "data/rooms/RoomHistory.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
@@ -230,7 +232,7 @@ void TFeditroom::BOkClick() {
             return;
         }
     }
-    Q103.applyUpdates();
+    ApplyRoomUpdates(Q103, Today()); // a new number leaves and enters the rooms' history with it
     transaction.commit();
     setEditing(false);
 }
