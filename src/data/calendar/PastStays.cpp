@@ -45,6 +45,7 @@ int HoldPastStaysNights(platform::Connection &conn) {
             pg ? QStringLiteral("cast(p.d as date)") : QStringLiteral("date(p.d)"),
             pg ? QStringLiteral("d_to - 1") : QStringLiteral("date(d_to, '-1 day')")) +
         nights +
+        // The Where keeps SQLite from reading "on conflict" as the constraint of a join.
         QStringLiteral(
             " Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) Select r, night, :stay, h from "
             "n Where night is not null on conflict do nothing");
