@@ -302,8 +302,8 @@ protected:
 
 TEST_P(CreateMissingTablesTest, CreatesAllTablesInAnEmptyDatabase) {
     EXPECT_TRUE(dm.CreateMissingTables());
-    EXPECT_EQ(tables(), (QStringList{"CZYK", "DLRZK", "FJK", "FJRQK", "JBJLK", "JLXGK", "KRXFK", "KRYDK",
-                                     "LBK", "LCK", "RZK", "SKLSK", "XFRZK", "XFXMK", "YDDK"}));
+    EXPECT_EQ(tables(), (QStringList{"CZYK", "DLRZK", "FBDK", "FJK", "FJRQK", "JBJLK", "JLXGK", "KRXFK",
+                                     "KRYDK", "LBK", "LCK", "RZK", "SKLSK", "XFRZK", "XFXMK", "YDDK"}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from RZK")).toInt(), 0);
 }
 
