@@ -2,9 +2,11 @@
 
 #include "data/SqlCreateTable.h"
 #include "data/backup/Backup.h"
+#include "data/calendar/PastStays.h"
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
 #include "data/registration/Registration.h"
+#include "data/rooms/RoomHistory.h"
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/OperatorRights.h"
@@ -110,6 +112,12 @@ void CompleteDatabase(platform::Connection &conn) {
                 if (later == registration::kRegistrationTable &&
                     tables.contains(QStringLiteral("RZK"), Qt::CaseInsensitive))
                     registration::SeedRegistrationsFromCheckIns(conn);
+                if (later == kRoomHistoryTable) {
+                    // The history before it was kept, once: the nights of the stays settled before
+                    // the calendar, then the rooms (those gone found by those nights).
+                    HoldPastStaysNights(conn);
+                    SeedRoomHistory(conn);
+                }
                 tx.commit();
             } catch (const std::exception &) {
             }

@@ -302,6 +302,20 @@ const QList<TableDef> &tableDefs() {
          {{"CK_LKDJK_Main", "F117_03 in ('是','否')"},
           {"CK_LKDJK_Status", "F117_19 in ('待上传','已上传','失败')"},
           {"CK_LKDJK_Left", "F117_17 is null or F117_17>=F117_16"}}},
+        // The rooms' history: when each room number entered the house and when it left (see
+        // data/rooms/RoomHistory), so that a day's rooms available are the rooms the house had that day.
+        {"FBDK",
+         "客房变动表",
+         "F118_01, F118_02",
+         {
+             {"F118_01", Kind::Text, 4, true, nullptr},
+             {"F118_02", Kind::Int, 0, true, "1"},
+             {"F118_03", Kind::Date, 0, false, nullptr},
+             {"F118_04", Kind::Date, 0, false, nullptr},
+         },
+         // A room number is in the house once at a time, whichever workstation adds it.
+         {{"UX_FBDK_InHouse", "F118_01", "F118_04 is null"}},
+         {{"CK_FBDK_Days", "F118_04>F118_03"}}},
     };
     return defs;
 }

@@ -3,6 +3,8 @@
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
 #include "data/ledger/Amounts.h"
+#include "data/rooms/RoomHistory.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -405,7 +407,8 @@ void TFaddroom::BOkClick() {
             FieldBinding::commitAll(this, &Q103);
             if (Q103.state() == DatasetState::Insert) applyDefaultsToUntouched();
             try {
-                Q103.applyUpdates();
+                // The new room enters the rooms' history with it, in one transaction.
+                ApplyRoomUpdates(Q103, Today());
             } catch (...) {
                 // Refused (a room number that exists already): the entry stays open on the new row,
                 // so that it can be corrected or dropped with "取消".

@@ -1,6 +1,8 @@
 #include "rooms/Delroom.h"
 
 #include "data/DM.h"
+#include "data/rooms/RoomHistory.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
@@ -100,7 +102,7 @@ void TFdelroom::LCDelClick() {
         throw Error(QStringLiteral("删除房间失败!"));
     }
     try {
-        Q103.applyUpdates();
+        ApplyRoomUpdates(Q103, Today()); // the rooms leave the rooms' history with them
         transaction.commit();
     } catch (...) {
         // Nothing was written: the rooms go back into the grid, and a later "删除" starts over with

@@ -2,6 +2,8 @@
 
 #include "data/DM.h"
 #include "data/ledger/Amounts.h"
+#include "data/rooms/RoomHistory.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
@@ -234,7 +236,7 @@ void TFeditroom::BOkClick() {
             return;
         }
     }
-    Q103.applyUpdates();
+    ApplyRoomUpdates(Q103, Today()); // a new number leaves and enters the rooms' history with it
     transaction.commit();
     setEditing(false);
 }

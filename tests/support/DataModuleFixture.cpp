@@ -27,6 +27,10 @@ namespace lumvard::test {
             if (!tables.contains(companion) &&
                 !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
                 tables << companion;
+    // The rooms keep their history with them (data/rooms/RoomHistory).
+    if (tables.contains(QLatin1String("FJK")) && !tables.contains(QLatin1String("FBDK")) &&
+        !dm.DBConn.userTables().contains(QStringLiteral("FBDK"), Qt::CaseInsensitive))
+        tables << QStringLiteral("FBDK");
     const QStringList existing = dm.DBConn.userTables();
     for (const QString &table : tables) {
         if (existing.contains(table, Qt::CaseInsensitive)) continue; // came with a journal before

@@ -19,7 +19,7 @@ namespace {
 
 // The scenarios of two writes that must both come through.
 const QStringList kBothWin{QStringLiteral("moveapart"), QStringLiteral("movedeposit"),
-                           QStringLiteral("methodcheckout")};
+                           QStringLiteral("methodcheckout"), QStringLiteral("addapart")};
 
 class CalendarRaceTest : public test::EngineTest {
 protected:
@@ -73,13 +73,14 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
         EXPECT_GT(m.captured(3).toInt(), 0) << m.captured(0).toStdString();
         EXPECT_EQ(m.captured(2).toInt() + m.captured(3).toInt(), 6) << m.captured(0).toStdString();
     }
-    EXPECT_EQ(scenarios,
-              QStringList({QStringLiteral("overlap"), QStringLiteral("walkin"), QStringLiteral("takeup"),
-                           QStringLiteral("cancel"), QStringLiteral("cancelrefund"),
-                           QStringLiteral("cancelkeep"), QStringLiteral("qxrefund"),
-                           QStringLiteral("qxforfeit"), QStringLiteral("move"), QStringLiteral("moveinto"),
-                           QStringLiteral("movebook"), QStringLiteral("movewalkin"), QStringLiteral("repair"),
-                           QStringLiteral("reversecheckout"), QStringLiteral("reversetwice")}))
+    EXPECT_EQ(
+        scenarios,
+        QStringList({QStringLiteral("overlap"), QStringLiteral("walkin"), QStringLiteral("takeup"),
+                     QStringLiteral("cancel"), QStringLiteral("cancelrefund"), QStringLiteral("cancelkeep"),
+                     QStringLiteral("qxrefund"), QStringLiteral("qxforfeit"), QStringLiteral("move"),
+                     QStringLiteral("moveinto"), QStringLiteral("movebook"), QStringLiteral("movewalkin"),
+                     QStringLiteral("repair"), QStringLiteral("reversecheckout"),
+                     QStringLiteral("reversetwice"), QStringLiteral("addsame")}))
         << out;
     for (const QString &both : kBothWin)
         EXPECT_TRUE(run.out.contains(both + QStringLiteral(" on "))) << out;

@@ -6,6 +6,7 @@
 #include "data/calendar/AdvanceBookings.h"
 #include "data/calendar/RoomNights.h"
 #include "data/ledger/Ledger.h"
+#include "data/rooms/RoomHistory.h"
 #include "data/rooms/RoomStatus.h"
 #include "data/stays/Checkout.h"
 #include "data/stays/DepositSupplement.h"
@@ -14,8 +15,10 @@
 #include "data/stays/RoomChange.h"
 #include "foundation/Clock.h"
 #include "platform/Command.h"
+#include "platform/Query.h"
 
 #include <QSqlQuery>
+#include <memory>
 
 namespace lumvard::soak {
 
@@ -412,6 +415,45 @@ int noneMustWin(int) {
     return -1;
 }
 
+// --- The rooms' history ----------------------------------------------------------------------------
+
+// The four rooms of the race's house only, with no history yet.
+QStringList startFourRooms(platform::Connection &db) {
+    run(db, QStringLiteral("Delete From FJK Where F103_01 not in (:r1, :r2, :r3, :r4)"),
+        {{QStringLiteral("r1"), roomNo(1)},
+         {QStringLiteral("r2"), roomNo(2)},
+         {QStringLiteral("r3"), roomNo(3)},
+         {QStringLiteral("r4"), roomNo(4)}});
+    run(db, QStringLiteral("Delete From FBDK"));
+    return {};
+}
+
+const QString kRoomNumberTaken = QStringLiteral("房间号%1已存在,请重新录入!");
+
+// "添加客房" of `room` into the room table as read now; the room table's key refuses a number added
+// meanwhile, with its history.
+RaceWrite addRoomPick(TFDM &dm, const QString &room) {
+    auto rooms = std::make_shared<platform::Query>(&dm.DBConn);
+    rooms->setSql(QStringLiteral("Select * from FJK"));
+    rooms->open();
+    rooms->append();
+    rooms->fieldByName(QStringLiteral("F103_01")).setAsString(room);
+    rooms->fieldByName(QStringLiteral("F103_02")).setAsString(QStringLiteral("标准间"));
+    rooms->fieldByName(QStringLiteral("F103_03")).setAsString(QStringLiteral("一楼"));
+    rooms->fieldByName(QStringLiteral("F103_04")).setAsString(RoomStatusWord::Vacant);
+    rooms->fieldByName(QStringLiteral("F103_05")).setAsFloat(150);
+    rooms->post();
+    return [rooms, room] {
+        try {
+            ApplyRoomUpdates(*rooms, Today());
+        } catch (const platform::DbError &e) {
+            if (!e.isUniqueViolation()) throw;
+            return Reply{false, kRoomNumberTaken.arg(room), {}};
+        }
+        return Reply{true, {}, {}};
+    };
+}
+
 // takeup: a booking of tonight, made after the reservation, loses to it; tomorrow's is a fair race.
 QDate takeUpBookedNight(int round) {
     return round % 2 == 0 ? kToday : kToday.addDays(1);
@@ -558,6 +600,13 @@ const QList<RaceScenario> kScenarios{
          return side == 0 ? correctPaymentPick(dm, QStringLiteral("微信")) : checkoutPick(dm);
      },
      nullptr, noneMustWin, true},
+    // Two workstations add the same room number: one comes in, with its history; the other is refused.
+    {QStringLiteral("addsame"), startFourRooms, [](TFDM &dm, int, int) { return addRoomPick(dm, roomNo(9)); },
+     [](int, int, const QList<Event> &) { return QStringList{kRoomNumberTaken.arg(roomNo(9))}; },
+     noneMustWin},
+    // Two workstations add two rooms: both come in, each with its history.
+    {QStringLiteral("addapart"), startFourRooms,
+     [](TFDM &dm, int side, int) { return addRoomPick(dm, roomNo(7 + side)); }, nullptr, noneMustWin, true},
     // "换房" of two stays into two different free rooms: nothing to refuse, both come through.
     {QStringLiteral("moveapart"), startTwoStays,
      [](TFDM &dm, int side, int) {
