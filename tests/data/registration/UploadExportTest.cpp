@@ -16,7 +16,7 @@ using namespace lumvard::registration;
 
 namespace {
 
-const QDateTime kArrival(QDate(2026, 3, 10), QTime(14, 20));
+const QDateTime kUploadArrival(QDate(2026, 3, 10), QTime(14, 20));
 const QDateTime kExportAt(QDate(2026, 3, 10), QTime(15, 30, 0));
 
 // The file the common layout gives for the stays of the test, field by field.
@@ -80,7 +80,7 @@ Guest idCardHolder(const char *name, const char *number, const char *address = "
     return g;
 }
 
-Guest foreigner() {
+Guest uploadedForeigner() {
     Guest g;
     g.name = QStringLiteral("米勒");
     g.latinName = QStringLiteral("Mueller Anna");
@@ -110,12 +110,12 @@ protected:
         run(QStringLiteral("insert into RZK (F104_01, F104_02, F104_15) values (:no, :room, :at)"),
             {{QStringLiteral("no"), QString::fromLatin1(no)},
              {QStringLiteral("room"), QString::fromLatin1(room)},
-             {QStringLiteral("at"), kArrival}});
+             {QStringLiteral("at"), kUploadArrival}});
     }
 
     void registerStay(const char *no, QList<Guest> guests) {
         platform::Transaction t(dm->DBConn);
-        RegisterGuests(dm->DBConn, QString::fromLatin1(no), kArrival, guests, QStringLiteral("1001"));
+        RegisterGuests(dm->DBConn, QString::fromLatin1(no), kUploadArrival, guests, QStringLiteral("1001"));
         t.commit();
     }
 
@@ -127,7 +127,7 @@ protected:
         run(QStringLiteral("update LKDJK set F117_19='已上传', F117_20=1"));
         registerStay("00000002", {idCardHolder("欧阳娜娜", "11010519491231002X",
                                                "A浙江省杭州市西湖区文三路一百二十三号华星时代"),
-                                  foreigner()});
+                                  uploadedForeigner()});
         RecordDeparture(dm->DBConn, QStringLiteral("00000001"), QDateTime(QDate(2026, 3, 11), QTime(10, 30)));
     }
 
