@@ -182,10 +182,13 @@ TEST_F(MenuRightsOnMainMenu, EveryGovernedWindowIsOfTheFirstMenuOrANewRightOfIts
         "预定现金日报表",   "入住现金日报表", "客房收入日报表",     "预定现金期间报表",   "入住现金期间报表",
         "客房收入期间报表", "系统维护",       "操作员设置",         "口令设置",           "数据备份"};
     const QStringList governed = governedCaptions();
+    QStringList actions; // rights that are no menu item may be given by the upgrade too
+    for (const ActionRight &a : ActionRights())
+        actions << a.caption;
     QStringList added;
     for (const NewRight &r : NewRights()) {
         added << r.caption;
-        EXPECT_TRUE(governed.contains(r.caption)) << r.caption.toStdString();
+        EXPECT_TRUE(governed.contains(r.caption) || actions.contains(r.caption)) << r.caption.toStdString();
         EXPECT_TRUE(first.contains(r.heldWith)) << r.heldWith.toStdString();
     }
     for (const QString &caption : governed)

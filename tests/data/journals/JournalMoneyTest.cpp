@@ -26,7 +26,8 @@ protected:
         reserve(QStringLiteral("00000001"), QStringLiteral("0101"), 100, QStringLiteral("微信"));
         openStay = checkIn(QStringLiteral("0102"), 300, QStringLiteral("现金"));
         ASSERT_TRUE(RegisterCheckIn(*dm, openStay));
-        settled = checkIn(QStringLiteral("0103"), 300, QStringLiteral("现金"));
+        // Its deposit short of the charge: the balance is collected by Alipay.
+        settled = checkIn(QStringLiteral("0103"), 200, QStringLiteral("现金"));
         ASSERT_TRUE(RegisterCheckIn(*dm, settled));
         clock->set(QDateTime(kToday, QTime(11, 0)));
         Settlement s = settlement(QStringLiteral("0103"), 1);
@@ -157,7 +158,7 @@ TEST_P(JournalMoneyTest, AfterEveryCorrectionThePaymentsAreTheIncomeAndTheDeposi
 
 TEST_P(JournalMoneyTest, MoneyAlreadySettledOrANumberTheLedgerNamesCannotBeCorrected) {
     const QString start = contents();
-    EXPECT_THROW(correct(QStringLiteral("RZK"), settled.number, "F104_07", 200.0), Error);
+    EXPECT_THROW(correct(QStringLiteral("RZK"), settled.number, "F104_07", 250.0), Error);
     EXPECT_THROW(correct(QStringLiteral("KRYDK"), QStringLiteral("00000002"), "F106_08", 20.0),
                  Error); // cancelled
     EXPECT_THROW(correct(QStringLiteral("RZK"), openStay.number, "F104_01", QStringLiteral("00000099")),

@@ -93,11 +93,12 @@ TEST_P(OperatorRightsTest, TheFirstStartUpGivesEachNewWindowToTheHoldersOfItsGro
     EXPECT_TRUE(rightsOf(1002).startsWith(QString::fromUtf8(kClerk)));
     EXPECT_EQ(rightsOf(1003), QString::fromUtf8(kCashier) + QStringLiteral("收款日报表;交班报表;"));
     EXPECT_TRUE(scalarOf(QStringLiteral("select F107_04 from CZYK where F107_01 = 1004")).isNull());
-    EXPECT_EQ(grantsLogged(),
-              QStringList({"1001 房态日历", "1001 客房预订", "1002 客房预订", "1001 预订查询",
-                           "1002 预订查询", "1001 今日抵离", "1002 今日抵离", "1001 消费入帐",
-                           "1002 消费入帐", "1001 经营指标", "1001 收款日报表", "1003 收款日报表",
-                           "1001 交班报表", "1003 交班报表", "1001 登录日志"}));
+    EXPECT_EQ(
+        grantsLogged(),
+        QStringList({"1001 房态日历", "1001 客房预订", "1002 客房预订", "1001 预订查询", "1002 预订查询",
+                     "1001 今日抵离", "1002 今日抵离", "1001 消费入帐", "1002 消费入帐", "1001 经营指标",
+                     "1001 收款日报表", "1003 收款日报表", "1001 交班报表", "1003 交班报表", "1001 登录日志",
+                     "1001 旅客信息上传", "1002 旅客信息上传", "1001 查看证件号码", "1002 查看证件号码"}));
 }
 
 // Given once per database: a right an administrator took away, or an operator added later with the
@@ -137,7 +138,7 @@ TEST_P(OperatorRightsTest, AFaultAnywhereLeavesRightsAndLogAsTheyWere) {
         },
         [&] { return state(); });
     EXPECT_GE(faults, 5);
-    EXPECT_EQ(grantsLogged().size(), 15);
+    EXPECT_EQ(grantsLogged().size(), 19);
     run(QStringLiteral("delete from DLRZK"));
     run(QStringLiteral("update CZYK set F107_04 = :r where F107_01 = 1003"),
         {{"r", QString::fromUtf8(kCashier)}});
