@@ -122,11 +122,15 @@ qint64 DatabaseIdentity(Connection &conn) {
     if (id != 0) return id;
     // Any number but 0, drawn once per database; a copy (a backup) carries it along.
     id = qint64(QRandomGenerator::system()->bounded(1, 0x7fffffff));
-    if (conn.engine() == Engine::SQLite)
-        conn.run(QStringLiteral("PRAGMA application_id = %1").arg(id)).finish();
-    else
-        conn.run(QStringLiteral("COMMENT ON TABLE FJK IS '%1%2'").arg(kIdentityComment).arg(id)).finish();
+    SetDatabaseIdentity(conn, id);
     return id;
+}
+
+void SetDatabaseIdentity(Connection &conn, qint64 identity) {
+    if (conn.engine() == Engine::SQLite)
+        conn.run(QStringLiteral("PRAGMA application_id = %1").arg(identity)).finish();
+    else
+        conn.run(QStringLiteral("COMMENT ON TABLE FJK IS '%1%2'").arg(kIdentityComment).arg(identity)).finish();
 }
 
 Outcome backupServer(const ConnectionSettings &database, const QString &target, const Progress &progress) {

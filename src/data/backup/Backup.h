@@ -48,6 +48,9 @@ Outcome checkLocalBackup(const QString &file);
 qint64 DatabaseIdentity(platform::Connection &conn);
 // The identity the open database holds; 0 when it has none. Throws DbError.
 qint64 StoredIdentity(platform::Connection &conn);
+// Gives the open database the identity (a restored backup becomes the database it replaces). Throws
+// DbError.
+void SetDatabaseIdentity(platform::Connection &conn, qint64 identity);
 
 // Server database: pg_dump of the database the settings name into `target`.
 Outcome backupServer(const platform::ConnectionSettings &database, const QString &target,

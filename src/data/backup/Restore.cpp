@@ -62,10 +62,11 @@ void ensureLoginLog(Connection &conn) {
 }
 
 // The login log's rows since the backup, and the restore's own row, into the staged database in one
-// transaction.
-Outcome carryAndRecord(Connection &from, Connection &to, const QString &operatorCode) {
+// transaction; the staged database takes on the identity of the one it replaces.
+Outcome carryAndRecord(Connection &from, Connection &to, const QString &operatorCode, qint64 identity) {
     try {
         ensureLoginLog(to);
+        if (identity != 0 && StoredIdentity(to) != identity) SetDatabaseIdentity(to, identity);
         platform::Transaction tx(to);
         if (from.userTables().contains(kLoginLogTable, Qt::CaseInsensitive)) CarryLoginLog(from, to);
         WriteLoginLog(to, operatorCode, kLoginRestored, Now());
@@ -95,10 +96,10 @@ Outcome copyInto(const QString &file, QFile &staged) {
 }
 
 // The backup's identity against the database's: another house's is refused, none is unverifiable.
-Outcome compareIdentity(qint64 theirs, Connection &ours, bool &unverifiable) {
+Outcome compareIdentity(qint64 theirs, Connection &ours, bool &unverifiable, qint64 &identity) {
     try {
-        const qint64 id = DatabaseIdentity(ours);
-        if (theirs != 0 && theirs != id) return Outcome::failure(kOtherDatabaseMessage);
+        identity = DatabaseIdentity(ours);
+        if (theirs != 0 && theirs != identity) return Outcome::failure(kOtherDatabaseMessage);
         unverifiable = theirs == 0;
         return Outcome::success();
     } catch (const std::exception &e) {
@@ -219,7 +220,7 @@ StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphr
         QString error;
         if (!ForeignObjectsInLocalFile(staged, foreign, error)) return refuse(Outcome::failure(error));
         if (!foreign.isEmpty()) return refuse(Outcome::failure(ForeignObjectsMessage(foreign)));
-        if (Outcome o = compareIdentity(FileIdentity(staged), dm.DBConn, s.unverifiable); !o.ok) return refuse(o);
+        if (Outcome o = compareIdentity(FileIdentity(staged), dm.DBConn, s.unverifiable, s.m_identity); !o.ok) return refuse(o);
         s.outcome = Outcome::success();
         return s;
     }
@@ -273,7 +274,7 @@ StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphr
     if (!missing.isEmpty())
         return refuse(Outcome::failure(QStringLiteral("备份文件缺少数据表: ") + missing.join(QStringLiteral(", "))));
     if (!foreign.isEmpty()) return refuse(Outcome::failure(ForeignObjectsMessage(foreign)));
-    if (Outcome o = compareIdentity(theirs, dm.DBConn, s.unverifiable); !o.ok) return refuse(o);
+    if (Outcome o = compareIdentity(theirs, dm.DBConn, s.unverifiable, s.m_identity); !o.ok) return refuse(o);
     s.outcome = Outcome::success();
     return s;
 }
@@ -301,7 +302,7 @@ Outcome CommitRestore(TFDM &dm, StagedRestore &staged, const BackupPlace &place,
             s.filePath = staged.m_copy->fileName();
             Connection copy;
             if (!copy.open(s)) return Outcome::failure(copy.lastError());
-            if (Outcome o = carryAndRecord(dm.DBConn, copy, operatorCode); !o.ok) return o;
+            if (Outcome o = carryAndRecord(dm.DBConn, copy, operatorCode, staged.m_identity); !o.ok) return o;
         }
         // Our own connection must hold no lock while the copy goes in.
         closeDataModule(dm);
@@ -368,7 +369,7 @@ Outcome CommitRestore(TFDM &dm, StagedRestore &staged, const BackupPlace &place,
         Connection old, restored;
         if (!old.open(named(safety))) return putBack(old.lastError());
         if (!restored.open(named(fresh))) return putBack(restored.lastError());
-        if (Outcome o = carryAndRecord(old, restored, operatorCode); !o.ok) return putBack(o.error);
+        if (Outcome o = carryAndRecord(old, restored, operatorCode, staged.m_identity); !o.ok) return putBack(o.error);
     }
     if (!RenameDatabase(admin, fresh, name, error)) return putBack(error);
     staged.m_freshDatabase.clear();

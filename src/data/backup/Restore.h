@@ -10,7 +10,8 @@
 // 2. Committing first backs the current database up into the kept set (data/backup/BackupSet.h: a new
 //    backup each time, never one safety copy that the next restore overwrites), then carries into the
 //    staged copy the rows the login log gained since the backup was made, with one more row for the
-//    restore itself ("数据恢复"), so that the log loses nothing and the record survives the restore;
+//    restore itself ("数据恢复"), so that the log loses nothing and the record survives the restore,
+//    and gives it the database's identity (a backup without one becomes this database's);
 //    only then the staged copy takes the database's place:
 //    - local: nobody else may have the file open (data/backup/DatabaseUsers.h); the copy goes in page
 //      by page in one SQLite transaction;
@@ -57,6 +58,7 @@ private:
                                  const Progress &, QString *);
     std::unique_ptr<QTemporaryFile> m_copy; // local: the staged database; server: a decrypted dump
     QString m_freshDatabase;                // server: <name>_rst while it stands
+    qint64 m_identity = 0;                  // the database's, which the restored copy takes on
     platform::ConnectionSettings m_server;  // server: the login, without a database
     void dropFresh();
 };

@@ -15,8 +15,8 @@ bool PlanServiceBackup(const QString &programDir, const QString &configPath, uid
     const QDir dir(programDir);
     BackupConfig config;
     if (const QString others = ChangeableByOthers(configPath, uid); !others.isEmpty()) {
-        error = QStringLiteral("备份配置 %1 可以被 root 和备份账户以外的账户修改 (%2);请执行: chown root:lumvard-backup "
-                               "%1 && chmod 0640 %1")
+        error = QStringLiteral("备份配置 %1 可以被 root 和备份账户以外的账户修改: %2。请执行: chown root:lumvard-backup "
+                               "%1 && chmod 0640 %1,并让它所在的各级目录只有 root 可以写入")
                     .arg(configPath, others);
         return false;
     }
