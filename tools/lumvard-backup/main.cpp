@@ -71,6 +71,13 @@ BackupRun runBackup(const ServicePlan &plan, BackupRequest request) {
         run.outcome = Outcome::failure(QStringLiteral("无法打开数据库: %1").arg(conn.lastError()));
         return run;
     }
+    if (!plan.server) {
+        // A database no program of this version has opened yet gets its identity, which its backups carry.
+        try {
+            DatabaseIdentity(conn);
+        } catch (const std::exception &) {
+        }
+    }
     const auto make = [&](const QString &target) {
         return plan.server ? backupServer(database, target) : backupLocal(conn, target);
     };

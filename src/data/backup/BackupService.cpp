@@ -176,6 +176,12 @@ BackupPlace ProgramBackupPlace(const AppContextRecord &ctx) {
 }
 
 BackupRun BackUpCurrent(TFDM &dm, const BackupPlace &place, const Progress &progress) {
+    // A backup carries the database's identity, so that it is never taken for another house's.
+    try {
+        DatabaseIdentity(dm.DBConn);
+    } catch (const std::exception &) {
+        // A server login that does not own the tables cannot give it one.
+    }
     if (!place.service.isEmpty()) return RequestServiceBackup(place.service, BackupRequest::Current, progress);
     const bool server = dm.DBConn.engine() == platform::Engine::PostgreSQL;
     const auto make = [&](const QString &target) {

@@ -165,7 +165,15 @@ BackupRun MakeKeptBackup(const std::function<Outcome(const QString &target)> &ma
     }
     FolderLock lock(set.dir);
     removeLeftovers(set.dir, set.dbName, set.extension);
-    const QString name = TimestampedName(set.dbName, at, set.extension);
+    // A backup never takes the place of another: one made in the same second is named by the next.
+    QDateTime when = at;
+    const auto taken = [&](const QDateTime &t) {
+        const QString n = QDir(set.dir).filePath(TimestampedName(set.dbName, t, set.extension));
+        return QFileInfo::exists(n) || QFileInfo::exists(n + kEncryptedSuffix);
+    };
+    while (taken(when))
+        when = when.addSecs(1);
+    const QString name = TimestampedName(set.dbName, when, set.extension);
     const bool encryptAll = set.key && set.encryptAll;
     const QString plain = QDir(set.dir).filePath(encryptAll ? QLatin1Char('.') + name : name);
     run.file = plain;
@@ -180,7 +188,7 @@ BackupRun MakeKeptBackup(const std::function<Outcome(const QString &target)> &ma
             return run;
         }
     }
-    PruneBackups(set.dir, set.dbName, set.extension, at);
+    PruneBackups(set.dir, set.dbName, set.extension, when);
     if (!set.secondDir.trimmed().isEmpty()) {
         FolderLock secondLock(set.secondDir);
         const bool encrypted = set.key.has_value();
@@ -193,7 +201,7 @@ BackupRun MakeKeptBackup(const std::function<Outcome(const QString &target)> &ma
             copied = copyPrivately(run.file, run.copy);
         }
         if (copied)
-            PruneBackups(set.secondDir, set.dbName, set.extension, at);
+            PruneBackups(set.secondDir, set.dbName, set.extension, when);
         else
             run.copyError = copyFailure(set.secondDir);
     }

@@ -68,8 +68,8 @@ struct BackupRun {
 };
 
 // Writes a backup with `make` (backupLocal or backupServer into the path given) as a timestamped file
-// in the set's folder, readable by the owner and the group only, copies it into the second folder,
-// and prunes both folders.
+// in the set's folder (never over another backup: a name taken moves on by a second), readable by the
+// owner and the group only, copies it into the second folder, and prunes both folders.
 BackupRun MakeKeptBackup(const std::function<Outcome(const QString &target)> &make, const KeptSet &set,
                          const QDateTime &at);
 

@@ -201,6 +201,28 @@ TEST(BackupRetention, TheBackupsOfTheLast24HoursAreNeverPruned) {
     }
 }
 
+// A backup made in the same second as another (the restore's own just after a "备份") never takes its
+// place: it is named by the next free second.
+TEST(BackupRetention, ABackupNeverReplacesAnother) {
+    QTemporaryDir dir;
+    const QDateTime at(QDate(2026, 12, 13), QTime(3, 0));
+    const KeptSet set{dir.path(), {}, QStringLiteral("Hotel"), QStringLiteral(".mdb"), {}, false};
+    const auto write = [](const QByteArray &what) {
+        return [what](const QString &target) {
+            QFile f(target);
+            if (!f.open(QIODevice::WriteOnly)) return Outcome::failure(QStringLiteral("cannot write"));
+            f.write(what);
+            return Outcome::success();
+        };
+    };
+    ASSERT_TRUE(MakeKeptBackup(write("first"), set, at).outcome.ok);
+    const BackupRun second = MakeKeptBackup(write("second"), set, at);
+    ASSERT_TRUE(second.outcome.ok);
+    EXPECT_EQ(second.file, dir.filePath(stamp(at.addSecs(1))));
+    EXPECT_EQ(contentsOf(dir.filePath(stamp(at))), QByteArray("first"));
+    EXPECT_EQ(contentsOf(second.file), QByteArray("second"));
+}
+
 // With a key, the second folder gets the backup encrypted (and with encryptAll the backup folder too,
 // with no plain file left behind); what decrypts is the backup as it was made, and every file is the
 // owner's and the group's only under any umask.
