@@ -257,8 +257,8 @@ void TFBakRes::TeThemeButton2Click() {
         WaitNotice notice(QStringLiteral("正在恢复数据库,请稍候..."));
         keepPainting(0, 0);
         const QString code = ctx.OperatorName == kSuperOperatorCode ? kSuperOperatorCode : ctx.OperatorCode;
-        outcome = backup::CommitRestore(dm, staged, backup::ProgramBackupPlace(ctx), code, staged.unverifiable,
-                                        keepPainting, &kept);
+        outcome = backup::CommitRestore(dm, staged, backup::ProgramBackupPlace(ctx), code,
+                                        staged.unverifiable, keepPainting, &kept);
     }
     refreshBackups();
     if (!outcome.ok) {
@@ -267,7 +267,8 @@ void TFBakRes::TeThemeButton2Click() {
         ShowWarning(text);
         return;
     }
-    ShowInfo(QStringLiteral("数据恢复成功...\r\n") + file + QStringLiteral("\r\n恢复前的数据库已备份为:\r\n") + kept);
+    ShowInfo(QStringLiteral("数据恢复成功...\r\n") + file +
+             QStringLiteral("\r\n恢复前的数据库已备份为:\r\n") + kept);
 }
 
 void TFBakRes::TeThemeButton3Click() {

@@ -487,8 +487,8 @@ void WriteTableFile(const QString &path, const TableFileData &data) {
     const QByteArray bytes = TableFileBytes(data, path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive));
     QSaveFile file(path);
     // Rows of guests: the owner's and the group's only, whatever the umask.
-    if (!file.open(QIODevice::WriteOnly) || !RestrictToPrivate(file, path) || file.write(bytes) != bytes.size() ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !RestrictToPrivate(file, path) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         throw FileError(FileError::Kind::Write,
                         QStringLiteral("无法写入文件“%1”: %2").arg(path, file.errorString()));
 }

@@ -3,13 +3,13 @@
 // second one for a backup without an identity), the passphrase of an encrypted backup, the backup
 // service asked where there is one, and the refusals that leave the current database alone.
 #include "maintenance/BakRes.h"
+#include "ToolPaths.h"
 #include "data/backup/BackupCrypto.h"
 #include "data/backup/BackupSet.h"
 #include "data/backup/Restore.h"
 #include "data/security/PasswordHash.h"
-#include "support/BackupServiceSocket.h"
-#include "ToolPaths.h"
 #include "foundation/Clock.h"
+#include "support/BackupServiceSocket.h"
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -19,6 +19,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
 
+#include "foundation/XIniDec.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include "foundation/XIniDec.h"
 
 namespace lumvard::test {
 namespace {
@@ -60,7 +60,8 @@ protected:
         ctx.BackupDir = programDir.path() + QStringLiteral("/Backup/");
         QDir().mkpath(ctx.BackupDir);
         // No backup service here unless a test starts one.
-        qputenv("LUMVARD_BACKUP_SOCKET", programDir.filePath(QStringLiteral("no-service.sock")).toLocal8Bit());
+        qputenv("LUMVARD_BACKUP_SOCKET",
+                programDir.filePath(QStringLiteral("no-service.sock")).toLocal8Bit());
         qputenv("LUMVARD_BACKUP_CONFIG", programDir.filePath(QStringLiteral("no-backup.conf")).toLocal8Bit());
         // Logged in as the super operator, whose password a restore asks for again.
         ctx.OperatorName = QStringLiteral("SuperOper");
@@ -92,13 +93,15 @@ protected:
                                                                 backup::BackupExtension(isPostgres()));
     }
     // The restore's questions, notices and its success naming the backup of the database it replaced.
-    void expectRestore(ScriptedMessages &m, const QString &file, const QString &kept, const QString &when = {}) {
+    void expectRestore(ScriptedMessages &m, const QString &file, const QString &kept,
+                       const QString &when = {}) {
         m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1,
-                  QStringLiteral("用备份文件\r\n") + file + QStringLiteral("\r\n(备份时间: ") + when, true, 1});
+                  QStringLiteral("用备份文件\r\n") + file + QStringLiteral("\r\n(备份时间: ") + when, true,
+                  1});
         m.expectNotice(QStringLiteral("正在检查备份文件,请稍候..."));
         m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
-        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + file + QStringLiteral("\r\n恢复前的数据库已备份为:\r\n") +
-                     kept);
+        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + file +
+                     QStringLiteral("\r\n恢复前的数据库已备份为:\r\n") + kept);
     }
     // "恢复" with the password typed again.
     void restore(const QString &password = QStringLiteral("boss")) {
@@ -277,7 +280,8 @@ TEST_P(BakResTest, RestoresTheBackupChosenAfterThePasswordIsTypedAgain) {
 // The restore asks a second question that says so; "no" changes nothing, "yes" restores it.
 TEST_P(BakResTest, ABackupWithoutAnIdentityIsRestoredOnlyAfterASecondQuestion) {
     addOperator(1001, QStringLiteral("张三"));
-    const QString older = AppContext().BackupDir + AppContext().DbName + backup::BackupExtension(isPostgres());
+    const QString older =
+        AppContext().BackupDir + AppContext().DbName + backup::BackupExtension(isPostgres());
     if (isPostgres()) {
         run(QStringLiteral("COMMENT ON TABLE FJK IS NULL"));
         ASSERT_TRUE(backup::backupServer(dm->DBConn.settings(), older).ok);
@@ -310,8 +314,8 @@ TEST_P(BakResTest, ABackupWithoutAnIdentityIsRestoredOnlyAfterASecondQuestion) {
         m.expectNotice(QStringLiteral("正在检查备份文件,请稍候..."));
         m.expectConfirm(TFBakRes::unverifiableText(older), true);
         m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
-        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + older + QStringLiteral("\r\n恢复前的数据库已备份为:\r\n") +
-                     backupFile());
+        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + older +
+                     QStringLiteral("\r\n恢复前的数据库已备份为:\r\n") + backupFile());
         restore();
     }
     ASSERT_TRUE(db.open(scratch->settings()));
@@ -332,8 +336,9 @@ TEST_P(BakResTest, AnEncryptedBackupAsksForItsPassphrase) {
     ASSERT_EQ(w->CBBackup->count(), 1);
     EXPECT_TRUE(w->CBBackup->itemText(0).contains(QStringLiteral("已加密")));
     db.close();
-    for (const auto &[typed, said] : {std::pair{QString(), QStringLiteral("这份备份已加密,请输入备份口令")},
-                                      std::pair{QStringLiteral("柜台后面的保险柜第三格"), QStringLiteral("备份口令不正确")}}) {
+    for (const auto &[typed, said] :
+         {std::pair{QString(), QStringLiteral("这份备份已加密,请输入备份口令")},
+          std::pair{QStringLiteral("柜台后面的保险柜第三格"), QStringLiteral("备份口令不正确")}}) {
         w->EPassphrase->setText(typed);
         ScriptedMessages m;
         m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, encrypted, true, 1});
@@ -416,7 +421,8 @@ TEST_P(BakResFrameTest, TheBackupServiceMakesTheBackupsWhereThereIsOne) {
         ScriptedMessages m;
         m.expectNotice(QStringLiteral("正在备份数据库,请稍候..."));
         m.expect({MessageRequest::Channel::Dialog, KindInfo, BtnUnderstood, 1,
-                  QStringLiteral("数据备份成功...\r\n") + AppContext().BackupDir + AppContext().DbName, true, 1});
+                  QStringLiteral("数据备份成功...\r\n") + AppContext().BackupDir + AppContext().DbName, true,
+                  1});
         w->TeThemeButton1->click();
     }
     EXPECT_EQ(service.served(), 1);

@@ -25,7 +25,9 @@ TEST(PrivateExports, AreTheOwnersAndTheGroupsOnlyWhateverTheUmask) {
     TableFileData table;
     table.columns = {{QStringLiteral("F104_07"), ColumnType::Text, 18}};
     table.rows = {{QStringLiteral("110101199001011234")}};
-    XlsSheet sheet{QStringLiteral("客人"), {{QStringLiteral("证件号码"), 20, -1}}, {{QStringLiteral("110101199001011234")}}};
+    XlsSheet sheet{QStringLiteral("客人"),
+                   {{QStringLiteral("证件号码"), 20, -1}},
+                   {{QStringLiteral("110101199001011234")}}};
     const QList<std::pair<const char *, std::function<void(const QString &)>>> writers = {
         {"spreadsheet.xls", [&](const QString &p) { WriteXlsWorkbook(p, {sheet}); }},
         {"table.XA1", [&](const QString &p) { WriteTableFile(p, table); }},
@@ -36,8 +38,9 @@ TEST(PrivateExports, AreTheOwnersAndTheGroupsOnlyWhateverTheUmask) {
     for (const auto &[name, write] : writers) {
         SCOPED_TRACE(name);
         const QString path = dir.filePath(QString::fromLatin1(name));
-        for (const auto &[before, after] : {std::pair{mode_t(0), mode_t(0640)}, std::pair{mode_t(0666), mode_t(0640)},
-                                            std::pair{mode_t(0600), mode_t(0600)}}) {
+        for (const auto &[before, after] :
+             {std::pair{mode_t(0), mode_t(0640)}, std::pair{mode_t(0666), mode_t(0640)},
+              std::pair{mode_t(0600), mode_t(0600)}}) {
             QFile::remove(path);
             if (before != 0) {
                 QFile f(path);

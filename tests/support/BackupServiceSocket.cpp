@@ -13,8 +13,8 @@ extern char **environ;
 
 namespace lumvard::test {
 
-BackupServiceSocket::BackupServiceSocket(const QString &socketPath, const QString &tool, const QString &programDir,
-                                         const QString &config)
+BackupServiceSocket::BackupServiceSocket(const QString &socketPath, const QString &tool,
+                                         const QString &programDir, const QString &config)
     : m_path(socketPath)
     , m_tool(QFile::encodeName(tool))
     , m_programDir(QFile::encodeName(programDir))

@@ -60,7 +60,8 @@ void makeDatabase(const QString &file, const QString &who) {
     s.filePath = file;
     platform::Connection db;
     ASSERT_TRUE(db.open(s));
-    db.run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1001, :n)"), {{QStringLiteral("n"), who}})
+    db.run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1001, :n)"),
+           {{QStringLiteral("n"), who}})
         .finish();
 }
 
@@ -69,7 +70,8 @@ bool holdsOperator(const QString &file, const QString &who) {
     s.filePath = file;
     platform::Connection db;
     if (!db.open(s)) return false;
-    QSqlQuery q = db.run(QStringLiteral("select count(*) from CZYK where F107_02 = :n"), {{QStringLiteral("n"), who}});
+    QSqlQuery q =
+        db.run(QStringLiteral("select count(*) from CZYK where F107_02 = :n"), {{QStringLiteral("n"), who}});
     const bool found = q.next() && q.value(0).toInt() == 1;
     q.finish();
     return found;
@@ -113,7 +115,8 @@ TEST_F(BackupToolTest, BacksUpTheConfiguredDatabaseIntoBothFoldersAndPrunes) {
     ASSERT_TRUE(QDir().mkpath(backupDir()));
     // Thirty old daily backups (any bytes: pruning goes by the name).
     for (int day = 1; day <= 30; ++day) {
-        QFile f(QDir(backupDir()).filePath(QStringLiteral("Hotel-202511%1-030000.mdb").arg(day, 2, 10, QLatin1Char('0'))));
+        QFile f(QDir(backupDir())
+                    .filePath(QStringLiteral("Hotel-202511%1-030000.mdb").arg(day, 2, 10, QLatin1Char('0'))));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
 
@@ -129,7 +132,8 @@ TEST_F(BackupToolTest, BacksUpTheConfiguredDatabaseIntoBothFoldersAndPrunes) {
     ASSERT_EQ(::stat(QFile::encodeName(written[0]).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0007, 0u) << std::oct << st.st_mode;
     // The new one, and of November's: the last 6 days (7 days in all), 3 more Sundays, the month's newest.
-    const QList<backup::KeptBackup> kept = backup::ListBackups(backupDir(), QStringLiteral("Hotel"), QStringLiteral(".mdb"));
+    const QList<backup::KeptBackup> kept =
+        backup::ListBackups(backupDir(), QStringLiteral("Hotel"), QStringLiteral(".mdb"));
     EXPECT_LE(kept.size(), 1 + backup::kKeepDaily + backup::kKeepWeekly + backup::kKeepMonthly);
     EXPECT_LT(kept.size(), 31);
     EXPECT_EQ(kept.first().path, written[0]);
@@ -161,19 +165,38 @@ TEST_F(BackupToolTest, TheGroupsConfigurationCannotTakeTheBackupOutsideTheProgra
         const char *what;
         QString dbName, copyDir, rootConfig;
         int exitCode;
-        const char *said;         // in the error output
-        QString backedUp;         // the operator the backup holds (empty: no backup)
+        const char *said; // in the error output
+        QString backedUp; // the operator the backup holds (empty: no backup)
         bool copied;
     };
     const QString other = tmp.filePath(QStringLiteral("secret/Other.mdb"));
     const QList<Case> cases = {
         {"XDBName leading out", QStringLiteral("../secret/Other"), {}, {}, 1, "不在程序目录", {}, false},
         {"XDBName naming a link out", QStringLiteral("Linked"), {}, {}, 1, "不在程序目录", {}, false},
-        {"BackupCopyDir outside", QStringLiteral("Hotel"), outside, {}, 1, "CopyDir=", QStringLiteral("张三"), false},
-        {"root's CopyDir", QStringLiteral("Hotel"), {}, QStringLiteral("CopyDir=") + outside, 0, "",
-         QStringLiteral("张三"), true},
-        {"root's Database", QStringLiteral("Other"), {}, QStringLiteral("Database=") + other, 0, "",
-         QStringLiteral("机密"), false},
+        {"BackupCopyDir outside",
+         QStringLiteral("Hotel"),
+         outside,
+         {},
+         1,
+         "CopyDir=",
+         QStringLiteral("张三"),
+         false},
+        {"root's CopyDir",
+         QStringLiteral("Hotel"),
+         {},
+         QStringLiteral("CopyDir=") + outside,
+         0,
+         "",
+         QStringLiteral("张三"),
+         true},
+        {"root's Database",
+         QStringLiteral("Other"),
+         {},
+         QStringLiteral("Database=") + other,
+         0,
+         "",
+         QStringLiteral("机密"),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,7 +205,7 @@ TEST_F(BackupToolTest, TheGroupsConfigurationCannotTakeTheBackupOutsideTheProgra
         QFile::remove(config());
         if (!c.rootConfig.isEmpty()) writeBackupConfig(c.rootConfig + QLatin1Char('\n'));
         QList<QPair<QString, QString>> keys{{QStringLiteral("DBType"), QStringLiteral("Access")},
-                                           {QStringLiteral("XDBName"), c.dbName}};
+                                            {QStringLiteral("XDBName"), c.dbName}};
         if (!c.copyDir.isEmpty()) keys.append({QStringLiteral("BackupCopyDir"), c.copyDir});
         writeConfig(dir, keys);
         const test::ToolRun r = runBackup({dir}, config());
@@ -201,12 +224,14 @@ TEST_F(BackupToolTest, TheGroupsConfigurationCannotTakeTheBackupOutsideTheProgra
 // others can change, itself or through its folder, is refused with what to run.
 TEST_F(BackupToolTest, ABackupConfigurationOthersCanChangeIsRefused) {
     makeProgram(02770);
-    writeConfig(dir, {{QStringLiteral("DBType"), QStringLiteral("Access")}, {QStringLiteral("XDBName"), QStringLiteral("Hotel")}});
+    writeConfig(dir, {{QStringLiteral("DBType"), QStringLiteral("Access")},
+                      {QStringLiteral("XDBName"), QStringLiteral("Hotel")}});
     for (const auto &[file, folder] : {std::pair{0664, 0755}, std::pair{0640, 0775}, std::pair{0640, 0757}}) {
         SCOPED_TRACE(QStringLiteral("%1 in %2").arg(file, 0, 8).arg(folder, 0, 8).toStdString());
         writeBackupConfig(QStringLiteral("CopyDir=/tmp\n"));
         ASSERT_EQ(::chmod(QFile::encodeName(config()).constData(), mode_t(file)), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(tmp.filePath(QStringLiteral("etc"))).constData(), mode_t(folder)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp.filePath(QStringLiteral("etc"))).constData(), mode_t(folder)),
+                  0);
         const test::ToolRun r = runBackup({dir}, config());
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(QStringLiteral("chmod 0640"))) << r.err.toStdString();
@@ -224,12 +249,14 @@ TEST_F(BackupToolTest, ABackupConfigurationOthersCanChangeIsRefused) {
 // and open under it. Taking it away keeps the rest of the configuration.
 TEST_F(BackupToolTest, APassphraseEncryptsTheCopies) {
     makeProgram(02770);
-    writeConfig(dir, {{QStringLiteral("DBType"), QStringLiteral("Access")}, {QStringLiteral("XDBName"), QStringLiteral("Hotel")}});
+    writeConfig(dir, {{QStringLiteral("DBType"), QStringLiteral("Access")},
+                      {QStringLiteral("XDBName"), QStringLiteral("Hotel")}});
     const QString usb = tmp.filePath(QStringLiteral("usb"));
     writeBackupConfig(QStringLiteral("# the USB disk\nCopyDir=%1\n").arg(usb));
     const QByteArray twice = (kPassphrase + QLatin1Char('\n') + kPassphrase + QLatin1Char('\n')).toUtf8();
-    for (const auto &[input, why] : {std::pair{QByteArray("short\nshort\n"), QStringLiteral("至少")},
-                                     std::pair{QByteArray("one long passphrase\nanother long one\n"), QStringLiteral("不同")}}) {
+    for (const auto &[input, why] :
+         {std::pair{QByteArray("short\nshort\n"), QStringLiteral("至少")},
+          std::pair{QByteArray("one long passphrase\nanother long one\n"), QStringLiteral("不同")}}) {
         const test::ToolRun r = runBackup({QStringLiteral("--set-passphrase")}, config(), input);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(why)) << r.err.toStdString();
@@ -240,7 +267,8 @@ TEST_F(BackupToolTest, APassphraseEncryptsTheCopies) {
     EXPECT_TRUE(text.contains(QStringLiteral("\nKey="))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("CopyDir=") + usb));
     EXPECT_FALSE(text.contains(kPassphrase));
-    EXPECT_EQ(QFile::permissions(config()) & (QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+    EXPECT_EQ(QFile::permissions(config()) &
+                  (QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
               QFileDevice::Permissions());
 
     const test::ToolRun r = runBackup({dir}, config());
@@ -261,7 +289,8 @@ TEST_F(BackupToolTest, APassphraseEncryptsTheCopies) {
 // As the socket's service runs it: the request on its input, the answer on its output.
 TEST_F(BackupToolTest, AnswersARequestOnItsInput) {
     makeProgram(02770);
-    writeConfig(dir, {{QStringLiteral("DBType"), QStringLiteral("Access")}, {QStringLiteral("XDBName"), QStringLiteral("Hotel")}});
+    writeConfig(dir, {{QStringLiteral("DBType"), QStringLiteral("Access")},
+                      {QStringLiteral("XDBName"), QStringLiteral("Hotel")}});
     const test::ToolRun r = runBackup({QStringLiteral("--serve"), dir}, config(), "backup\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const backup::BackupRun run = backup::ParseServiceAnswer(r.out.toUtf8());
@@ -270,7 +299,8 @@ TEST_F(BackupToolTest, AnswersARequestOnItsInput) {
     for (const QByteArray &request : {QByteArray("backup-safety\n"), QByteArray("rm -rf /\n")}) {
         const test::ToolRun refused = runBackup({QStringLiteral("--serve"), dir}, config(), request);
         EXPECT_NE(refused.exitCode, 0);
-        EXPECT_FALSE(backup::ParseServiceAnswer(refused.out.toUtf8()).outcome.ok) << refused.out.toStdString();
+        EXPECT_FALSE(backup::ParseServiceAnswer(refused.out.toUtf8()).outcome.ok)
+            << refused.out.toStdString();
     }
     EXPECT_EQ(backupsIn(backupDir()).size(), 1);
 }

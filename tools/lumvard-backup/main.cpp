@@ -5,8 +5,8 @@
 // service's socket (--serve) it makes the backup a workstation asks for. The database and the second
 // folder are planned by data/backup/ServicePlan.h; --set-passphrase sets the backups' passphrase.
 #include "data/backup/BackupService.h"
-#include "data/backup/ServicePlan.h"
 #include "data/backup/Restore.h"
+#include "data/backup/ServicePlan.h"
 #include "foundation/Clock.h"
 #include "foundation/TerminalInput.h"
 
@@ -49,9 +49,10 @@ int fail(const QString &message) {
 void warnIfOthersWrite(const QString &dir) {
     struct stat st {};
     if (::stat(QFile::encodeName(dir).constData(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)))
-        QTextStream(stderr) << "lumvard-backup: " << QStringLiteral("备份目录 %1 其他账户也可以写入 (也就能删除备份);"
-                                                                    "请执行: chmod 2750 %1")
-                                                         .arg(dir)
+        QTextStream(stderr) << "lumvard-backup: "
+                            << QStringLiteral("备份目录 %1 其他账户也可以写入 (也就能删除备份);"
+                                              "请执行: chmod 2750 %1")
+                                   .arg(dir)
                             << Qt::endl;
 }
 
@@ -91,7 +92,8 @@ int setPassphrase(bool remove) {
     QString error;
     if (remove) {
         if (!StoreBackupKey(path, std::nullopt, error)) return fail(error);
-        QTextStream(stdout) << QStringLiteral("备份口令已取消: 以后的备份不再加密。已加密的备份仍需原来的口令才能恢复。")
+        QTextStream(stdout) << QStringLiteral(
+                                   "备份口令已取消: 以后的备份不再加密。已加密的备份仍需原来的口令才能恢复。")
                             << Qt::endl;
         return 0;
     }
@@ -103,9 +105,9 @@ int setPassphrase(bool remove) {
         return fail(QStringLiteral("备份口令至少要%1个字符").arg(kMinPassphraseLength));
     const BackupKey key = NewBackupKey(*first);
     if (!StoreBackupKey(path, key, error)) return fail(error);
-    QTextStream(stdout) << QStringLiteral("备份口令已设置 (%1)。请把口令另外妥善保存: 没有它,加密的备份无法恢复。")
-                               .arg(path)
-                        << Qt::endl;
+    QTextStream(stdout)
+        << QStringLiteral("备份口令已设置 (%1)。请把口令另外妥善保存: 没有它,加密的备份无法恢复。").arg(path)
+        << Qt::endl;
     return 0;
 }
 
@@ -118,7 +120,8 @@ int main(int argc, char **argv) {
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool serve = !args.isEmpty() && args.first() == QLatin1String("--serve");
     if (serve) args.removeFirst();
-    if (args.size() == 1 && (args[0] == QLatin1String("--set-passphrase") || args[0] == QLatin1String("--remove-passphrase")))
+    if (args.size() == 1 &&
+        (args[0] == QLatin1String("--set-passphrase") || args[0] == QLatin1String("--remove-passphrase")))
         return setPassphrase(args[0] == QLatin1String("--remove-passphrase"));
     if (args.size() > 1 || (!args.isEmpty() && args[0].startsWith(QLatin1Char('-')))) {
         const bool help = args.value(0) == QLatin1String("--help");

@@ -45,7 +45,8 @@ Outcome prepareTarget(const QString &target, QString &temp) {
     if (QFileInfo::exists(temp) && !QFile::remove(temp))
         return Outcome::failure(QStringLiteral("无法删除临时文件: ") + temp);
     QString why;
-    if (!CreatePrivateFile(temp, &why)) return Outcome::failure(QStringLiteral("无法写入 %1: %2").arg(temp, why));
+    if (!CreatePrivateFile(temp, &why))
+        return Outcome::failure(QStringLiteral("无法写入 %1: %2").arg(temp, why));
     return Outcome::success();
 }
 
@@ -130,7 +131,8 @@ void SetDatabaseIdentity(Connection &conn, qint64 identity) {
     if (conn.engine() == Engine::SQLite)
         conn.run(QStringLiteral("PRAGMA application_id = %1").arg(identity)).finish();
     else
-        conn.run(QStringLiteral("COMMENT ON TABLE FJK IS '%1%2'").arg(kIdentityComment).arg(identity)).finish();
+        conn.run(QStringLiteral("COMMENT ON TABLE FJK IS '%1%2'").arg(kIdentityComment).arg(identity))
+            .finish();
 }
 
 Outcome backupServer(const ConnectionSettings &database, const QString &target, const Progress &progress) {
@@ -140,11 +142,10 @@ Outcome backupServer(const ConnectionSettings &database, const QString &target, 
         return Outcome::failure(QStringLiteral("数据库名不能用于备份: ") + database.database);
     QString temp;
     if (Outcome o = prepareTarget(target, temp); !o.ok) return o;
-    const Outcome dumped =
-        RunClient(QStringLiteral("pg_dump"),
-                  {QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp,
-                   QStringLiteral("--dbname=") + database.database},
-                  database, progress);
+    const Outcome dumped = RunClient(QStringLiteral("pg_dump"),
+                                     {QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp,
+                                      QStringLiteral("--dbname=") + database.database},
+                                     database, progress);
     if (!dumped.ok) {
         QFile::remove(temp);
         return dumped;

@@ -1,6 +1,5 @@
 #include "data/backup/BackupConfig.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +17,9 @@ const QString kSalt = QStringLiteral("KeySalt");
 const QString kOps = QStringLiteral("KeyOpsLimit");
 const QString kMem = QStringLiteral("KeyMemLimit");
 const QStringList kKeyNames{kKey, kSalt, kOps, kMem};
-const QStringList kKnown{QStringLiteral("CopyDir"), QStringLiteral("Database"), QStringLiteral("Encrypt"),
+const QStringList kKnown{QStringLiteral("CopyDir"),
+                         QStringLiteral("Database"),
+                         QStringLiteral("Encrypt"),
                          kKey,
                          kSalt,
                          kOps,
@@ -91,7 +92,8 @@ bool LoadBackupConfig(const QString &path, BackupConfig &config, QString &error)
         k.opsLimit = values.value(kOps).toULongLong();
         k.memLimit = values.value(kMem).toULongLong();
         if (!k.isValid()) {
-            error = QStringLiteral("备份配置 %1 中的密钥不完整,请用 lumvard-backup --set-passphrase 重新设置").arg(path);
+            error = QStringLiteral("备份配置 %1 中的密钥不完整,请用 lumvard-backup --set-passphrase 重新设置")
+                        .arg(path);
             return false;
         }
         config.key = k;
@@ -181,7 +183,9 @@ bool IsInsideFolder(const QString &path, const QString &folder) {
         if (name == QLatin1String("..") || name == QLatin1String(".")) return false;
     if (resolved.isEmpty()) return false;
     QString full = resolved;
-    if (!rest.isEmpty()) full += (full.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + rest.join(QLatin1Char('/'));
+    if (!rest.isEmpty())
+        full +=
+            (full.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + rest.join(QLatin1Char('/'));
     return full == root || full.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 

@@ -130,7 +130,8 @@ bool programEntry(const QString &kind, const QStringList &words) {
     const QString first = words.value(1).toLower(), second = words.value(2).toLower();
     if (kind == QLatin1String("TABLE") || kind == QLatin1String("TABLE DATA")) return tables.contains(first);
     if (kind == QLatin1String("CONSTRAINT") || kind == QLatin1String("CHECK CONSTRAINT"))
-        return tables.contains(first) && (second == QLatin1String("pk_") + first || programParts().contains(second));
+        return tables.contains(first) &&
+               (second == QLatin1String("pk_") + first || programParts().contains(second));
     if (kind == QLatin1String("INDEX")) return programParts().contains(first);
     // The identity is the rooms table's comment; the public schema's own entries come with every dump.
     if (kind == QLatin1String("COMMENT"))
@@ -148,7 +149,8 @@ bool programEntry(const QString &kind, const QStringList &words) {
 bool ForeignObjectsInLocalFile(const QString &file, QStringList &foreign, QString &error) {
     foreign.clear();
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         return false;
@@ -156,7 +158,8 @@ bool ForeignObjectsInLocalFile(const QString &file, QStringList &foreign, QStrin
     // Reading the schema runs nothing of it; a backup's schema is not trusted with functions either.
     sqlite3_exec(db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_master", -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_master", -1, &st, nullptr) !=
+        SQLITE_OK) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
         return false;
@@ -164,7 +167,9 @@ bool ForeignObjectsInLocalFile(const QString &file, QStringList &foreign, QStrin
     const QSet<QString> tables = programTables();
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto text = [&](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))); };
+        const auto text = [&](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+        };
         const QString type = text(0), name = text(1), table = text(2);
         const QString lower = name.toLower();
         bool ours = false;
@@ -224,7 +229,8 @@ QStringList ForeignObjectsInServerDatabase(platform::Connection &conn) {
             "THEN 'sequence' WHEN 'f' THEN 'foreign table' ELSE 'table' END, c.relname FROM pg_class c JOIN "
             "pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname NOT IN %1 AND n.nspname NOT LIKE "
             "'pg_temp%' AND c.relkind IN ('r','p','v','m','S','f') "
-            "UNION ALL SELECT 'rule', r.rulename || ' (' || c.relname || ')' FROM pg_rewrite r JOIN pg_class c "
+            "UNION ALL SELECT 'rule', r.rulename || ' (' || c.relname || ')' FROM pg_rewrite r JOIN pg_class "
+            "c "
             "ON c.oid=r.ev_class JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname NOT IN %1 AND "
             "r.rulename <> '_RETURN' "
             "UNION ALL SELECT 'policy', pol.polname FROM pg_policy pol "

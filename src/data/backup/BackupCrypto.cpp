@@ -64,10 +64,12 @@ BackupKey::~BackupKey() {
     if (!key.isEmpty()) sodium_memzero(key.data(), size_t(key.size()));
 }
 
-BackupKey DeriveBackupKey(const QString &passphrase, const QByteArray &salt, quint64 opsLimit, quint64 memLimit) {
+BackupKey DeriveBackupKey(const QString &passphrase, const QByteArray &salt, quint64 opsLimit,
+                          quint64 memLimit) {
     ensureSodium();
     if (salt.size() != crypto_pwhash_SALTBYTES || opsLimit < crypto_pwhash_OPSLIMIT_MIN ||
-        opsLimit > crypto_pwhash_OPSLIMIT_MAX || memLimit < crypto_pwhash_MEMLIMIT_MIN || memLimit > kMaxMemLimit)
+        opsLimit > crypto_pwhash_OPSLIMIT_MAX || memLimit < crypto_pwhash_MEMLIMIT_MIN ||
+        memLimit > kMaxMemLimit)
         throw Error(QStringLiteral("备份口令的参数无效"));
     BackupKey k;
     k.salt = salt;
@@ -75,9 +77,10 @@ BackupKey DeriveBackupKey(const QString &passphrase, const QByteArray &salt, qui
     k.memLimit = memLimit;
     k.key.resize(crypto_secretstream_xchacha20poly1305_KEYBYTES);
     const QByteArray utf8 = passphrase.toUtf8();
-    if (crypto_pwhash(reinterpret_cast<unsigned char *>(k.key.data()), quint64(k.key.size()), utf8.constData(),
-                      quint64(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()), opsLimit,
-                      size_t(memLimit), crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash(reinterpret_cast<unsigned char *>(k.key.data()), quint64(k.key.size()),
+                      utf8.constData(), quint64(utf8.size()),
+                      reinterpret_cast<const unsigned char *>(salt.constData()), opsLimit, size_t(memLimit),
+                      crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw Error(QStringLiteral("无法由备份口令生成密钥(内存不足)"));
     return k;
 }
@@ -87,7 +90,8 @@ BackupKey NewBackupKey(const QString &passphrase) {
     QByteArray salt(crypto_pwhash_SALTBYTES, '\0');
     randombytes_buf(salt.data(), size_t(salt.size()));
     const bool cheap = UsingMinimumHashCost();
-    return DeriveBackupKey(passphrase, salt, cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_MODERATE,
+    return DeriveBackupKey(passphrase, salt,
+                           cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_MODERATE,
                            cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_MODERATE);
 }
 
@@ -100,10 +104,12 @@ Outcome EncryptBackupFile(const QString &plainFile, const QString &target, const
     ensureSodium();
     if (!key.isValid()) return Outcome::failure(QStringLiteral("备份密钥无效"));
     QFile in(plainFile);
-    if (!in.open(QIODevice::ReadOnly)) return Outcome::failure(QStringLiteral("无法读取备份文件: ") + plainFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return Outcome::failure(QStringLiteral("无法读取备份文件: ") + plainFile);
     const QString temp = target + QStringLiteral(".partial");
     QString why;
-    if (!CreatePrivateFile(temp, &why)) return Outcome::failure(QStringLiteral("无法写入 %1: %2").arg(temp, why));
+    if (!CreatePrivateFile(temp, &why))
+        return Outcome::failure(QStringLiteral("无法写入 %1: %2").arg(temp, why));
     QFile out(temp);
     const auto fail = [&](const QString &message) {
         out.close();
@@ -132,11 +138,12 @@ Outcome EncryptBackupFile(const QString &plainFile, const QString &target, const
         crypto_secretstream_xchacha20poly1305_push(
             &st, reinterpret_cast<unsigned char *>(sealed.data()), &len,
             reinterpret_cast<const unsigned char *>(plain.constData()), quint64(plain.size()),
-            ad.isEmpty() ? nullptr : reinterpret_cast<const unsigned char *>(ad.constData()), quint64(ad.size()),
-            tag);
+            ad.isEmpty() ? nullptr : reinterpret_cast<const unsigned char *>(ad.constData()),
+            quint64(ad.size()), tag);
         return writeAll(out, lengthPrefix(qsizetype(len))) && writeAll(out, sealed.left(qsizetype(len)));
     };
-    bool ok = writeAll(out, header) && push(kKeyCheck, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE, header);
+    bool ok =
+        writeAll(out, header) && push(kKeyCheck, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE, header);
     // Read one chunk ahead: the last one carries the final tag (an empty file ends on an empty chunk).
     QByteArray chunk = in.read(kChunkSize);
     while (ok) {
@@ -209,7 +216,8 @@ Outcome DecryptBackupFile(const QString &file, const QString &passphrase, const 
         return true;
     };
     unsigned char tag = 0;
-    if (!pull(header, tag) || plain != kKeyCheck || tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE) {
+    if (!pull(header, tag) || plain != kKeyCheck ||
+        tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE) {
         sodium_memzero(&st, sizeof st);
         Outcome o = fail(QStringLiteral("备份口令不正确,备份文件无法解密: ") + file);
         o.wrongPassphrase = true;

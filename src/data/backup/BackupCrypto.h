@@ -33,7 +33,8 @@ BackupKey NewBackupKey(const QString &passphrase);
 
 // The key of `passphrase` under the salt and costs given. Raises lumvard::Error when the memory cannot
 // be had.
-BackupKey DeriveBackupKey(const QString &passphrase, const QByteArray &salt, quint64 opsLimit, quint64 memLimit);
+BackupKey DeriveBackupKey(const QString &passphrase, const QByteArray &salt, quint64 opsLimit,
+                          quint64 memLimit);
 
 // Whether the file begins like an encrypted backup.
 bool IsEncryptedBackup(const QString &file);

@@ -6,8 +6,8 @@
 #include "foundation/Clock.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QFile>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -77,7 +77,8 @@ std::optional<BackupRequest> ParseServiceRequest(const QByteArray &line) {
 }
 
 QByteArray ServiceRequestLine(BackupRequest request) {
-    return request == BackupRequest::Current ? QByteArrayLiteral("backup\n") : QByteArrayLiteral("backup-safety\n");
+    return request == BackupRequest::Current ? QByteArrayLiteral("backup\n")
+                                             : QByteArrayLiteral("backup-safety\n");
 }
 
 QByteArray ServiceAnswer(const BackupRun &run) {
@@ -91,7 +92,8 @@ QByteArray ServiceAnswer(const BackupRun &run) {
 
 BackupRun ParseServiceAnswer(const QByteArray &answer) {
     BackupRun run;
-    run.outcome = Outcome::failure(QStringLiteral("备份服务没有回答 (查看 journalctl -u 'lumvard-backup@*')"));
+    run.outcome =
+        Outcome::failure(QStringLiteral("备份服务没有回答 (查看 journalctl -u 'lumvard-backup@*')"));
     for (const QByteArray &line : answer.split('\n')) {
         const qsizetype tab = line.indexOf('\t');
         if (tab < 0) continue;
@@ -115,7 +117,8 @@ BackupRun RequestServiceBackup(const QString &socketPath, BackupRequest request,
     const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof addr.sun_path) return failedRun(QStringLiteral("备份服务的地址太长: ") + socketPath);
+    if (size_t(path.size()) >= sizeof addr.sun_path)
+        return failedRun(QStringLiteral("备份服务的地址太长: ") + socketPath);
     memcpy(addr.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return failedRun(QString::fromLocal8Bit(std::strerror(errno)));
@@ -182,7 +185,8 @@ BackupRun BackUpCurrent(TFDM &dm, const BackupPlace &place, const Progress &prog
     } catch (const std::exception &) {
         // A server login that does not own the tables cannot give it one.
     }
-    if (!place.service.isEmpty()) return RequestServiceBackup(place.service, BackupRequest::Current, progress);
+    if (!place.service.isEmpty())
+        return RequestServiceBackup(place.service, BackupRequest::Current, progress);
     const bool server = dm.DBConn.engine() == platform::Engine::PostgreSQL;
     const auto make = [&](const QString &target) {
         return server ? backupServer(dm.DBConn.settings(), target, progress)
@@ -195,9 +199,10 @@ BackupRun BackUpCurrent(TFDM &dm, const BackupPlace &place, const Progress &prog
 
 BackupRun BackUpSafetyCopy(const platform::ConnectionSettings &safety, const BackupPlace &place,
                            const Progress &progress) {
-    if (!place.service.isEmpty()) return RequestServiceBackup(place.service, BackupRequest::SafetyCopy, progress);
-    BackupRun run = MakeKeptBackup([&](const QString &target) { return backupServer(safety, target, progress); },
-                                   place.set, Now());
+    if (!place.service.isEmpty())
+        return RequestServiceBackup(place.service, BackupRequest::SafetyCopy, progress);
+    BackupRun run = MakeKeptBackup(
+        [&](const QString &target) { return backupServer(safety, target, progress); }, place.set, Now());
     if (run.outcome.ok && !place.secondDirRefusal.isEmpty()) run.copyError = place.secondDirRefusal;
     return run;
 }

@@ -39,8 +39,8 @@ BackupRun RequestServiceBackup(const QString &socket, BackupRequest request, con
 // Where the program's backups go.
 struct BackupPlace {
     KeptSet set;
-    QString service;           // the service's socket; empty: the program writes the backups itself
-    QString secondDirRefusal;  // why the second folder gets no copy (the backup itself is made)
+    QString service;          // the service's socket; empty: the program writes the backups itself
+    QString secondDirRefusal; // why the second folder gets no copy (the backup itself is made)
 };
 
 // The place of the configured database (AppContext): the service when its socket is there; else the

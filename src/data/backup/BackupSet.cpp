@@ -84,8 +84,9 @@ QString copyFailure(const QString &secondDir) {
 
 // A plain file an encrypting backup left behind when it was stopped halfway.
 void removeLeftovers(const QString &dir, const QString &dbName, const QString &extension) {
-    const QRegularExpression name(QStringLiteral("^\\.%1-\\d{8}-\\d{6}%2$")
-                                      .arg(QRegularExpression::escape(dbName), QRegularExpression::escape(extension)));
+    const QRegularExpression name(
+        QStringLiteral("^\\.%1-\\d{8}-\\d{6}%2$")
+            .arg(QRegularExpression::escape(dbName), QRegularExpression::escape(extension)));
     for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden))
         if (name.match(f.fileName()).hasMatch()) QFile::remove(f.absoluteFilePath());
 }
@@ -102,7 +103,8 @@ QString TimestampedName(const QString &dbName, const QDateTime &at, const QStrin
 
 QList<KeptBackup> ListBackups(const QString &dir, const QString &dbName, const QString &extension) {
     const QRegularExpression name(QStringLiteral("^%1-(\\d{8}-\\d{6})%2(%3)?$")
-                                      .arg(QRegularExpression::escape(dbName), QRegularExpression::escape(extension),
+                                      .arg(QRegularExpression::escape(dbName),
+                                           QRegularExpression::escape(extension),
                                            QRegularExpression::escape(kEncryptedSuffix)));
     QList<KeptBackup> out;
     const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files);

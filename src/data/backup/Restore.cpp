@@ -43,7 +43,8 @@ Outcome reconnect(TFDM &dm, const ConnectionSettings &settings) {
     if (!dm.OpenConnection(dm.DBConn, settings))
         return Outcome::failure(QStringLiteral("无法重新连接数据库: ") + dm.lastError());
     CompleteDatabase(dm.DBConn); // the backup may come from an earlier version
-    if (!dm.OpenOperatorTable()) return Outcome::failure(QStringLiteral("无法重新连接数据库: ") + dm.lastError());
+    if (!dm.OpenOperatorTable())
+        return Outcome::failure(QStringLiteral("无法重新连接数据库: ") + dm.lastError());
     dm.DBConn.forgetSchemas();
     return Outcome::success();
 }
@@ -78,9 +79,9 @@ Outcome carryAndRecord(Connection &from, Connection &to, const QString &operator
 }
 
 QString rowKey(const QSqlQuery &q, int first) {
-    return platform::Connection::dateTimeFromStorage(q.value(first)).toString(Qt::ISODate) + QLatin1Char('\x1f') +
-           q.value(first + 1).toString() + QLatin1Char('\x1f') + q.value(first + 2).toString() +
-           QLatin1Char('\x1f') + q.value(first + 3).toString();
+    return platform::Connection::dateTimeFromStorage(q.value(first)).toString(Qt::ISODate) +
+           QLatin1Char('\x1f') + q.value(first + 1).toString() + QLatin1Char('\x1f') +
+           q.value(first + 2).toString() + QLatin1Char('\x1f') + q.value(first + 3).toString();
 }
 
 // Copies the plain backup into the staged file, which stays private.
@@ -92,7 +93,8 @@ Outcome copyInto(const QString &file, QFile &staged) {
         if (in.error() != QFileDevice::NoError || staged.write(chunk) != chunk.size())
             return Outcome::failure(QStringLiteral("无法复制备份文件: ") + file);
     }
-    return staged.flush() ? Outcome::success() : Outcome::failure(QStringLiteral("无法复制备份文件: ") + file);
+    return staged.flush() ? Outcome::success()
+                          : Outcome::failure(QStringLiteral("无法复制备份文件: ") + file);
 }
 
 // The backup's identity against the database's: another house's is refused, none is unverifiable.
@@ -109,7 +111,8 @@ Outcome compareIdentity(qint64 theirs, Connection &ours, bool &unverifiable, qin
 
 // A private temporary file in `dir`.
 std::unique_ptr<QTemporaryFile> privateTemp(const QString &dir, const QString &stem) {
-    auto f = std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral(".%1-restore-XXXXXX").arg(stem)));
+    auto f =
+        std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral(".%1-restore-XXXXXX").arg(stem)));
     if (!f->open()) return nullptr;
     return f;
 }
@@ -161,12 +164,14 @@ int CarryLoginLog(Connection &from, Connection &to) {
                 --left;
                 continue;
             }
-            missing.append({platform::Connection::dateTimeFromStorage(q.value(0)), q.value(1), q.value(2), q.value(3)});
+            missing.append(
+                {platform::Connection::dateTimeFromStorage(q.value(0)), q.value(1), q.value(2), q.value(3)});
         }
         q.finish();
     }
     for (const Row &r : missing)
-        to.run(QStringLiteral("INSERT INTO DLRZK (F114_01, %1) VALUES (:n, :at, :code, :host, :result)").arg(columns),
+        to.run(QStringLiteral("INSERT INTO DLRZK (F114_01, %1) VALUES (:n, :at, :code, :host, :result)")
+                   .arg(columns),
                {{QStringLiteral("n"), ++highest},
                 {QStringLiteral("at"), r.at},
                 {QStringLiteral("code"), r.code},
@@ -192,7 +197,8 @@ void StagedRestore::dropFresh() {
     m_freshDatabase.clear();
 }
 
-StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphrase, const Progress &progress) {
+StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphrase,
+                           const Progress &progress) {
     StagedRestore s;
     s.file = file;
     const auto refuse = [&](const Outcome &o) {
@@ -211,7 +217,8 @@ StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphr
             return refuse(Outcome::failure(QStringLiteral("备份文件就是当前数据库")));
         s.m_copy = privateTemp(database.absolutePath(), database.completeBaseName());
         if (!s.m_copy)
-            return refuse(Outcome::failure(QStringLiteral("无法在 %1 中建立临时文件").arg(database.absolutePath())));
+            return refuse(
+                Outcome::failure(QStringLiteral("无法在 %1 中建立临时文件").arg(database.absolutePath())));
         if (Outcome o = fillStaged(s, passphrase, *s.m_copy); !o.ok) return refuse(o);
         s.m_copy->close();
         const QString staged = s.m_copy->fileName();
@@ -220,13 +227,15 @@ StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphr
         QString error;
         if (!ForeignObjectsInLocalFile(staged, foreign, error)) return refuse(Outcome::failure(error));
         if (!foreign.isEmpty()) return refuse(Outcome::failure(ForeignObjectsMessage(foreign)));
-        if (Outcome o = compareIdentity(FileIdentity(staged), dm.DBConn, s.unverifiable, s.m_identity); !o.ok) return refuse(o);
+        if (Outcome o = compareIdentity(FileIdentity(staged), dm.DBConn, s.unverifiable, s.m_identity); !o.ok)
+            return refuse(o);
         s.outcome = Outcome::success();
         return s;
     }
 
     const QString name = settings.database;
-    if (!IsPlainDatabaseName(name)) return refuse(Outcome::failure(QStringLiteral("数据库名不能用于恢复: ") + name));
+    if (!IsPlainDatabaseName(name))
+        return refuse(Outcome::failure(QStringLiteral("数据库名不能用于恢复: ") + name));
     QString dump = file;
     if (IsEncryptedBackup(file)) {
         s.m_copy = privateTemp(QDir::tempPath(), name);
@@ -253,11 +262,11 @@ StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphr
     admin.close();
     ConnectionSettings target = settings;
     target.database = fresh;
-    const Outcome restored = RunClient(QStringLiteral("pg_restore"),
-                                       {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-                                        QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
-                                        QStringLiteral("--dbname=") + fresh, dump},
-                                       target, progress);
+    const Outcome restored = RunClient(
+        QStringLiteral("pg_restore"),
+        {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
+         QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + fresh, dump},
+        target, progress);
     if (!restored.ok) return refuse(restored);
     Connection check;
     qint64 theirs = 0;
@@ -272,7 +281,8 @@ StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphr
     }
     check.close();
     if (!missing.isEmpty())
-        return refuse(Outcome::failure(QStringLiteral("备份文件缺少数据表: ") + missing.join(QStringLiteral(", "))));
+        return refuse(
+            Outcome::failure(QStringLiteral("备份文件缺少数据表: ") + missing.join(QStringLiteral(", "))));
     if (!foreign.isEmpty()) return refuse(Outcome::failure(ForeignObjectsMessage(foreign)));
     if (Outcome o = compareIdentity(theirs, dm.DBConn, s.unverifiable, s.m_identity); !o.ok) return refuse(o);
     s.outcome = Outcome::success();
@@ -351,7 +361,8 @@ Outcome CommitRestore(TFDM &dm, StagedRestore &staged, const BackupPlace &place,
     if (leftover) {
         const BackupRun r = BackUpSafetyCopy(named(safety), place, progress);
         if (!r.outcome.ok)
-            return fail(QStringLiteral("上次恢复留下的数据库 %1 无法备份,没有恢复: %2").arg(safety, r.outcome.error));
+            return fail(
+                QStringLiteral("上次恢复留下的数据库 %1 无法备份,没有恢复: %2").arg(safety, r.outcome.error));
         if (!DropDatabase(admin, safety, error)) return fail(error);
     }
     // From here on nobody can write to the current database: no connection may remain for the rename.
@@ -363,13 +374,15 @@ Outcome CommitRestore(TFDM &dm, StagedRestore &staged, const BackupPlace &place,
         return fail(why);
     };
     const BackupRun kept = BackUpSafetyCopy(named(safety), place, progress);
-    if (!kept.outcome.ok) return putBack(QStringLiteral("无法先备份当前数据库,没有恢复: ") + kept.outcome.error);
+    if (!kept.outcome.ok)
+        return putBack(QStringLiteral("无法先备份当前数据库,没有恢复: ") + kept.outcome.error);
     if (keptBackup) *keptBackup = kept.file;
     {
         Connection old, restored;
         if (!old.open(named(safety))) return putBack(old.lastError());
         if (!restored.open(named(fresh))) return putBack(restored.lastError());
-        if (Outcome o = carryAndRecord(old, restored, operatorCode, staged.m_identity); !o.ok) return putBack(o.error);
+        if (Outcome o = carryAndRecord(old, restored, operatorCode, staged.m_identity); !o.ok)
+            return putBack(o.error);
     }
     if (!RenameDatabase(admin, fresh, name, error)) return putBack(error);
     staged.m_freshDatabase.clear();

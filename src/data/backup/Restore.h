@@ -64,7 +64,8 @@ private:
 };
 
 // Stages `file` for a restore into the data module's database; `passphrase` opens an encrypted backup.
-StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphrase, const Progress &progress = {});
+StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphrase,
+                           const Progress &progress = {});
 
 // Commits a staged restore (see above): `operatorCode` goes into the login log's row; an unverifiable
 // backup is refused unless `acceptUnverifiable`. `keptBackup` gets the backup of the database as it was.

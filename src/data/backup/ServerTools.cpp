@@ -71,7 +71,8 @@ Outcome RunClient(const QString &name, const QStringList &args, const platform::
     waitFor(p, progress);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        return Outcome::failure(name + QStringLiteral(": ") + (err.isEmpty() ? QStringLiteral("失败") : err.left(400)));
+        return Outcome::failure(name + QStringLiteral(": ") +
+                                (err.isEmpty() ? QStringLiteral("失败") : err.left(400)));
     }
     return Outcome::success();
 }

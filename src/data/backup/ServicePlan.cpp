@@ -15,8 +15,9 @@ bool PlanServiceBackup(const QString &programDir, const QString &configPath, uid
     const QDir dir(programDir);
     BackupConfig config;
     if (const QString others = ChangeableByOthers(configPath, uid); !others.isEmpty()) {
-        error = QStringLiteral("备份配置 %1 可以被 root 和备份账户以外的账户修改: %2。请执行: chown root:lumvard-backup "
-                               "%1 && chmod 0640 %1,并让它所在的各级目录只有 root 可以写入")
+        error = QStringLiteral(
+                    "备份配置 %1 可以被 root 和备份账户以外的账户修改: %2。请执行: chown root:lumvard-backup "
+                    "%1 && chmod 0640 %1,并让它所在的各级目录只有 root 可以写入")
                     .arg(configPath, others);
         return false;
     }
@@ -66,8 +67,8 @@ bool PlanServiceBackup(const QString &programDir, const QString &configPath, uid
         if (config.database.isEmpty() && !quarnOthers.isEmpty() &&
             !IsInsideFolder(plan.database.filePath, programDir)) {
             error = QStringLiteral("数据库文件 %1 不在程序目录 %2 中,不备份 %3")
-                        .arg(plan.database.filePath, programDir, rootOnly.arg(QStringLiteral("数据库"), configPath,
-                                                                            QStringLiteral("Database")));
+                        .arg(plan.database.filePath, programDir,
+                             rootOnly.arg(QStringLiteral("数据库"), configPath, QStringLiteral("Database")));
             return false;
         }
         if (!QFileInfo(plan.database.filePath).isFile()) {
@@ -89,7 +90,7 @@ bool PlanServiceBackup(const QString &programDir, const QString &configPath, uid
         else
             plan.copyRefusal = QStringLiteral("第二个备份目录 %1 不在程序目录中,没有复制 %2")
                                    .arg(quarnCopy, rootOnly.arg(QStringLiteral("目录"), configPath,
-                                                               QStringLiteral("CopyDir")));
+                                                                QStringLiteral("CopyDir")));
     }
     return true;
 }

@@ -92,7 +92,8 @@ TEST_F(BackupCrypto, AChangedFileFailsAsDamaged) {
         return b;
     };
     // The second and third data chunks change places.
-    QByteArray swapped = good.left(chunks[2]) + good.mid(chunks[3]) + good.mid(chunks[2], chunks[3] - chunks[2]);
+    QByteArray swapped =
+        good.left(chunks[2]) + good.mid(chunks[3]) + good.mid(chunks[2], chunks[3] - chunks[2]);
     const QList<std::pair<const char *, QByteArray>> cases = {
         {"a byte of a data chunk", flipped(chunks[2] + 100)},
         {"a length", flipped(chunks[3] + 1)},

@@ -101,7 +101,8 @@ TEST(BackupRetention, ListsAndPrunesOnlyTheDatabasesTimestampedFiles) {
     ASSERT_EQ(listed.size(), 20);
     EXPECT_EQ(listed.first().at, QDateTime(QDate(2026, 12, 20), QTime(3, 0)));
     EXPECT_EQ(listed.last().at, QDateTime(QDate(2026, 12, 1), QTime(3, 0)));
-    PruneBackups(dir.path(), QStringLiteral("Hotel"), QStringLiteral(".mdb"), QDateTime(QDate(2026, 12, 20), QTime(3, 0)));
+    PruneBackups(dir.path(), QStringLiteral("Hotel"), QStringLiteral(".mdb"),
+                 QDateTime(QDate(2026, 12, 20), QTime(3, 0)));
     QStringList left = QDir(dir.path()).entryList(QDir::Files);
     left.sort();
     // Days 14-20, then the newest of weeks 50 (Dec 13) and 49 (Dec 6); December's newest is Dec 20.

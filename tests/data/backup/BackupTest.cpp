@@ -155,9 +155,10 @@ TEST_P(BackupTest, RestoreBringsBackExactlyTheRowsOfTheBackup) {
     ASSERT_TRUE(back.ok) << back.error.toStdString();
     EXPECT_EQ(operatorNames(), (QStringList{QStringLiteral("改名"), QStringLiteral("王五")}));
     if (isPostgres()) { // nothing is left on the server but the database
-        QSqlQuery q = db.run(QStringLiteral("select count(*) from pg_database where datname in (:a, :b)"),
-                             {{QStringLiteral("a"), backup::safetyDatabaseName(scratch->settings().database)},
-                              {QStringLiteral("b"), backup::restoringDatabaseName(scratch->settings().database)}});
+        QSqlQuery q =
+            db.run(QStringLiteral("select count(*) from pg_database where datname in (:a, :b)"),
+                   {{QStringLiteral("a"), backup::safetyDatabaseName(scratch->settings().database)},
+                    {QStringLiteral("b"), backup::restoringDatabaseName(scratch->settings().database)}});
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 0);
         q.finish();
@@ -276,32 +277,49 @@ TEST_P(BackupTest, ABackupHoldingObjectsTheProgramDoesNotCreateIsRefused) {
     const QList<Case> cases =
         isPostgres()
             ? QList<Case>{{"a trigger erasing refused logins",
-                           {QStringLiteral("CREATE FUNCTION erase() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                           "IF NEW.F114_05 = '口令错误' THEN RETURN NULL; END IF; RETURN NEW; END $$"),
+                           {QStringLiteral(
+                                "CREATE FUNCTION erase() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                "IF NEW.F114_05 = '口令错误' THEN RETURN NULL; END IF; RETURN NEW; END $$"),
                             QStringLiteral("CREATE TRIGGER erase BEFORE INSERT ON DLRZK FOR EACH ROW EXECUTE "
                                            "FUNCTION erase()")},
-                           {QStringLiteral("DROP TRIGGER erase ON DLRZK"), QStringLiteral("DROP FUNCTION erase()")},
+                           {QStringLiteral("DROP TRIGGER erase ON DLRZK"),
+                            QStringLiteral("DROP FUNCTION erase()")},
                            QStringLiteral("触发器 dlrzk erase")},
-                          {"a view", {QStringLiteral("CREATE VIEW who AS SELECT * FROM CZYK")},
-                           {QStringLiteral("DROP VIEW who")}, QStringLiteral("视图 who")},
-                          {"a table of its own", {QStringLiteral("CREATE TABLE notes (x int)")},
-                           {QStringLiteral("DROP TABLE notes")}, QStringLiteral("数据表 notes")},
-                          {"a rule", {QStringLiteral("CREATE RULE keep AS ON DELETE TO DLRZK DO INSTEAD NOTHING")},
-                           {QStringLiteral("DROP RULE keep ON DLRZK")}, QStringLiteral("规则 dlrzk keep")}}
-            : QList<Case>{{"a trigger erasing refused logins",
-                           {QStringLiteral("CREATE TRIGGER erase AFTER INSERT ON DLRZK WHEN NEW.F114_05 = '口令错误' "
-                                           "BEGIN DELETE FROM DLRZK WHERE F114_01 = NEW.F114_01; END")},
-                           {QStringLiteral("DROP TRIGGER erase")}, QStringLiteral("触发器 erase (DLRZK)")},
-                          {"a trigger keeping a password in clear",
-                           {QStringLiteral("CREATE TRIGGER keep AFTER UPDATE ON CZYK BEGIN UPDATE CZYK SET "
-                                           "F107_03 = 'boss' WHERE F107_01 = NEW.F107_01; END")},
-                           {QStringLiteral("DROP TRIGGER keep")}, QStringLiteral("触发器 keep (CZYK)")},
-                          {"a view", {QStringLiteral("CREATE VIEW who AS SELECT * FROM CZYK")},
-                           {QStringLiteral("DROP VIEW who")}, QStringLiteral("视图 who")},
-                          {"a table of its own", {QStringLiteral("CREATE TABLE notes (x)")},
-                           {QStringLiteral("DROP TABLE notes")}, QStringLiteral("数据表 notes")},
-                          {"an index of its own", {QStringLiteral("CREATE INDEX ix_mine ON CZYK (F107_02)")},
-                           {QStringLiteral("DROP INDEX ix_mine")}, QStringLiteral("索引 ix_mine (CZYK)")}};
+                          {"a view",
+                           {QStringLiteral("CREATE VIEW who AS SELECT * FROM CZYK")},
+                           {QStringLiteral("DROP VIEW who")},
+                           QStringLiteral("视图 who")},
+                          {"a table of its own",
+                           {QStringLiteral("CREATE TABLE notes (x int)")},
+                           {QStringLiteral("DROP TABLE notes")},
+                           QStringLiteral("数据表 notes")},
+                          {"a rule",
+                           {QStringLiteral("CREATE RULE keep AS ON DELETE TO DLRZK DO INSTEAD NOTHING")},
+                           {QStringLiteral("DROP RULE keep ON DLRZK")},
+                           QStringLiteral("规则 dlrzk keep")}}
+            : QList<Case>{
+                  {"a trigger erasing refused logins",
+                   {QStringLiteral("CREATE TRIGGER erase AFTER INSERT ON DLRZK WHEN NEW.F114_05 = '口令错误' "
+                                   "BEGIN DELETE FROM DLRZK WHERE F114_01 = NEW.F114_01; END")},
+                   {QStringLiteral("DROP TRIGGER erase")},
+                   QStringLiteral("触发器 erase (DLRZK)")},
+                  {"a trigger keeping a password in clear",
+                   {QStringLiteral("CREATE TRIGGER keep AFTER UPDATE ON CZYK BEGIN UPDATE CZYK SET "
+                                   "F107_03 = 'boss' WHERE F107_01 = NEW.F107_01; END")},
+                   {QStringLiteral("DROP TRIGGER keep")},
+                   QStringLiteral("触发器 keep (CZYK)")},
+                  {"a view",
+                   {QStringLiteral("CREATE VIEW who AS SELECT * FROM CZYK")},
+                   {QStringLiteral("DROP VIEW who")},
+                   QStringLiteral("视图 who")},
+                  {"a table of its own",
+                   {QStringLiteral("CREATE TABLE notes (x)")},
+                   {QStringLiteral("DROP TABLE notes")},
+                   QStringLiteral("数据表 notes")},
+                  {"an index of its own",
+                   {QStringLiteral("CREATE INDEX ix_mine ON CZYK (F107_02)")},
+                   {QStringLiteral("DROP INDEX ix_mine")},
+                   QStringLiteral("索引 ix_mine (CZYK)")}};
     addOperator(1001, QStringLiteral("张三"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,7 +341,8 @@ TEST_P(BackupTest, ABackupHoldingObjectsTheProgramDoesNotCreateIsRefused) {
     if (isPostgres()) {
         for (const QString &sql : cases.first().create)
             run(sql);
-        EXPECT_TRUE(backup::ForeignObjectsInServerDatabase(db).contains(QStringLiteral("触发器 erase (dlrzk)")));
+        EXPECT_TRUE(
+            backup::ForeignObjectsInServerDatabase(db).contains(QStringLiteral("触发器 erase (dlrzk)")));
     }
 }
 
@@ -381,8 +400,9 @@ TEST_P(BackupTest, EachRestoreKeepsTheDatabaseItReplaces) {
                 << f.absoluteFilePath().toStdString();
     // The first holds the three operators before the first restore, the second two (the backup's)
     // and the one added after it.
-    const QList<QStringList> expected{{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")},
-                                      {QStringLiteral("张三"), QStringLiteral("王五")}};
+    const QList<QStringList> expected{
+        {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")},
+        {QStringLiteral("张三"), QStringLiteral("王五")}};
     for (int i = 0; i < 2; ++i) {
         clock.set(Now().addSecs(60));
         ASSERT_TRUE(restoreNow(keptFiles[i]).ok);
@@ -400,13 +420,15 @@ TEST_P(BackupTest, TheLoginLogLosesNothingAndRecordsTheRestore) {
     ASSERT_TRUE(backupNow().ok);
     WriteLoginLog(db, QStringLiteral("1002"), kLoginWrongPassword, t0.addDays(1), QStringLiteral("前台2"));
     WriteLoginLog(db, QStringLiteral("1002"), kLoginWrongPassword, t0.addDays(1), QStringLiteral("前台2"));
-    WriteLoginLog(db, QStringLiteral("1002"), kLoginSucceeded, t0.addDays(1).addSecs(5), QStringLiteral("前台2"));
+    WriteLoginLog(db, QStringLiteral("1002"), kLoginSucceeded, t0.addDays(1).addSecs(5),
+                  QStringLiteral("前台2"));
     const backup::Outcome o = restoreNow(target());
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     const QString log = rowsOf({"select F114_01, F114_03, F114_05 from DLRZK order by F114_01"});
     EXPECT_EQ(log, QStringLiteral("1|1001|登录成功|\n2|1001|退出|\n3|1002|口令错误|\n4|1002|口令错误|\n"
                                   "5|1002|登录成功|\n6|1001|数据恢复|\n"));
-    EXPECT_EQ(platform::Connection::dateTimeFromStorage(scalarOf(QStringLiteral("select F114_02 from DLRZK where F114_01 = 6"))),
+    EXPECT_EQ(platform::Connection::dateTimeFromStorage(
+                  scalarOf(QStringLiteral("select F114_02 from DLRZK where F114_01 = 6"))),
               Now());
 }
 
@@ -416,7 +438,9 @@ TEST_P(BackupTest, AnEncryptedBackupNeedsItsPassphrase) {
     addOperator(1001, QStringLiteral("张三"));
     ASSERT_TRUE(backupNow().ok);
     const QString encrypted = target() + backup::kEncryptedSuffix;
-    ASSERT_TRUE(backup::EncryptBackupFile(target(), encrypted, backup::NewBackupKey(QStringLiteral("柜台后面的保险箱"))).ok);
+    ASSERT_TRUE(backup::EncryptBackupFile(target(), encrypted,
+                                          backup::NewBackupKey(QStringLiteral("柜台后面的保险箱")))
+                    .ok);
     addOperator(1002, QStringLiteral("李四"));
     for (const QString &wrong : {QString(), QStringLiteral("柜台后面的保险柜")}) {
         const backup::Outcome o = restoreNow(encrypted, wrong);

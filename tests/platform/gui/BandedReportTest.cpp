@@ -4,8 +4,8 @@
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
 #include "platform/Query.h"
-#include "support/ScopedUmask.h"
 #include "support/Engines.h"
+#include "support/ScopedUmask.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -301,7 +301,8 @@ TEST_F(BandedReportTest, PdfFilesHoldTheTextsAndAnUnwritablePathIsReported) {
         const QString fresh = dir.filePath(QStringLiteral("fresh.pdf"));
         r.exportPdf(fresh);
         for (const QString &f : {pdf, fresh})
-            EXPECT_EQ(QFile::permissions(f) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+            EXPECT_EQ(QFile::permissions(f) &
+                          (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup),
                       QFileDevice::Permissions())
                 << f.toStdString();
     }
