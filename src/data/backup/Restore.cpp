@@ -368,22 +368,31 @@ Outcome CommitRestore(TFDM &dm, StagedRestore &staged, const BackupPlace &place,
     // From here on nobody can write to the current database: no connection may remain for the rename.
     if (!RenameDatabase(admin, name, safety, error))
         return fail(QStringLiteral("其他工作站点仍在使用数据库,请先让所有工作站点退出Lumvard: ") + error);
+    // Every connection to the set-aside database must be closed before it can take its name back.
     const auto putBack = [&](const QString &why) {
-        QString ignored;
-        RenameDatabase(admin, safety, name, ignored);
+        QString again;
+        if (!RenameDatabase(admin, safety, name, again))
+            return fail(
+                why +
+                QStringLiteral("\n数据库仍在 %1 中,请管理员执行: ALTER DATABASE \"%1\" RENAME TO \"%2\" (%3)")
+                    .arg(safety, name, again));
         return fail(why);
     };
     const BackupRun kept = BackUpSafetyCopy(named(safety), place, progress);
     if (!kept.outcome.ok)
         return putBack(QStringLiteral("无法先备份当前数据库,没有恢复: ") + kept.outcome.error);
     if (keptBackup) *keptBackup = kept.file;
+    Outcome carried;
     {
         Connection old, restored;
-        if (!old.open(named(safety))) return putBack(old.lastError());
-        if (!restored.open(named(fresh))) return putBack(restored.lastError());
-        if (Outcome o = carryAndRecord(old, restored, operatorCode, staged.m_identity); !o.ok)
-            return putBack(o.error);
+        if (!old.open(named(safety)))
+            carried = Outcome::failure(old.lastError());
+        else if (!restored.open(named(fresh)))
+            carried = Outcome::failure(restored.lastError());
+        else
+            carried = carryAndRecord(old, restored, operatorCode, staged.m_identity);
     }
+    if (!carried.ok) return putBack(carried.error);
     if (!RenameDatabase(admin, fresh, name, error)) return putBack(error);
     staged.m_freshDatabase.clear();
     // What it held is in the kept set now.

@@ -432,6 +432,49 @@ TEST_P(BackupTest, TheLoginLogLosesNothingAndRecordsTheRestore) {
               Now());
 }
 
+// A restore whose last step before the swap fails (the backup's login log cannot take the rows carried
+// over: an older table without the workstation's column) changes nothing: the database is the one it
+// was, under its name, and works; on the server the set-aside and the staged databases are gone.
+TEST_P(BackupTest, ARestoreThatCannotCarryTheLoginLogChangesNothing) {
+    addOperator(1001, QStringLiteral("张三"));
+    WriteLoginLog(db, QStringLiteral("1001"), kLoginSucceeded, Now(), QStringLiteral("前台1"));
+    const QString dateTime = isPostgres() ? QStringLiteral("timestamp(0)") : QStringLiteral("datetime");
+    run(QStringLiteral("DROP TABLE DLRZK"));
+    run(QStringLiteral("CREATE TABLE DLRZK (F114_01 int NOT NULL CONSTRAINT PK_DLRZK PRIMARY KEY, F114_02 %1 "
+                       "NOT NULL, F114_03 "
+                       "varchar(10) NOT NULL, F114_05 varchar(8) NOT NULL)")
+            .arg(dateTime));
+    ASSERT_TRUE(backupNow().ok);
+    run(QStringLiteral("DROP TABLE DLRZK"));
+    QStringList statements;
+    BuildCreateStatements(kLoginLogTable, engine(), statements);
+    for (const QString &sql : statements)
+        run(sql);
+    WriteLoginLog(db, QStringLiteral("1002"), kLoginWrongPassword, Now(), QStringLiteral("前台2"));
+    addOperator(1002, QStringLiteral("李四"));
+    const QString before = rowsOf(
+        {"select F107_01, F107_02 from CZYK order by F107_01", "select * from DLRZK order by F114_01"});
+
+    const backup::Outcome o = restoreNow(target());
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("登录日志"))) << o.error.toStdString();
+    EXPECT_EQ(rowsOf({"select F107_01, F107_02 from CZYK order by F107_01",
+                      "select * from DLRZK order by F114_01"}),
+              before);
+    ASSERT_TRUE(dm->DBConn.isConnected());
+    EXPECT_TRUE(dm->ExecCommand(QStringLiteral("update CZYK set F107_04 = 'x' where F107_01 = 1001")))
+        << dm->lastError().toStdString();
+    if (isPostgres()) {
+        QSqlQuery q =
+            db.run(QStringLiteral("select count(*) from pg_database where datname in (:a, :b)"),
+                   {{QStringLiteral("a"), backup::safetyDatabaseName(scratch->settings().database)},
+                    {QStringLiteral("b"), backup::restoringDatabaseName(scratch->settings().database)}});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        q.finish();
+    }
+}
+
 // An encrypted backup is restored under its passphrase only: without it, or with a wrong one, the
 // operator is told so and nothing changes.
 TEST_P(BackupTest, AnEncryptedBackupNeedsItsPassphrase) {
