@@ -277,6 +277,7 @@ StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphr
         foreign = ForeignObjectsInServerDatabase(check);
         theirs = StoredIdentity(check);
     } catch (const std::exception &e) {
+        check.close(); // the staged database can be dropped only once nobody is connected to it
         return refuse(Outcome::failure(what(e)));
     }
     check.close();
