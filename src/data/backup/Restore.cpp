@@ -97,16 +97,18 @@ Outcome copyInto(const QString &file, QFile &staged) {
                           : Outcome::failure(QStringLiteral("无法复制备份文件: ") + file);
 }
 
-// The backup's identity against the database's: another house's is refused, none is unverifiable.
+// The backup's identity against the database's: another house's is refused, none is unverifiable. A
+// database that has none and cannot be given one (a server login that does not own its tables) cannot
+// tell either: every backup is unverifiable then.
 Outcome compareIdentity(qint64 theirs, Connection &ours, bool &unverifiable, qint64 &identity) {
     try {
         identity = DatabaseIdentity(ours);
-        if (theirs != 0 && theirs != identity) return Outcome::failure(kOtherDatabaseMessage);
-        unverifiable = theirs == 0;
-        return Outcome::success();
-    } catch (const std::exception &e) {
-        return Outcome::failure(what(e));
+    } catch (const std::exception &) {
+        identity = 0;
     }
+    if (theirs != 0 && identity != 0 && theirs != identity) return Outcome::failure(kOtherDatabaseMessage);
+    unverifiable = theirs == 0 || identity == 0;
+    return Outcome::success();
 }
 
 // A private temporary file in `dir`.
