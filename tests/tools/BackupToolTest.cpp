@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -284,6 +285,35 @@ TEST_F(BackupToolTest, APassphraseEncryptsTheCopies) {
 
     ASSERT_EQ(runBackup({QStringLiteral("--remove-passphrase")}, config()).exitCode, 0);
     EXPECT_EQ(readText(config()), QStringLiteral("# the USB disk\nCopyDir=%1\n").arg(usb));
+}
+
+// The timer's backup and workstations' requests may come at once, within one second: they take turns
+// at the folder, each backup is whole and none takes another's place.
+TEST_F(BackupToolTest, BackupsMadeAtOnceTakeTurns) {
+    makeProgram(02770);
+    writeConfig(dir, {{QStringLiteral("DBType"), QStringLiteral("Access")},
+                      {QStringLiteral("XDBName"), QStringLiteral("Hotel")}});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMVARD_BACKUP_CONFIG"), config());
+    constexpr int kAtOnce = 4;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < kAtOnce; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(env);
+        runs.back()->start(QStringLiteral(LUMVARD_BACKUP_PATH), {dir});
+    }
+    QStringList written;
+    for (auto &p : runs) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        written << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+    }
+    written.removeDuplicates();
+    EXPECT_EQ(written.size(), kAtOnce);
+    const QStringList made = backupsIn(backupDir());
+    ASSERT_EQ(made.size(), kAtOnce) << made.join(QLatin1Char(' ')).toStdString();
+    for (const QString &f : made)
+        EXPECT_TRUE(holdsOperator(QDir(backupDir()).filePath(f), QStringLiteral("张三"))) << f.toStdString();
 }
 
 // As the socket's service runs it: the request on its input, the answer on its output.
