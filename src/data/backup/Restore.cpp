@@ -49,6 +49,14 @@ Outcome reconnect(TFDM &dm, const ConnectionSettings &settings) {
     return Outcome::success();
 }
 
+// After the swap the backup is in: a connection that cannot be made again does not undo that.
+Outcome restoredButNotReconnected(Outcome reconnected) {
+    if (!reconnected.ok)
+        reconnected.error =
+            QStringLiteral("数据库已经恢复,但程序无法重新连接它,请退出程序后重新启动: ") + reconnected.error;
+    return reconnected;
+}
+
 QString what(const std::exception &e) {
     return QString::fromUtf8(e.what());
 }
@@ -337,7 +345,7 @@ Outcome CommitRestore(TFDM &dm, StagedRestore &staged, const BackupPlace &place,
             return copied;
         }
         staged.m_copy.reset();
-        return again;
+        return restoredButNotReconnected(again);
     }
 
     if (staged.m_freshDatabase.isEmpty()) return Outcome::failure(QStringLiteral("备份没有准备好"));
@@ -401,7 +409,7 @@ Outcome CommitRestore(TFDM &dm, StagedRestore &staged, const BackupPlace &place,
     // What it held is in the kept set now.
     DropDatabase(admin, safety, error);
     admin.close();
-    return reconnect(dm, settings);
+    return restoredButNotReconnected(reconnect(dm, settings));
 }
 
 } // namespace lumvard::backup
