@@ -16,6 +16,8 @@ inline const QString kLoginWrongPassword = QStringLiteral("口令错误");
 inline const QString kLoginNoPassword = QStringLiteral("未设口令");
 inline const QString kLoginWaiting = QStringLiteral("等待重试"); // refused unchecked during the wait
 inline const QString kLoginExit = QStringLiteral("退出");
+// A backup restored over the database (the row goes into the restored database itself).
+inline const QString kLoginRestored = QStringLiteral("数据恢复");
 
 inline const QString kSuperOperatorCode = QStringLiteral("SuperOper");
 
