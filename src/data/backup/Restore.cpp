@@ -150,11 +150,16 @@ QString safetyDatabaseName(const QString &database) {
 }
 
 int CarryLoginLog(Connection &from, Connection &to) {
-    const QString columns = QStringLiteral("F114_02, F114_03, F114_04, F114_05");
+    // A grant's detail names the right it gave: carried too, or the next start-up would grant it again
+    // (an older backup's log gets the column first, as its start-up would add it).
+    const bool detail = LoginLogHasDetail(from);
+    if (detail) AddLoginLogDetail(to);
+    const QString columns = QStringLiteral("F114_02, F114_03, F114_04, F114_05") +
+                            (detail ? QStringLiteral(", F114_06") : QString());
     QHash<QString, int> present;
     int highest = 0;
     {
-        QSqlQuery q = to.run(QStringLiteral("SELECT F114_01, %1 FROM DLRZK").arg(columns));
+        QSqlQuery q = to.run(QStringLiteral("SELECT F114_01, F114_02, F114_03, F114_04, F114_05 FROM DLRZK"));
         while (q.next()) {
             highest = qMax(highest, q.value(0).toInt());
             ++present[rowKey(q, 1)];
@@ -162,7 +167,7 @@ int CarryLoginLog(Connection &from, Connection &to) {
         q.finish();
     }
     struct Row {
-        QVariant at, code, host, result;
+        QVariant at, code, host, result, detail;
     };
     QList<Row> missing;
     {
@@ -174,20 +179,23 @@ int CarryLoginLog(Connection &from, Connection &to) {
                 --left;
                 continue;
             }
-            missing.append(
-                {platform::Connection::dateTimeFromStorage(q.value(0)), q.value(1), q.value(2), q.value(3)});
+            missing.append({platform::Connection::dateTimeFromStorage(q.value(0)), q.value(1), q.value(2),
+                            q.value(3), detail ? q.value(4) : QVariant()});
         }
         q.finish();
     }
-    for (const Row &r : missing)
-        to.run(QStringLiteral("INSERT INTO DLRZK (F114_01, %1) VALUES (:n, :at, :code, :host, :result)")
-                   .arg(columns),
-               {{QStringLiteral("n"), ++highest},
-                {QStringLiteral("at"), r.at},
-                {QStringLiteral("code"), r.code},
-                {QStringLiteral("host"), r.host},
-                {QStringLiteral("result"), r.result}})
+    for (const Row &r : missing) {
+        QVariantMap params{{QStringLiteral("n"), ++highest},
+                           {QStringLiteral("at"), r.at},
+                           {QStringLiteral("code"), r.code},
+                           {QStringLiteral("host"), r.host},
+                           {QStringLiteral("result"), r.result}};
+        if (detail) params.insert(QStringLiteral("detail"), r.detail.toString());
+        to.run(QStringLiteral("INSERT INTO DLRZK (F114_01, %1) VALUES (:n, :at, :code, :host, :result%2)")
+                   .arg(columns, detail ? QStringLiteral(", :detail") : QString()),
+               params)
             .finish();
+    }
     return int(missing.size());
 }
 

@@ -12,6 +12,7 @@
 #include "data/backup/ServerTools.h"
 #include "data/backup/SqliteCopy.h"
 #include "data/security/LoginLog.h"
+#include "data/security/OperatorRights.h"
 #include "foundation/Clock.h"
 #include "support/DataModuleTest.h"
 #include "support/ScopedUmask.h"
@@ -422,14 +423,21 @@ TEST_P(BackupTest, TheLoginLogLosesNothingAndRecordsTheRestore) {
     WriteLoginLog(db, QStringLiteral("1002"), kLoginWrongPassword, t0.addDays(1), QStringLiteral("前台2"));
     WriteLoginLog(db, QStringLiteral("1002"), kLoginSucceeded, t0.addDays(1).addSecs(5),
                   QStringLiteral("前台2"));
+    // A right an upgrade granted meanwhile: its detail is what keeps it from being granted again.
+    WriteLoginLog(db, QStringLiteral("1002"), kLoginRightGranted, t0.addDays(1).addSecs(6),
+                  QStringLiteral("前台2"), QStringLiteral("房态日历"));
     const backup::Outcome o = restoreNow(target());
     ASSERT_TRUE(o.ok) << o.error.toStdString();
-    const QString log = rowsOf({"select F114_01, F114_03, F114_05 from DLRZK order by F114_01"});
-    EXPECT_EQ(log, QStringLiteral("1|1001|登录成功|\n2|1001|退出|\n3|1002|口令错误|\n4|1002|口令错误|\n"
-                                  "5|1002|登录成功|\n6|1001|数据恢复|\n"));
+    // (What follows the restore's row is the restored database's start-up granting rights nobody got yet.)
+    const QString log =
+        rowsOf({"select F114_01, F114_03, F114_05, F114_06 from DLRZK where F114_01 <= 7 order by F114_01"});
+    EXPECT_EQ(log, QStringLiteral("1|1001|登录成功||\n2|1001|退出||\n3|1002|口令错误||\n4|1002|口令错误||\n"
+                                  "5|1002|登录成功||\n6|1002|新增权限|房态日历|\n7|1001|数据恢复||\n"))
+        << log.toStdString();
     EXPECT_EQ(platform::Connection::dateTimeFromStorage(
-                  scalarOf(QStringLiteral("select F114_02 from DLRZK where F114_01 = 6"))),
+                  scalarOf(QStringLiteral("select F114_02 from DLRZK where F114_01 = 7"))),
               Now());
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from DLRZK where F114_06 = '房态日历'")).toInt(), 1);
 }
 
 // A restore whose last step before the swap fails (the backup's login log cannot take the rows carried
@@ -452,15 +460,15 @@ TEST_P(BackupTest, ARestoreThatCannotCarryTheLoginLogChangesNothing) {
         run(sql);
     WriteLoginLog(db, QStringLiteral("1002"), kLoginWrongPassword, Now(), QStringLiteral("前台2"));
     addOperator(1002, QStringLiteral("李四"));
-    const QString before = rowsOf(
-        {"select F107_01, F107_02 from CZYK order by F107_01", "select * from DLRZK order by F114_01"});
+    // (Rights an upgrade grants are start-up's, which runs again on the database reconnected.)
+    const char *log = "select * from DLRZK where F114_06 = '' order by F114_01";
+    const QString before = rowsOf({"select F107_01, F107_02 from CZYK order by F107_01", log});
 
     const backup::Outcome o = restoreNow(target());
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("登录日志"))) << o.error.toStdString();
-    EXPECT_EQ(rowsOf({"select F107_01, F107_02 from CZYK order by F107_01",
-                      "select * from DLRZK order by F114_01"}),
-              before);
+    const QString after = rowsOf({"select F107_01, F107_02 from CZYK order by F107_01", log});
+    EXPECT_EQ(after, before) << after.toStdString();
     ASSERT_TRUE(dm->DBConn.isConnected());
     EXPECT_TRUE(dm->ExecCommand(QStringLiteral("update CZYK set F107_04 = 'x' where F107_01 = 1001")))
         << dm->lastError().toStdString();
