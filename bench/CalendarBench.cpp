@@ -5,13 +5,19 @@
 //  model,
 //    against the same rows read by the engine's own interface into a plain table model;
 //  - kpi_year_ratio: the figures of the last year (data/calendar/OccupancyFigures), against the engine's own
-//    aggregates of the same rows (nights per day, settlements per day).
+//    aggregates of the same rows (nights per day, settlements per day);
+//  - history_startup_ms: the same five years as a database from before the calendar left them (check-ins
+//    and settlements, no nights, no rooms' history), brought up to date by start-up (CompleteDatabase:
+//    each settled stay's nights, the rooms' history, the revenue posted); history_restart_ms the next
+//    start-up, which finds it done.
 // PostgreSQL figures carry "_postgres" and are measured when LUMVARD_TEST_PG is set.
 #include "bookings/RoomChartModel.h"
+#include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
 #include "data/calendar/OccupancyFigures.h"
 #include "data/calendar/RoomChart.h"
 #include "data/calendar/RoomRevenue.h"
+#include "data/rooms/RoomHistory.h"
 #include "platform/Command.h"
 
 #include "Bench.h"
@@ -39,7 +45,7 @@ const QDate kChartFrom = kLastNight.addDays(-91);
 const QDate kYearFrom = kLastNight.addDays(-364);
 
 void fill(Connection &conn) {
-    for (const char *table : {"LCK", "FJK", "RZK", "KRXFK", "KRYDK", "YDDK", "FJRQK"}) {
+    for (const char *table : {"LCK", "FJK", "RZK", "KRXFK", "KRYDK", "YDDK", "FJRQK", "FBDK"}) {
         QStringList statements;
         BuildCreateStatements(QString::fromLatin1(table), conn.engine(), statements);
         for (const QString &sql : statements)
@@ -90,6 +96,7 @@ void fill(Connection &conn) {
                        "select F110_04, min(F110_01), '住宿费', 540, date(max(F110_02), '+1 day') || "
                        "' 11:00:00', date(max(F110_02), '+1 day') || ' 00:00:00', "
                        "substr(date(max(F110_02), '+1 day'), 1, 7) from FJRQK group by F110_04"));
+    SeedRoomHistory(conn);
     t.commit();
     QElapsedTimer posting;
     posting.start();
@@ -167,6 +174,42 @@ std::string kpiIncomeSql() {
            NightText(kYearFrom).toStdString() + " 00:00:00' group by F105_10";
 }
 
+// Turns the filled calendar into a database from before it (each check-in at 14:00 on its first night,
+// no nights, no rooms' history), then times start-up on it, twice; the figures of the year must read as
+// before.
+void startUpOnOldHistory(Connection &conn, const std::string &suffix, const OccupancyFigures &before) {
+    const bool pg = conn.engine() == Engine::PostgreSQL;
+    {
+        Transaction t(conn);
+        Command::run(conn,
+                     pg ? QStringLiteral("update RZK set F104_15 = (select min(F110_02) from FJRQK where "
+                                         "F110_04=F104_01) + time '14:00'")
+                        : QStringLiteral("update RZK set F104_15 = (select min(F110_02) from FJRQK where "
+                                         "F110_04=F104_01) || ' 14:00:00'"));
+        Command::run(conn, QStringLiteral("delete from FJRQK"));
+        Command::run(conn, QStringLiteral("drop table FBDK"));
+        QStringList statements;
+        BuildCreateStatements(QStringLiteral("CZYK"), conn.engine(), statements);
+        for (const QString &sql : statements)
+            Command::run(conn, sql);
+        t.commit();
+    }
+    conn.forgetSchemas();
+    QElapsedTimer first;
+    first.start();
+    CompleteDatabase(conn);
+    figure("history_startup_ms" + suffix, msOf(first));
+    QElapsedTimer again;
+    again.start();
+    CompleteDatabase(conn);
+    figure("history_restart_ms" + suffix, msOf(again));
+    const OccupancyFigures after = ReadOccupancyFigures(conn, kYearFrom, kLastNight);
+    if (after.total.sold != before.total.sold || after.total.revenueCents != before.total.revenueCents ||
+        after.total.available != before.total.available)
+        fail("history", "start-up's figures differ: " + std::to_string(after.total.sold) + " sold, " +
+                            std::to_string(after.total.revenueCents) + " cents");
+}
+
 // ---- SQLite -------------------------------------------------------------------------------------
 
 void benchSqliteCalendar(const QString &dir) {
@@ -198,6 +241,7 @@ void benchSqliteCalendar(const QString &dir) {
     });
     const double figures = ourFigures(conn);
     ratioFigures("kpi_year", "", figures, aggregate);
+    startUpOnOldHistory(conn, "", ReadOccupancyFigures(conn, kYearFrom, kLastNight));
     conn.close();
 }
 
@@ -238,6 +282,7 @@ void benchPostgresCalendar(const ConnectionSettings &server) {
         });
         const double figures = ourFigures(conn);
         ratioFigures("kpi_year", "_postgres", figures, aggregate);
+        startUpOnOldHistory(conn, "_postgres", ReadOccupancyFigures(conn, kYearFrom, kLastNight));
         PQfinish(raw);
         conn.close();
     }

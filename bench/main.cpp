@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
         {"data", lumvard::bench::runDataBench},        {"query", lumvard::bench::runQueryBench},
         {"report", lumvard::bench::runReportBench},    {"grid", lumvard::bench::runGridBench},
         {"xls", lumvard::bench::runXlsBench},          {"calendar", lumvard::bench::runCalendarBench},
-        {"bookings", lumvard::bench::runBookingBench},
+        {"bookings", lumvard::bench::runBookingBench}, {"registration", lumvard::bench::runRegistrationBench},
     };
     const QStringList only = qEnvironmentVariable("LUMVARD_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
     for (const Part &part : parts) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Debian package without installing it: unpacks it into a temporary folder, checks the
-# files, their permissions and the control data, validates the desktop entry and the AppStream
-# metainfo, then starts the unpacked program through its /usr/bin/lumvard wrapper (which finds the
+# files, their permissions and the control data, the backup units (systemd-analyze verify and security:
+# not root, exposure below 5), runs the maintainer scripts on a folder standing for the machine (with
+# the commands that change accounts and services written down), validates the desktop entry and the
+# AppStream metainfo, then starts the unpacked program through its /usr/bin/lumvard wrapper (which finds the
 # program beside itself) offscreen on a fresh program directory (made with the unpacked lumvard-config
 # init) and waits until it reaches the login window.
 #
@@ -31,19 +33,36 @@ expect_mode usr/lib/lumvard/lumvard 755
 expect_mode usr/bin/lumvard-config 755
 expect_mode usr/bin/lumvard-mkdb 755
 expect_mode usr/bin/lumvard-backup 755
-expect_mode usr/lib/systemd/system/lumvard-backup.service 644
-expect_mode usr/lib/systemd/system/lumvard-backup.timer 644
-# The units as systemd reads them (the service pointed at the unpacked tool, which must exist).
+backup_units="lumvard-backup.service lumvard-backup.timer lumvard-backup.socket lumvard-backup@.service"
+for u in $backup_units; do expect_mode "usr/lib/systemd/system/$u" 644; done
+# The units as systemd reads them (the services pointed at the unpacked tool, which must exist).
 units="$tmp/units"
 mkdir -p "$units"
-sed "s|/usr/bin/lumvard-backup|$root/usr/bin/lumvard-backup|" "$root/usr/lib/systemd/system/lumvard-backup.service" \
-  >"$units/lumvard-backup.service"
-cp "$root/usr/lib/systemd/system/lumvard-backup.timer" "$units/"
-if out=$(cd "$units" && systemd-analyze verify ./lumvard-backup.service ./lumvard-backup.timer 2>&1) && [ -z "$out" ]; then
-  pass "the backup timer and service verify"
+for u in $backup_units; do
+  sed "s|/usr/bin/lumvard-backup|$root/usr/bin/lumvard-backup|" "$root/usr/lib/systemd/system/$u" >"$units/$u"
+done
+if out=$(cd "$units" && systemd-analyze verify ./lumvard-backup.service ./lumvard-backup.timer ./lumvard-backup.socket 2>&1) \
+   && [ -z "$out" ]; then
+  pass "the backup timer, socket and services verify"
 else
   fail "systemd-analyze verify: $out"
 fi
+# Neither backup service runs as root or with root's rights, and systemd rates both as well hardened
+# (exposure below 5 of 10, --threshold counts in tenths).
+for u in lumvard-backup.service lumvard-backup@.service; do
+  grep -q '^User=lumvard-backup$' "$units/$u" && ! grep -q '^User=root' "$units/$u" \
+    && pass "$u runs as lumvard-backup" || fail "$u does not run as the user lumvard-backup"
+  for setting in ProtectSystem=strict NoNewPrivileges=yes PrivateTmp=yes 'ReadWritePaths=/var/lib/lumvard' 'CapabilityBoundingSet='; do
+    grep -qx "$setting" "$units/$u" && pass "$u: $setting" || fail "$u lacks $setting"
+  done
+  if out=$(cd "$units" && systemd-analyze security --offline=yes --threshold=49 "./$u" 2>&1); then
+    pass "$u: $(printf '%s\n' "$out" | grep -o 'Overall exposure level.*' | head -n1)"
+  else
+    fail "$u: systemd-analyze security rates it 5 or worse: $(printf '%s\n' "$out" | tail -n1)"
+  fi
+done
+grep -q '^SocketGroup=lumvard$' "$units/lumvard-backup.socket" && grep -q '^SocketMode=0660$' "$units/lumvard-backup.socket" \
+  && pass "only the group lumvard may ask for a backup" || fail "the backup socket is not the lumvard group's alone"
 grep -q '^OnCalendar=\*-\*-\* 03:00:00' "$units/lumvard-backup.timer" && grep -q '^Persistent=true' "$units/lumvard-backup.timer" \
   && pass "the timer runs daily at 03:00 and catches up" || fail "the timer is not daily at 03:00 with catch-up"
 expect_mode usr/share/applications/lumvard.desktop 644
@@ -66,11 +85,65 @@ grep -q '^Depends:.*qt6-translations-l10n' "$control" && pass "depends on Qt's C
 grep -q '^Depends:.*libqt6widgets6' "$control" && pass "depends on Qt Widgets" || fail "no Qt Widgets dependency"
 grep -q '^Depends:.*libsodium' "$control" && pass "depends on libsodium (password hashes)" || fail "no libsodium dependency"
 grep -q '^Recommends:.*postgresql-client' "$control" && pass "recommends the PostgreSQL client" || fail "no PostgreSQL client recommendation"
-for s in postinst postrm; do
+for s in postinst prerm postrm; do
   [ -x "$tmp/control/$s" ] && pass "$s is executable" || fail "$s is missing or not executable"
 done
-grep -q 'purge' "$tmp/control/postrm" && pass "postrm handles purge" || fail "postrm ignores purge"
-grep -q 'Backup' "$tmp/control/postrm" && pass "postrm names the backup folder it keeps" || fail "postrm does not keep the backups"
+
+# The maintainer scripts, run on a folder standing for the machine ($DPKG_ROOT), with the commands that
+# change accounts, owners and services written down instead of run.
+fake="$tmp/fake"
+stubs="$tmp/stubs"
+calls="$tmp/calls"
+mkdir -p "$fake" "$stubs"
+: >"$calls"
+for c in addgroup adduser delgroup deluser systemctl chown chgrp; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$c" "$calls" >"$stubs/$c"
+  chmod +x "$stubs/$c"
+done
+printf '#!/bin/sh\nexit 2\n' >"$stubs/getent" && chmod +x "$stubs/getent" # nothing exists yet
+mkdir -p "$fake/var/lib/lumvard/Backup"
+touch "$fake/var/lib/lumvard/Backup/Hotel-20261213-030000.mdb"
+chmod 2770 "$fake/var/lib/lumvard/Backup"
+run_script() { PATH="$stubs:$PATH" DPKG_ROOT="$fake" sh "$tmp/control/$1" "$2" >/dev/null; }
+if run_script postinst configure; then
+  grep -q '^adduser --system --group .*lumvard-backup$' "$calls" && pass "postinst makes the system user lumvard-backup" \
+    || fail "postinst makes no user of the backup's own"
+  grep -q "^chown lumvard-backup:lumvard $fake/var/lib/lumvard/Backup$" "$calls" \
+    && [ "$(stat -c %a "$fake/var/lib/lumvard/Backup")" = 2750 ] \
+    && pass "postinst gives the backup folder to lumvard-backup, readable by the group (2750)" \
+    || fail "the backup folder is not lumvard-backup's with mode 2750 ($(stat -c %a "$fake/var/lib/lumvard/Backup"))"
+  [ "$(stat -c %a "$fake/var/lib/lumvard/Backup/Hotel-20261213-030000.mdb")" = 640 ] \
+    && grep -q "^chown lumvard-backup:lumvard .*Hotel-20261213-030000.mdb" "$calls" \
+    && pass "postinst hands the backups already there to lumvard-backup" || fail "postinst leaves the older backups as they were"
+  [ "$(stat -c %a "$fake/etc/lumvard-backup.conf")" = 640 ] && grep -q "^chown root:lumvard-backup $fake/etc/lumvard-backup.conf$" "$calls" \
+    && pass "postinst makes /etc/lumvard-backup.conf root's, readable by the backup user" || fail "the backup configuration is not root's 0640"
+  grep -q '^systemctl enable .*lumvard-backup.timer lumvard-backup.socket' "$calls" \
+    && pass "postinst enables the timer and the socket" || fail "postinst does not enable the timer and the socket"
+else
+  fail "postinst configure failed"
+fi
+: >"$calls"
+mkdir -p "$fake/etc/systemd/system/timers.target.wants" "$fake/etc/systemd/system/sockets.target.wants"
+ln -sf /usr/lib/systemd/system/lumvard-backup.timer "$fake/etc/systemd/system/timers.target.wants/lumvard-backup.timer"
+ln -sf /usr/lib/systemd/system/lumvard-backup.socket "$fake/etc/systemd/system/sockets.target.wants/lumvard-backup.socket"
+touch "$fake/var/lib/lumvard/Hotel.mdb"
+if run_script prerm remove && run_script postrm purge; then
+  grep -q '^systemctl disable lumvard-backup.timer lumvard-backup.socket' "$calls" \
+    && pass "prerm disables the timer and the socket" || fail "prerm leaves the timer enabled"
+  [ ! -e "$fake/etc/systemd/system/timers.target.wants/lumvard-backup.timer" ] \
+    && [ ! -L "$fake/etc/systemd/system/timers.target.wants/lumvard-backup.timer" ] \
+    && [ ! -L "$fake/etc/systemd/system/sockets.target.wants/lumvard-backup.socket" ] \
+    && pass "purging removes the timer's and the socket's links" || fail "purging leaves a link of the timer or the socket"
+  [ -f "$fake/var/lib/lumvard/Backup/Hotel-20261213-030000.mdb" ] && [ ! -e "$fake/var/lib/lumvard/Hotel.mdb" ] \
+    && pass "purging keeps the backups and removes the rest" || fail "purging lost the backups or kept the database"
+  grep -q "^chown -R root:root $fake/var/lib/lumvard/Backup$" "$calls" && [ "$(stat -c %a "$fake/var/lib/lumvard/Backup")" = 700 ] \
+    && pass "purging hands the backups to root alone" || fail "the kept backups are not root's alone"
+  ! grep -q '^delgroup\|^deluser' "$calls" && pass "purging keeps the group and the backup user (no number left to a later one)" \
+    || fail "purging removes the group or the user, leaving their numbers on files"
+  [ ! -e "$fake/etc/lumvard-backup.conf" ] && pass "purging removes the backup configuration" || fail "purging keeps /etc/lumvard-backup.conf"
+else
+  fail "prerm remove or postrm purge failed"
+fi
 
 # Desktop entry and metainfo.
 if command -v desktop-file-validate >/dev/null; then

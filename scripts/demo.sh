@@ -50,7 +50,7 @@ fi
 if [ ! -f "$demo/$db_name.mdb" ]; then
   "$mkdb_tool" "$demo/$db_name.mdb"
   # Sample rows, written through Python's sqlite3 module (no sqlite3 command on this machine).
-  "$python" - "$demo/$db_name.mdb" <<'PY'
+  "$python" - "$demo/$db_name.mdb" "$repo/scripts/demo-operators.tsv" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 c = db.cursor()
@@ -65,14 +65,11 @@ for floor, fname in ((1, "一楼"), (2, "二楼"), (3, "三楼")):
         status = "修理中" if (floor, n) == (3, 6) else "空房间"
         rooms.append(("%02d%02d" % (floor, n), kind, fname, status, price))
 c.executemany("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) values (?, ?, ?, ?, ?)", rooms)
-full = ("客房管理;添加新客房;删除旧客房;编辑客房;客房查询;销售管理;客房预定;预定转入住;取消预定;预定查询;"
-        "前台收银;入住登记;补交押金;退房登记;客房登记查询;退房登记查询;修改流水;修改预定流水;修改客房收入流水;"
-        "修改入住流水;经理查询;客房状态图;客房收入日趋势分析;客户收入月均势分析;报表;预定现金日报表;入住现金日报表;"
-        "客房收入日报表;预定现金期间报表;入住现金期间报表;客房收入期间报表;系统维护;操作员设置;口令设置;数据备份;"
-        "登录日志;")
-desk = "销售管理;客房预定;预定转入住;取消预定;预定查询;前台收银;入住登记;补交押金;退房登记;客房登记查询;退房登记查询;"
+# The operators with their passwords (start-up keeps only their hashes) and rights.
+operators = [line.rstrip("\n").split("\t") for line in open(sys.argv[2], encoding="utf-8")
+             if line.strip() and not line.startswith("#")]
 c.executemany("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values (?, ?, ?, ?)",
-              [(1001, "张经理", "1001", full), (1002, "李前台", "", desk)])
+              [(int(code), name, password, rights) for code, name, password, _, rights in operators])
 db.commit()
 db.close()
 PY
@@ -88,9 +85,16 @@ for p in about login; do
   [ -f "$demo/MainImg/$p.png" ] || cp "$repo/src/resources/$p.png" "$demo/MainImg/$p.png"
 done
 
+operators=$("$python" - "$repo/scripts/demo-operators.tsv" <<'PY'
+import sys
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1], encoding="utf-8")
+        if line.strip() and not line.startswith("#")]
+print(", ".join("%s|%s (口令 %s, %s)" % (code, name, password, what) for code, name, password, what, _ in rows))
+PY
+)
 cat <<TXT
 demo: ready in $demo
-  operators: 1001|张经理 (口令 1001, all rights), 1002|李前台 (no password, front desk only)
+  operators: $operators
   super-operator password: $super_password
 TXT
 

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QMdiSubWindow>
@@ -36,6 +37,12 @@ void pickFirstRoom(QWidget *window) {
     const QModelIndex first = grid->model()->index(0, 0);
     grid->setCurrentIndex(first);
     emit grid->doubleClicked(first);
+}
+
+// The checkout with the first room of "房间号:" chosen, as the operator chooses it.
+void chooseFirstRoom(QWidget *window) {
+    auto *rooms = window->findChild<QComboBox *>(QStringLiteral("FJHCombox"));
+    if (rooms && rooms->count() > 0) rooms->setCurrentIndex(0);
 }
 
 // The figures of last month, scrolled to its last days and the total row under them.
@@ -87,7 +94,7 @@ int main(int argc, char **argv) {
         {"MenuItem14", "road-2-takeup.png", true},
         {"MenuItem17", "checkin.png", true},
         {"N4", "road-3-deposit.png", true},
-        {"N2", "road-4-checkout.png", true},
+        {"N2", "road-4-checkout.png", false, nullptr, chooseFirstRoom},
         {"N51", "rooms-query.png", false},
         {"MenuItem10", "rooms-edit.png", false},
         {"N43", "query-reservations.png", false, "BQuery"},

@@ -7,6 +7,7 @@
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
+#include "sales/EntryFields.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -94,6 +95,7 @@ void TFAdvBook::FormShow() {
     }
     DB10909->setText(QStringLiteral("0"));
     SalesWindow::FormShow();
+    relist({});
 }
 
 void TFAdvBook::startAt(const QString &room, const QDate &arrival) {
@@ -102,9 +104,7 @@ void TFAdvBook::startAt(const QString &room, const QDate &arrival) {
         DTArrive->setDate(arrival);
         if (DTDepart->date() <= arrival) DTDepart->setDate(arrival.addDays(1));
     }
-    LBCombox->setCurrentIndex(0);
-    LBComboxChange();
-    if (Q103.locate(QStringLiteral("F103_01"), room)) FJGridDblClick();
+    pickRow(room);
 }
 
 sales::FreeNights TFAdvBook::nightsToBeFree() const {
@@ -118,7 +118,18 @@ void TFAdvBook::datesChanged() {
         DTDepart->setDate(DTArrive->date().addDays(1));
     }
     DTDepart->setMinimumDate(DTArrive->date().addDays(1));
-    LBComboxChange(); // only rooms free for every night of the new range
+    relist(pickedRooms()); // only rooms free for every night of the new range
+}
+
+void TFAdvBook::relist(const QStringList &keep) {
+    LBComboxChange();
+    // Reading the list puts its cursor on the first row: that is not the operator's choice.
+    FJGrid->clearSelection();
+    const int key = Q103.isActive() ? Q103.fieldIndex(QStringLiteral("F103_01")) : -1;
+    for (int r = 0; key >= 0 && r < Q103.recordCount(); ++r)
+        if (keep.contains(Q103.value(r, key).toString().trimmed()))
+            FJGrid->selectionModel()->select(FJGrid->model()->index(FJGrid->gridRowOfRecord(r), 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     showPicked();
 }
 
@@ -131,6 +142,10 @@ QStringList TFAdvBook::pickedRooms() const {
 
 void TFAdvBook::showPicked() {
     const QStringList rooms = pickedRooms();
+    if (!rooms.isEmpty()) {
+        BDJ->setEnabled(true); // a room chosen: a new booking may be made
+        DB10901->clear();      // the last booking's numbers belong to the last entry
+    }
     DB10902->setText(rooms.join(QLatin1Char(',')));
     const int nights = int(DTArrive->date().daysTo(DTDepart->date()));
     NightsEdit->setText(rooms.isEmpty() ? QString() : QString::number(nights * rooms.size()));
@@ -159,15 +174,11 @@ void TFAdvBook::BDJClick() {
         QString message;
         QWidget *focus;
     };
-    bool depositOk = false;
-    const double deposit =
-        parseNumber(DB10909->text().trimmed().isEmpty() ? QStringLiteral("0") : DB10909->text(), &depositOk);
     const Check checks[] = {
         {!refusal.isEmpty(), refusal, DTArrive},
         {rooms.isEmpty(), QStringLiteral("请先选择要预订的房间!"), FJGrid},
         {DB10904->text().trimmed().isEmpty(), QStringLiteral("客人姓名不能为空!"), DB10904},
         {DB10905->text().trimmed().isEmpty(), QStringLiteral("联系电话不能为空!"), DB10905},
-        {!depositOk || deposit < 0, QStringLiteral("定金录入不正确,请重新录入!"), DB10909},
     };
     for (const Check &c : checks)
         if (c.failed) {
@@ -175,6 +186,9 @@ void TFAdvBook::BDJClick() {
             c.focus->setFocus();
             return;
         }
+    const std::optional<double> deposit =
+        sales::ReadMoney(DB10909, {kAdvanceDepositRule, true, QStringLiteral("定金录入不正确,请重新录入!")});
+    if (!deposit) return;
     if (!AskConfirm(QStringLiteral("预订信息正确吗?"))) return;
 
     QList<Booking> bookings;
@@ -188,7 +202,7 @@ void TFAdvBook::BDJClick() {
         b.documentType = DB10906->currentText().trimmed();
         b.documentNo = DB10907->text().trimmed();
         b.address = DB10908->text().trimmed();
-        b.deposit = bookings.isEmpty() ? roundMoney(deposit) : 0; // a party's deposit is on its first room
+        b.deposit = bookings.isEmpty() ? *deposit : 0; // a party's deposit is on its first room
         b.operatorCode = AppContext().OperatorCode;
         b.madeAt = platform::NowToTheSecond();
         b.note = DB10914->text();
@@ -201,19 +215,30 @@ void TFAdvBook::BDJClick() {
         MakeBookings(FDM(), bookings);
     } catch (const NightTaken &e) {
         ShowInfo(e.message());
-        LBComboxChange(); // the room taken meanwhile leaves the list
+        newEntry(); // the room taken meanwhile leaves the list; nothing is chosen for the operator
         return;
     }
     m_made = bookings;
     QStringList numbers;
     for (const Booking &b : bookings)
         numbers << b.number;
-    DB10901->setText(numbers.join(QLatin1Char(',')));
     ShowInfo(QStringLiteral("预订成功!"));
-    BDJ->setEnabled(false);
     FDM().OpenSql(
         Q109, QStringLiteral("Select * From YDDK Where F109_01>=:first and F109_01<=:last order by F109_01"),
         {{QStringLiteral("first"), numbers.first()}, {QStringLiteral("last"), numbers.last()}});
+    // A new entry, so that a second press books nothing twice; the numbers stay shown for "预订单".
+    newEntry();
+    DB10901->setText(numbers.join(QLatin1Char(',')));
+    BDJ->setEnabled(false); // until a room is chosen
+}
+
+void TFAdvBook::newEntry() {
+    for (QLineEdit *e : {DB10901, DB10902, DB10916, NightsEdit, DB10904, DB10905, DB10907, DB10908, DB10914})
+        e->clear();
+    DB10909->setText(QStringLiteral("0"));
+    DB10906->setCurrentIndex(0);
+    CBPay->setCurrentIndex(0);
+    relist({}); // the rooms free now, none chosen
 }
 
 void TFAdvBook::BRZDClick() {
@@ -228,12 +253,7 @@ void TFAdvBook::BRZDClick() {
 void TFAdvBook::BSXClick() {
     m_made.clear();
     BDJ->setEnabled(true);
-    for (QLineEdit *e : {DB10901, DB10902, DB10916, NightsEdit, DB10904, DB10905, DB10907, DB10908, DB10914})
-        e->clear();
-    DB10909->setText(QStringLiteral("0"));
-    DB10906->setCurrentIndex(0);
-    CBPay->setCurrentIndex(0);
-    LBComboxChange();
+    newEntry();
 }
 
 } // namespace lumvard::bookings

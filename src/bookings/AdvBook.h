@@ -2,7 +2,8 @@
 // "客房预订": books rooms for later dates. The operator sets the arrival and departure days, the list
 // shows the rooms free for every night between (by category), one room or several (a party: each room
 // its own booking, the deposit on the first) are highlighted, the guest is filled in and "预订" writes
-// the bookings with their nights, all or none; "预订单" prints the confirmation.
+// the bookings with their nights, all or none; "预订单" prints the confirmation. After "预订" (written
+// or refused) the window starts a new entry: fields empty, rooms read again, none chosen.
 #include "data/calendar/AdvanceBookings.h"
 #include "sales/SalesWindow.h"
 
@@ -50,6 +51,10 @@ private:
     QStringList pickedRooms() const;
     void showPicked();
     void datesChanged();
+    // Empties the entry, reads the free rooms again and leaves none chosen.
+    void newEntry();
+    // Reads the free rooms again; of the chosen ones those in `keep` still listed stay chosen.
+    void relist(const QStringList &keep);
     QList<Booking> m_made; // what "预订" wrote, for the confirmation
 };
 

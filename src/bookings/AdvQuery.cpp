@@ -7,6 +7,7 @@
 #include "foundation/XDias.h"
 #include "lists/JournalLists.h"
 #include "platform/gui/FormParts.h"
+#include "platform/gui/ReadAgain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,6 +118,11 @@ TFAdvQuery::TFAdvQuery(QWidget *parent)
     static_cast<QVBoxLayout *>(layout())->insertLayout(2, row);
     connect(&Q109, &platform::Query::currentChanged, this,
             [this] { runGuarded([this] { followHighlight(); }); });
+    // What this workstation writes elsewhere (a check-in from a booking, a move on the chart) shows
+    // here at once: the list is read again under the same criteria, the highlighted booking kept.
+    m_readAgain = new platform::ReadAgain(this, FDM().DBConn, [this] {
+        if (Q109.isActive()) readAgainKeepingHighlight();
+    });
 
     // The rooms a booking may move to.
     QSqlQuery q = FDM().DBConn.run(QStringLiteral("Select F103_01 from FJK order by F103_01"));
@@ -126,7 +132,14 @@ TFAdvQuery::TFAdvQuery(QWidget *parent)
 }
 
 void TFAdvQuery::queried() {
+    m_readAgain->noteRead();
     followHighlight();
+}
+
+void TFAdvQuery::readAgainKeepingHighlight() {
+    const std::optional<Booking> b = Q109.isActive() && Q109.currentRow() >= 0 ? highlighted() : std::nullopt;
+    BQueryClick();
+    if (b) Q109.locate(QStringLiteral("F109_01"), b->number);
 }
 
 std::optional<Booking> TFAdvQuery::highlighted() const {
@@ -171,10 +184,13 @@ void TFAdvQuery::BCancelClick() {
         ShowInfo(QStringLiteral("预订单%1的状态是\"%2\",不能取消!").arg(b->number, b->status));
         return;
     }
-    if (!AskAndCancelBooking(*b, QStringLiteral("取消预订单%1(%2 %3)吗?").arg(b->number, b->room, b->guest)))
+    if (!AskAndCancelBooking(*b,
+                             QStringLiteral("取消预订单%1(%2 %3)吗?").arg(b->number, b->room, b->guest))) {
+        readAgainKeepingHighlight(); // changed elsewhere: the list shows how it is now
         return;
+    }
     ShowInfo(QStringLiteral("取消预订成功!"));
-    BQueryClick();
+    readAgainKeepingHighlight();
 }
 
 void TFAdvQuery::BModifyClick() {
@@ -203,6 +219,7 @@ void TFAdvQuery::BModifyClick() {
     try {
         if (!MoveBooking(FDM().DBConn, *b, room, arrival, departure, takeNewPrice)) {
             ShowInfo(kBookingChangedMessage);
+            readAgainKeepingHighlight();
             return;
         }
     } catch (const Error &e) { // a night held, or dates refused meanwhile
@@ -210,8 +227,7 @@ void TFAdvQuery::BModifyClick() {
         return;
     }
     ShowInfo(QStringLiteral("修改预订成功!"));
-    BQueryClick();
-    Q109.locate(QStringLiteral("F109_01"), b->number);
+    readAgainKeepingHighlight();
 }
 
 } // namespace lumvard::bookings

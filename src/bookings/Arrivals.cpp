@@ -1,17 +1,22 @@
 #include "bookings/Arrivals.h"
 
+#include "bookings/BookingCheckIn.h"
+#include "data/AppContext.h"
 #include "data/DM.h"
+#include "data/calendar/RoomNights.h"
 #include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
-#include "frontdesk/DJroom.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
+#include "platform/gui/ReadAgain.h"
 #include "platform/gui/WindowOpener.h"
+#include "reservations/ZRroom.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,12 +32,28 @@ using platform::Named;
 
 namespace {
 
-// The check-in window's menu item.
-const QString kCheckInItem = QStringLiteral("MenuItem17");
+// The take-up window's menu item ("预定转入住").
+const QString kTakeUpItem = QStringLiteral("MenuItem14");
+
+const QString kNoArrival = QStringLiteral("请先选中一个抵店的预订!");
+const QString kNoStay = QStringLiteral("请先选中要续住的住客!");
 
 QString dayText(const QVariant &v, const QString &) {
     return formatDate(DayFromStorage(v));
 }
+
+// The arrivals: the open bookings due today or earlier, and the open reservations (of tonight) with
+// the night they hold. KEYNO tells the two apart (their numbers may coincide).
+const QString kArrivals = QStringLiteral(
+    "Select '预订' || F109_01 as KEYNO, F109_01 as NO, '预订' as KIND, F109_02 as ROOM, F109_04 as GUEST, "
+    "F109_05 as PHONE, F109_03 as ARRIVE, F109_10 as LEAVE, F109_09 as DEPOSIT, F109_14 as NOTE "
+    "From YDDK Where F109_11=:open and F109_03<=:today "
+    "union all "
+    "Select '预定' || F106_01, F106_01, '预定', F106_03, F106_04, F106_09, N.NIGHT, NULL, F106_08, '' "
+    "From KRYDK left join (Select F110_04 as HOLDER, min(F110_02) as NIGHT From FJRQK Where "
+    "F110_03=:reservation "
+    "group by F110_04) N on N.HOLDER=KRYDK.F106_01 Where F106_13=:reserved "
+    "order by ARRIVE, ROOM");
 
 // The open stays with their last night planned (not those an overstay is carried over); LAST is that
 // night, so the planned departure is the day after it.
@@ -71,6 +92,13 @@ QGroupBox *box(const QString &title, QWidget *content) {
     return b;
 }
 
+// The record of the grid's highlighted row; -1 when no row is highlighted.
+int highlightedRecord(const platform::DataGrid *g) {
+    const QModelIndex current = g->currentIndex();
+    if (!current.isValid() || !g->selectionModel()->isRowSelected(current.row(), {})) return -1;
+    return g->recordOfGridRow(current.row());
+}
+
 } // namespace
 
 TFArrivals::TFArrivals(QWidget *parent)
@@ -83,7 +111,7 @@ TFArrivals::TFArrivals(QWidget *parent)
 
     auto *toolbar = new QHBoxLayout;
     BCheckIn = AddToolButton(this, toolbar, QStringLiteral("BCheckIn"), QStringLiteral("办理入住"),
-                             QStringLiteral("为选中的预订办理入住..."));
+                             QStringLiteral("为选中的预订或预定办理入住..."));
     BNoShow = AddToolButton(this, toolbar, QStringLiteral("BNoShow"), QStringLiteral("未到"),
                             QStringLiteral("抵店日已过的预订记为未到..."));
     BMove = AddToolButton(this, toolbar, QStringLiteral("BMove"), QStringLiteral("换房"),
@@ -105,15 +133,16 @@ TFArrivals::TFArrivals(QWidget *parent)
     toolbar->addStretch(1);
 
     ArriveGrid = grid(QStringLiteral("ArriveGrid"), QArrive,
-                      {{QStringLiteral("F109_02"), QStringLiteral("房间号"), 60},
-                       {QStringLiteral("F109_04"), QStringLiteral("客人姓名"), 80},
-                       {QStringLiteral("F109_05"), QStringLiteral("联系电话"), 100},
-                       {QStringLiteral("F109_03"), QStringLiteral("抵店日期"), 90, dayText},
-                       {QStringLiteral("F109_10"), QStringLiteral("离店日期"), 90, dayText},
-                       {QStringLiteral("F109_09"), QStringLiteral("定金"), 80, {}, {}, true, 2},
-                       {QStringLiteral("F109_14"), QStringLiteral("备注"), 120},
-                       {QStringLiteral("F109_01"), QStringLiteral("预订单号"), 80}},
-                      QStringLiteral("F109_01"));
+                      {{QStringLiteral("ROOM"), QStringLiteral("房间号"), 60},
+                       {QStringLiteral("KIND"), QStringLiteral("类型"), 50},
+                       {QStringLiteral("GUEST"), QStringLiteral("客人姓名"), 80},
+                       {QStringLiteral("PHONE"), QStringLiteral("联系电话"), 100},
+                       {QStringLiteral("ARRIVE"), QStringLiteral("抵店日期"), 90, dayText},
+                       {QStringLiteral("LEAVE"), QStringLiteral("离店日期"), 90, dayText},
+                       {QStringLiteral("DEPOSIT"), QStringLiteral("定金"), 80, {}, {}, true, 2},
+                       {QStringLiteral("NOTE"), QStringLiteral("备注"), 120},
+                       {QStringLiteral("NO"), QStringLiteral("单号"), 80}},
+                      QStringLiteral("KEYNO"));
     LeaveGrid = grid(QStringLiteral("LeaveGrid"), QLeave, stayColumns(), QStringLiteral("F104_01"));
     OverGrid = grid(QStringLiteral("OverGrid"), QOver, stayColumns(), QStringLiteral("F104_01"));
     m_stayGrid = LeaveGrid;
@@ -134,12 +163,19 @@ TFArrivals::TFArrivals(QWidget *parent)
     connect(TeThemeSpeedButton4, &QToolButton::clicked, this, [this] { platform::CloseWindow(this); });
     connect(&QArrive, &platform::Query::currentChanged, this,
             [this] { runGuarded([this] { arrivalMoved(); }); });
-    connect(&QLeave, &platform::Query::currentChanged, this,
-            [this] { runGuarded([this] { stayMoved(LeaveGrid); }); });
-    connect(&QOver, &platform::Query::currentChanged, this,
-            [this] { runGuarded([this] { stayMoved(OverGrid); }); });
-    for (platform::DataGrid *g : {LeaveGrid, OverGrid})
+    // The stay list the operator works in is the one clicked or tabbed into last (its focus), not the
+    // one whose cursor moved: a list read again moves its cursor by itself.
+    for (platform::DataGrid *g : {LeaveGrid, OverGrid}) {
+        g->installEventFilter(this);
         g->setDoubleClickHandler([this, g] { stayMoved(g); });
+    }
+    connect(&QLeave, &platform::Query::currentChanged, this, [this] {
+        if (m_stayGrid == LeaveGrid) runGuarded([this] { stayMoved(LeaveGrid); });
+    });
+    connect(&QOver, &platform::Query::currentChanged, this, [this] {
+        if (m_stayGrid == OverGrid) runGuarded([this] { stayMoved(OverGrid); });
+    });
+    m_readAgain = new platform::ReadAgain(this, dm.DBConn, [this] { BSXClick(); });
 
     resize(900, 620);
     platform::OnFirstShow(this, [this] { runGuarded([this] { BSXClick(); }); });
@@ -152,34 +188,66 @@ TFArrivals::~TFArrivals() {
         q->blockSignals(true);
 }
 
+bool TFArrivals::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn && (watched == LeaveGrid || watched == OverGrid))
+        runGuarded([&] { stayMoved(static_cast<platform::DataGrid *>(watched)); });
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFArrivals::BSXClick() {
     TFDM &dm = FDM();
     const QDate today = Today();
+    // The rows highlighted stay highlighted while they are listed.
+    const QVariant arrival = ArriveGrid->currentKeyValue(), leaving = LeaveGrid->currentKeyValue(),
+                   over = OverGrid->currentKeyValue();
     // A new planned departure is tomorrow at the earliest; the highlighted stay's moves it on below.
     DTLeave->setMinimumDate(today.addDays(1));
     if (DTLeave->date() <= today) DTLeave->setDate(today.addDays(1));
-    dm.OpenSql(QArrive,
-               QStringLiteral(
-                   "Select * From YDDK Where F109_11=:open and F109_03<=:today order by F109_03, F109_02"),
-               {{QStringLiteral("open"), BookingStatus::Open}, {QStringLiteral("today"), NightText(today)}});
+    dm.OpenSql(QArrive, kArrivals,
+               {{QStringLiteral("open"), BookingStatus::Open},
+                {QStringLiteral("today"), NightText(today)},
+                {QStringLiteral("reservation"), NightKind::Reservation},
+                {QStringLiteral("reserved"), QStringLiteral("否")}});
     const QVariantMap stays{{QStringLiteral("stay"), NightKind::Stay},
                             {QStringLiteral("open"), QStringLiteral("否")},
                             {QStringLiteral("last"), NightText(today.addDays(-1))}};
     dm.OpenSql(QLeave, staysSql() + QStringLiteral(" and N.LAST=:last order by RZK.F104_02"), stays);
     dm.OpenSql(QOver, staysSql() + QStringLiteral(" and N.LAST<:last order by N.LAST, RZK.F104_02"), stays);
+    m_readAgain->noteRead();
+    if (!arrival.isNull()) QArrive.locate(QStringLiteral("KEYNO"), arrival);
+    if (!leaving.isNull()) QLeave.locate(QStringLiteral("F104_01"), leaving);
+    if (!over.isNull()) QOver.locate(QStringLiteral("F104_01"), over);
     arrivalMoved();
     stayMoved(m_stayGrid);
 }
 
-std::optional<Booking> TFArrivals::highlightedArrival() const {
-    const QVariant key = ArriveGrid->currentKeyValue();
-    if (key.isNull()) return std::nullopt;
-    return ReadBooking(FDM().DBConn, key.toString().trimmed());
+std::optional<TFArrivals::Arrival> TFArrivals::highlightedArrival() const {
+    const int row = highlightedRecord(ArriveGrid);
+    if (row < 0) {
+        ShowInfo(kNoArrival);
+        return std::nullopt;
+    }
+    auto value = [&](const char *f) {
+        return QArrive.value(row, QArrive.fieldIndex(QLatin1String(f))).toString().trimmed();
+    };
+    return Arrival{value("KIND"), value("NO"), value("ROOM")};
+}
+
+std::optional<Booking> TFArrivals::highlightedBooking() {
+    const std::optional<Arrival> a = highlightedArrival();
+    if (!a) return std::nullopt;
+    std::optional<Booking> b = ReadBooking(FDM().DBConn, a->number);
+    if (!b || b->status != BookingStatus::Open) {
+        ShowInfo(kBookingChangedMessage);
+        BSXClick();
+        return std::nullopt;
+    }
+    return b;
 }
 
 QString TFArrivals::highlightedStay(QDate *plannedDeparture) const {
     const platform::Query &q = m_stayGrid == OverGrid ? QOver : QLeave;
-    const int row = q.isActive() ? q.currentRow() : -1;
+    const int row = highlightedRecord(m_stayGrid);
     if (row < 0) return {};
     if (plannedDeparture)
         *plannedDeparture = DayFromStorage(q.value(row, q.fieldIndex(QStringLiteral("LAST")))).addDays(1);
@@ -189,7 +257,12 @@ QString TFArrivals::highlightedStay(QDate *plannedDeparture) const {
 void TFArrivals::arrivalMoved() {
     // The rooms the highlighted booking may move to: free for all its nights.
     CBRoom->clear();
-    const std::optional<Booking> b = highlightedArrival();
+    const int row = highlightedRecord(ArriveGrid);
+    if (row < 0 ||
+        QArrive.value(row, QArrive.fieldIndex(QStringLiteral("KIND"))).toString() != NightKind::Booking)
+        return;
+    const std::optional<Booking> b = ReadBooking(
+        FDM().DBConn, QArrive.value(row, QArrive.fieldIndex(QStringLiteral("NO"))).toString().trimmed());
     if (!b) return;
     const QDate from = std::max(b->arrival, Today());
     const SqlFilter free =
@@ -215,43 +288,54 @@ void TFArrivals::stayMoved(platform::DataGrid *grid) {
 }
 
 void TFArrivals::BCheckInClick() {
-    const std::optional<Booking> b = highlightedArrival();
-    if (!b) return;
-    if (b->status != BookingStatus::Open) {
-        ShowInfo(kBookingChangedMessage);
-        BSXClick();
+    const std::optional<Arrival> a = highlightedArrival();
+    if (!a) return;
+    if (a->kind == NightKind::Reservation) {
+        // A reservation of tonight is taken up where reservations are: its room picked there.
+        auto *takeUp = platform::OpenWindow<reservations::TFZRroom>(kTakeUpItem);
+        if (!takeUp->pickRow(a->room)) {
+            ShowInfo(QStringLiteral("房间%1已不是预定房,请刷新后重试!").arg(a->room));
+            BSXClick();
+        }
         return;
     }
-    // The room must be vacant now: a guest who overstays in it has to leave (or the booking move) first.
-    QSqlQuery q = FDM().DBConn.run(QStringLiteral("Select F103_04 from FJK Where F103_01=:room"),
-                                   {{QStringLiteral("room"), b->room}});
-    const QString status = q.next() ? q.value(0).toString().trimmed() : QString();
-    q.finish();
-    if (status != RoomStatusWord::Vacant) {
-        ShowInfo(QStringLiteral("房间%1现在是\"%2\",不能入住!\n可先把预订换到其他空房(换房)。")
-                     .arg(b->room, status));
-        return;
-    }
-    auto *checkIn = platform::OpenWindow<frontdesk::TFDJroom>(kCheckInItem);
-    if (!checkIn->startFromBooking(*b))
-        ShowInfo(QStringLiteral("房间%1的以后几晚已被占用,请在入住登记中另选房间或改预离日期!").arg(b->room));
+    const std::optional<Booking> b = highlightedBooking();
+    if (b) OpenCheckInForBooking(*b);
 }
 
 void TFArrivals::BNoShowClick() {
-    const std::optional<Booking> b = highlightedArrival();
+    const std::optional<Arrival> a = highlightedArrival();
+    if (!a) return;
+    if (a->kind == NightKind::Reservation) {
+        ShowInfo(QStringLiteral("当日预定(预定单%1)请在“取消预定”中取消!").arg(a->number));
+        return;
+    }
+    const std::optional<Booking> b = highlightedBooking();
     if (!b) return;
     if (b->arrival >= Today()) {
         ShowInfo(QStringLiteral("预订单%1今天抵店,还不能记为未到!").arg(b->number));
         return;
     }
-    if (!AskConfirm(QStringLiteral("预订单%1(%2 %3)记为未到并释放房间吗?").arg(b->number, b->room, b->guest)))
-        return;
-    if (!MarkNoShow(FDM().DBConn, b->number, Today())) ShowInfo(kBookingChangedMessage);
+    // A deposit held is kept as forfeited income, from the amount the operator is told.
+    const DepositOutcome kept{BookingCarry(FDM().DBConn, b->number), AppContext().OperatorCode, true};
+    QString question =
+        QStringLiteral("预订单%1(%2 %3)记为未到并释放房间吗?").arg(b->number, b->room, b->guest);
+    if (ToCents(kept.seen) > 0)
+        question +=
+            QStringLiteral("\n已收定金%1元不退,记为定金没收。").arg(QString::number(kept.seen, 'f', 2));
+    if (!AskConfirm(question)) return;
+    if (!MarkNoShow(FDM().DBConn, b->number, Today(), kept)) ShowInfo(kBookingChangedMessage);
     BSXClick();
 }
 
 void TFArrivals::BMoveClick() {
-    const std::optional<Booking> b = highlightedArrival();
+    const std::optional<Arrival> a = highlightedArrival();
+    if (!a) return;
+    if (a->kind == NightKind::Reservation) {
+        ShowInfo(QStringLiteral("当日预定(预定单%1)不能在这里换房!").arg(a->number));
+        return;
+    }
+    const std::optional<Booking> b = highlightedBooking();
     if (!b) return;
     const QString room = CBRoom->currentText().trimmed();
     if (room.isEmpty()) {
@@ -277,7 +361,10 @@ void TFArrivals::BMoveClick() {
 void TFArrivals::BExtendClick() {
     QDate planned;
     const QString stay = highlightedStay(&planned);
-    if (stay.isEmpty()) return;
+    if (stay.isEmpty()) {
+        ShowInfo(kNoStay);
+        return;
+    }
     const QDate departure = DTLeave->date();
     if (departure == planned) return;
     if (!AskConfirm(QStringLiteral("将入住%1的预离日期从%2改为%3吗?")

@@ -9,13 +9,11 @@ namespace lumvard::bookings {
 
 bool AskAndCancelBooking(const Booking &booking, const QString &question) {
     if (!AskConfirm(question)) return false;
-    BookingRefund refund;
-    const double held = BookingCarry(FDM().DBConn, booking.number);
-    if (ToCents(held) > 0 && AskConfirm(kRefundQuestion.arg(booking.number, QString::number(held, 'f', 2)))) {
-        refund.amount = held;
-        refund.operatorCode = AppContext().OperatorCode;
-    }
-    if (!CancelBooking(FDM().DBConn, booking.number, refund)) {
+    DepositOutcome deposit{BookingCarry(FDM().DBConn, booking.number), AppContext().OperatorCode, true};
+    if (ToCents(deposit.seen) > 0)
+        deposit.keep =
+            !AskConfirm(kRefundQuestion.arg(booking.number, QString::number(deposit.seen, 'f', 2)));
+    if (!CancelBooking(FDM().DBConn, booking.number, deposit)) {
         ShowInfo(kBookingChangedMessage);
         return false;
     }

@@ -6,9 +6,10 @@
 namespace lumvard::bookings {
 
 // The question about a deposit held: %1 the booking, %2 the amount to the cent.
-inline const QString kRefundQuestion = QStringLiteral("预订单%1已收定金%2元,退还给客人吗?(否:定金不退)");
+inline const QString kRefundQuestion = DepositQuestion(LedgerDocument::Booking);
 
-// Asks `question`; when the booking holds a deposit, asks whether it is paid back ("退还") or kept.
+// Asks `question`; when the booking holds a deposit, asks whether it is paid back ("退还") or kept as
+// forfeited income ("定金不退").
 // True when the booking was cancelled; false when the operator declined or it had changed (told).
 bool AskAndCancelBooking(const Booking &booking, const QString &question);
 

@@ -3,6 +3,7 @@
 #include "bookings/AdvBook.h"
 #include "bookings/AdvQuery.h"
 #include "bookings/BookingCancel.h"
+#include "bookings/BookingCheckIn.h"
 #include "bookings/RoomChartPrint.h"
 #include "data/AppContext.h"
 #include "data/DM.h"
@@ -10,15 +11,16 @@
 #include "data/stays/RoomChange.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
-#include "frontdesk/DJroom.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
 #include "platform/gui/GridServices.h"
+#include "platform/gui/ReadAgain.h"
 #include "platform/gui/WindowOpener.h"
 #include "rooms/RZZL.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -70,8 +72,13 @@ QStringList freeRoomsFor(const QDate &from, const QDate &to, const QString &exce
 
 } // namespace
 
+QModelIndex RoomChartView::cellUnder(const QPoint &pos) const {
+    return model() ? model()->index(rowAt(pos.y()), columnAt(pos.x())) : QModelIndex();
+}
+
 void RoomChartView::mousePressEvent(QMouseEvent *event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
+    // The night grabbed, not the bar's first: a bar moves by the days between it and the drop.
+    const QModelIndex index = cellUnder(event->position().toPoint());
     m_pressed = event->button() == Qt::LeftButton && index.data(Qt::UserRole).toString() == NightKind::Booking
                     ? QPersistentModelIndex(index)
                     : QPersistentModelIndex();
@@ -89,7 +96,7 @@ void RoomChartView::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void RoomChartView::mouseReleaseEvent(QMouseEvent *event) {
-    const QModelIndex to = indexAt(event->position().toPoint());
+    const QModelIndex to = cellUnder(event->position().toPoint());
     const QModelIndex from = m_pressed;
     const bool dropped = m_dragging && from.isValid() && to.isValid() && to != from;
     m_pressed = QPersistentModelIndex();
@@ -97,6 +104,18 @@ void RoomChartView::mouseReleaseEvent(QMouseEvent *event) {
     viewport()->unsetCursor();
     QTableView::mouseReleaseEvent(event);
     if (dropped) emit bookingDropped(from, to);
+}
+
+void RoomChartView::contextMenuEvent(QContextMenuEvent *event) {
+    // The menu key stands for the current cell; the mouse for the cell it points at (the event comes
+    // through the viewport, in its coordinates).
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex at = currentIndex();
+        if (at.isValid()) emit menuWanted(at, viewport()->mapToGlobal(visualRect(at).center()));
+    } else {
+        emit menuWanted(cellUnder(event->pos()), event->globalPos());
+    }
+    event->accept();
 }
 
 TFRoomChart::TFRoomChart(QWidget *parent)
@@ -146,7 +165,6 @@ TFRoomChart::TFRoomChart(QWidget *parent)
     ChartView->setModel(m_model);
     ChartView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ChartView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ChartView->setContextMenuPolicy(Qt::CustomContextMenu);
     ChartView->horizontalHeader()->setDefaultSectionSize(78);
     ChartView->verticalHeader()->setDefaultSectionSize(24);
     ChartView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -167,14 +185,18 @@ TFRoomChart::TFRoomChart(QWidget *parent)
             [this](const QModelIndex &from, const QModelIndex &to) {
                 runGuarded([&] { bookingDropped(from, to); });
             });
-    connect(ChartView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex at = ChartView->indexAt(pos);
-        if (!at.isValid()) return;
-        if (!ChartView->selectionModel()->isSelected(at)) ChartView->setCurrentIndex(at);
-        std::unique_ptr<QMenu> menu(contextMenuFor(ChartView->selectionModel()->selectedIndexes()));
-        if (menu && !menu->isEmpty()) menu->exec(ChartView->viewport()->mapToGlobal(pos));
+    connect(ChartView, &RoomChartView::menuWanted, this, [this](const QModelIndex &at, const QPoint &global) {
+        runGuarded([&] { showMenuAt(at, global); });
     });
+    m_readAgain = new platform::ReadAgain(this, FDM().DBConn, [this] { BSXClick(); });
     platform::OnFirstShow(this, [this] { FirstShow(); });
+}
+
+void TFRoomChart::showMenuAt(const QModelIndex &at, const QPoint &globalPos) {
+    if (!at.isValid()) return;
+    if (!ChartView->selectionModel()->isSelected(at)) ChartView->setCurrentIndex(at);
+    std::unique_ptr<QMenu> menu(contextMenuFor(ChartView->selectionModel()->selectedIndexes()));
+    if (menu && !menu->isEmpty()) menu->exec(globalPos);
 }
 
 void TFRoomChart::FirstShow() {
@@ -193,6 +215,7 @@ void TFRoomChart::BSXClick() {
     m_model->setChart(ReadRoomChart(FDM().DBConn, DTFrom->date(), SpinDays->value(), filterOf(LCCombox),
                                     filterOf(LBCombox)),
                       Today());
+    m_readAgain->noteRead();
     applySpans();
 }
 
@@ -250,13 +273,19 @@ QMenu *TFRoomChart::contextMenuFor(const QModelIndexList &cells) {
         return a;
     };
     const QPersistentModelIndex at(first);
-    if (cells.size() == 1 && n->kind == NightKind::Booking) {
+    // One bar: nights of one room held by one holder, however many (a click selects them all).
+    bool oneBar = !n->kind.isEmpty();
+    for (const QModelIndex &c : cells) {
+        const HeldNight *h = m_model->nightAt(c);
+        oneBar = oneBar && h && c.row() == first.row() && h->kind == n->kind && h->holder == n->holder;
+    }
+    if (oneBar && n->kind == NightKind::Booking) {
         add("ACancel", QStringLiteral("取消预订"), [this, at] { cancelBookingAt(at); });
         if (const std::optional<NightRange> r = HeldRange(FDM().DBConn, NightKind::Booking, n->holder);
             r && r->from == Today())
             add("ACheckIn", QStringLiteral("办理入住"), [this, at] { checkInBookingAt(at); });
         add("AMove", QStringLiteral("移动..."), [this, at] { askMove(at); });
-    } else if (const std::optional<NightRange> r = cells.size() == 1 && n->kind == NightKind::Stay
+    } else if (const std::optional<NightRange> r = oneBar && n->kind == NightKind::Stay
                                                        ? HeldRange(FDM().DBConn, NightKind::Stay, n->holder)
                                                        : std::nullopt;
                r && r->to > Today()) {
@@ -308,10 +337,7 @@ void TFRoomChart::cancelBookingAt(const QModelIndex &cell) {
 
 void TFRoomChart::checkInBookingAt(const QModelIndex &cell) {
     const std::optional<Booking> b = bookingShown(cell);
-    if (!b) return;
-    auto *checkIn = platform::OpenWindow<frontdesk::TFDJroom>(QStringLiteral("MenuItem17"));
-    if (!checkIn->startFromBooking(*b))
-        ShowInfo(QStringLiteral("房间%1的以后几晚已被占用,请在入住登记中另选房间或改预离日期!").arg(b->room));
+    if (b) OpenCheckInForBooking(*b);
 }
 
 void TFRoomChart::moveBooking(const QModelIndex &cell, const QString &room, const QDate &arrival) {
@@ -428,6 +454,13 @@ struct ChartRun {
     QDate from, to;
 };
 
+// "12-23一晚" or "12-21至12-23共3晚": the nights themselves, the last one included.
+QString nightsText(const ChartRun &run) {
+    const qint64 nights = run.from.daysTo(run.to);
+    if (nights == 1) return md(run.from) + QStringLiteral("一晚");
+    return QStringLiteral("%1至%2共%3晚").arg(md(run.from), md(run.to.addDays(-1))).arg(nights);
+}
+
 std::optional<ChartRun> runOf(const RoomChartModel &model, const QModelIndexList &cells) {
     if (cells.isEmpty()) return std::nullopt;
     int lo = cells.first().column(), hi = lo;
@@ -448,8 +481,7 @@ void TFRoomChart::closeForRepair(const QModelIndexList &cells) {
         ShowInfo(QStringLiteral("请选择同一房间连续的几晚!"));
         return;
     }
-    if (!AskConfirm(QStringLiteral("房间%1从%2至%3关闭维修吗?").arg(run->room, md(run->from), md(run->to))))
-        return;
+    if (!AskConfirm(QStringLiteral("房间%1关闭%2维修吗?").arg(run->room, nightsText(*run)))) return;
     try {
         CloseForRepair(FDM().DBConn, run->room, run->from, run->to);
     } catch (const Error &e) { // a night held, or a night before today
@@ -464,8 +496,7 @@ void TFRoomChart::reopenAfterRepair(const QModelIndexList &cells) {
         ShowInfo(QStringLiteral("请选择同一房间连续的几晚!"));
         return;
     }
-    if (!AskConfirm(QStringLiteral("房间%1从%2至%3取消维修吗?").arg(run->room, md(run->from), md(run->to))))
-        return;
+    if (!AskConfirm(QStringLiteral("房间%1的%2取消维修吗?").arg(run->room, nightsText(*run)))) return;
     ReopenAfterRepair(FDM().DBConn, run->room, run->from, run->to);
     BSXClick();
 }

@@ -5,8 +5,8 @@
 // day's free rooms and occupancy. From here the operator books a free night, opens a booking or a
 // stay, cancels, checks in or moves a booking (also by dragging its bar), moves a stay to another room
 // from today on ("换房") and closes free nights for repair. Every write goes through data/, from the
-// state the chart shows; the chart is read again after each. "打印" prints the chart as shown
-// (bookings/RoomChartPrint).
+// state the chart shows; the chart is read again after each, and after anything this workstation
+// writes elsewhere. "打印" prints the chart as shown (bookings/RoomChartPrint).
 #include "bookings/RoomChartModel.h"
 #include "data/calendar/AdvanceBookings.h"
 
@@ -20,20 +20,31 @@ class QMenu;
 class QSpinBox;
 class QToolButton;
 
+namespace lumvard::platform {
+class ReadAgain;
+}
+
 namespace lumvard::bookings {
 
-// The chart's view: a booking's bar dragged to another cell is told as bookingDropped.
+// The chart's view: a booking's bar dragged to another cell is told as bookingDropped, with the
+// night it was grabbed by and the cell it was dropped on (the cells under the pointer, not the bars'
+// first cells); the context menu, by the mouse or the keyboard's menu key, as menuWanted on the cell
+// it is for.
 class RoomChartView : public QTableView {
     Q_OBJECT
 public:
     using QTableView::QTableView;
+    // The cell under a point of the viewport, whatever bar spans it.
+    QModelIndex cellUnder(const QPoint &pos) const;
 signals:
     void bookingDropped(const QModelIndex &from, const QModelIndex &to);
+    void menuWanted(const QModelIndex &at, const QPoint &globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QPersistentModelIndex m_pressed;
@@ -61,9 +72,12 @@ public:
     // The cell of a room and day (invalid when the chart does not show it).
     QModelIndex cellOf(const QString &room, const QDate &day) const;
 
-    // What the double-click and the context menu do, on the cells given.
+    // What the double-click and the context menu do, on the cells given. A bar's nights are one
+    // holder's: its actions are offered on any of them, and on the whole bar a click selects.
     void ChartViewDblClick(const QModelIndex &index);
     QMenu *contextMenuFor(const QModelIndexList &cells); // owned by the caller; its actions named
+    // The context menu for the cell (the selection when the cell is in it), shown at globalPos.
+    void showMenuAt(const QModelIndex &at, const QPoint &globalPos);
     void cancelBookingAt(const QModelIndex &cell);
     void checkInBookingAt(const QModelIndex &cell);
     // Moves the booking of `cell` to start in `room` on `arrival`, keeping its length, after asking.
@@ -82,6 +96,7 @@ private:
     void askMove(const QModelIndex &cell);
     void askRoomChange(const QModelIndex &cell);
     RoomChartModel *m_model = nullptr;
+    platform::ReadAgain *m_readAgain = nullptr;
 };
 
 } // namespace lumvard::bookings

@@ -16,6 +16,12 @@ struct AppContextRecord {
     QString OrgName;        // "DanWeiMingCheng": printed on titles, receipts and export file names
     QString SuperPassword;  // "SuperOperPassword"
     QString PaymentMethods; // "ShouKuanFangShi": the payment methods, "现金;银行卡;..." (see Ledger.h)
+    QString AmountLimit;    // "JinEShangXian": the largest amount of money one field takes (see Amounts.h)
+    // The police upload and the registrations' kept period (data/registration/UploadExport.h).
+    QString UploadFolder; // "LvYeShangChuanMuLu": where "导出" writes the upload files
+    QString PoliceCode;   // "LvGuanDaiMa": the house's code at the police, 10 characters
+    QString UploadLayout; // "LvYeShangChuanGeShi": a layout file; empty: the common layout
+    int KeptYears = 0;    // "LvKeZiLiaoBaoLiuNian": years registrations are kept; 0: the default
 
     // Directories, each built from ProgramDir.
     QString ProgramDir; // directory of the executable, ending in "/"

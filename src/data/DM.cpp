@@ -40,7 +40,8 @@ QString programDirectory() {
 }
 
 struct Configuration {
-    QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir, paymentMethods;
+    QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir, paymentMethods, amountLimit;
+    QString uploadFolder, policeCode, uploadLayout, keptYears;
 };
 
 Configuration readConfiguration(const QString &path) {
@@ -55,6 +56,11 @@ Configuration readConfiguration(const QString &path) {
     c.backupCopyDir = ini.ReadValue(QStringLiteral("BackupCopyDir")).trimmed();
     ini.ReadValue(QStringLiteral("DanWeiDaiMa")); // read, without effect
     c.paymentMethods = ini.ReadValue(QStringLiteral("ShouKuanFangShi"));
+    c.amountLimit = ini.ReadValue(QStringLiteral("JinEShangXian"));
+    c.uploadFolder = ini.ReadValue(QStringLiteral("LvYeShangChuanMuLu")).trimmed();
+    c.policeCode = ini.ReadValue(QStringLiteral("LvGuanDaiMa")).trimmed();
+    c.uploadLayout = ini.ReadValue(QStringLiteral("LvYeShangChuanGeShi")).trimmed();
+    c.keptYears = ini.ReadValue(QStringLiteral("LvKeZiLiaoBaoLiuNian")).trimmed();
     return c;
 }
 
@@ -275,6 +281,11 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.OrgName = config.orgName;
     ctx.BackupCopyDir = config.backupCopyDir;
     ctx.PaymentMethods = config.paymentMethods;
+    ctx.AmountLimit = config.amountLimit;
+    ctx.UploadFolder = config.uploadFolder;
+    ctx.PoliceCode = config.policeCode;
+    ctx.UploadLayout = config.uploadLayout;
+    ctx.KeptYears = config.keptYears.toInt();
     if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();

@@ -2,9 +2,14 @@
 
 #include "data/SqlCreateTable.h"
 #include "data/backup/Backup.h"
+#include "data/calendar/PastStays.h"
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
+#include "data/registration/Registration.h"
+#include "data/rooms/RoomHistory.h"
+#include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
+#include "data/security/OperatorRights.h"
 #include "foundation/Clock.h"
 
 #include <QSqlQuery>
@@ -114,6 +119,16 @@ void CompleteDatabase(platform::Connection &conn) {
                 for (const QString &sql : statements)
                     conn.run(sql);
                 if (later == QLatin1String("FJRQK")) SeedRoomNights(conn, Today());
+                // Each check-in made before the registration gets its main guest's row.
+                if (later == registration::kRegistrationTable &&
+                    tables.contains(QStringLiteral("RZK"), Qt::CaseInsensitive))
+                    registration::SeedRegistrationsFromCheckIns(conn);
+                if (later == kRoomHistoryTable) {
+                    // The history before it was kept, once: the nights of the stays settled before
+                    // the calendar, then the rooms (those gone found by those nights).
+                    HoldPastStaysNights(conn);
+                    SeedRoomHistory(conn);
+                }
                 tx.commit();
             } catch (const std::exception &) {
             }
@@ -133,6 +148,12 @@ void CompleteDatabase(platform::Connection &conn) {
     try {
         if (conn.userTables().contains(QStringLiteral("FJRQK"), Qt::CaseInsensitive))
             addCalendarColumns(conn);
+    } catch (const std::exception &) {
+    }
+    // Windows added since the rights were given go to the operators holding their menu group, once.
+    AddLoginLogDetail(conn);
+    try {
+        GrantNewRights(conn, Now());
     } catch (const std::exception &) {
     }
     CompleteSchema(conn);

@@ -212,6 +212,8 @@ const QList<TableDef> &tableDefs() {
              {"F114_03", Kind::Text, 10, true, "''"},
              {"F114_04", Kind::Text, 64, true, "''"},
              {"F114_05", Kind::Text, 8, true, "''"},
+             // What a row is about beyond its result: the right a grant gave (see OperatorRights.h).
+             {"F114_06", Kind::Text, 40, true, "''"},
          },
          {}},
         // The money ledger (see Ledger.h): every payment taken or paid back, never changed afterwards.
@@ -277,6 +279,46 @@ const QList<TableDef> &tableDefs() {
              {"F115_07", Kind::Float, 0, true, "0"},
          },
          {}},
+        // The guest registration: one row per person per stay (see data/registration/Registration.h).
+        // Texts are GBK widths; sex, ethnicity, document kind and nationality are codes
+        // (data/registration/CodeTables.h).
+        {"LKDJK",
+         "旅客登记表",
+         "F117_01",
+         {
+             {"F117_01", Kind::Text, 8, true, "'00000000'"}, {"F117_02", Kind::Text, 8, true, "''"},
+             {"F117_03", Kind::Text, 2, true, "'否'"},       {"F117_04", Kind::Text, 30, true, "''"},
+             {"F117_05", Kind::Text, 1, true, "''"},         {"F117_06", Kind::Text, 2, true, "''"},
+             {"F117_07", Kind::Date, 0, false, nullptr},     {"F117_08", Kind::Text, 3, true, "''"},
+             {"F117_09", Kind::Text, 20, true, "''"},        {"F117_10", Kind::Text, 50, true, "''"},
+             {"F117_11", Kind::Text, 3, true, "'CHN'"},      {"F117_12", Kind::Text, 40, true, "''"},
+             {"F117_13", Kind::Text, 10, true, "''"},        {"F117_14", Kind::Text, 20, true, "''"},
+             {"F117_15", Kind::Date, 0, false, nullptr},     {"F117_16", Kind::DateTime, 0, true, nullptr},
+             {"F117_17", Kind::DateTime, 0, false, nullptr}, {"F117_18", Kind::Text, 12, true, "'入住'"},
+             {"F117_19", Kind::Text, 6, true, "'待上传'"},   {"F117_20", Kind::Int, 0, true, "0"},
+             {"F117_21", Kind::Text, 60, true, "''"},        {"F117_22", Kind::DateTime, 0, false, nullptr},
+             {"F117_23", Kind::Text, 60, true, "''"},        {"F117_24", Kind::Text, 8, true, "''"},
+         },
+         // One main guest per stay, and a document registered once per stay.
+         {{"UX_LKDJK_Main", "F117_02", "F117_03='是'"},
+          {"UX_LKDJK_Person", "F117_02, F117_08, F117_09", "F117_09<>''"}},
+         {{"CK_LKDJK_Main", "F117_03 in ('是','否')"},
+          {"CK_LKDJK_Status", "F117_19 in ('待上传','已上传','失败')"},
+          {"CK_LKDJK_Left", "F117_17 is null or F117_17>=F117_16"}}},
+        // The rooms' history: when each room number entered the house and when it left (see
+        // data/rooms/RoomHistory), so that a day's rooms available are the rooms the house had that day.
+        {"FBDK",
+         "客房变动表",
+         "F118_01, F118_02",
+         {
+             {"F118_01", Kind::Text, 4, true, nullptr},
+             {"F118_02", Kind::Int, 0, true, "1"},
+             {"F118_03", Kind::Date, 0, false, nullptr},
+             {"F118_04", Kind::Date, 0, false, nullptr},
+         },
+         // A room number is in the house once at a time, whichever workstation adds it.
+         {{"UX_FBDK_InHouse", "F118_01", "F118_04 is null"}},
+         {{"CK_FBDK_Days", "F118_04>F118_03"}}},
     };
     return defs;
 }
@@ -332,6 +374,13 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"SKLSK", "IX_SKLSK_F111_09", "F111_09, F111_10"},
         {"SKLSK", "IX_SKLSK_F111_03", "F111_03, F111_01"},
         {"XFRZK", "IX_XFRZK_F112_02", "F112_02"},
+        // A returning guest is found by the document number, the latest stay first; a stay's people by
+        // its check-in; the upload's list by its state; the kept period by the time of the stay.
+        {"LKDJK", "IX_LKDJK_F117_09", "F117_09, F117_16"},
+        {"LKDJK", "IX_LKDJK_F117_02", "F117_02"},
+        {"LKDJK", "IX_LKDJK_F117_19", "F117_19"},
+        {"LKDJK", "IX_LKDJK_F117_16", "F117_16"},
+        {"LKDJK", "IX_LKDJK_F117_17", "F117_17"},
     };
     return indexes;
 }
@@ -439,6 +488,15 @@ const QStringList &LaterTables() {
 
 bool IsLaterTable(const QString &table) {
     return LaterTables().contains(table, Qt::CaseInsensitive);
+}
+
+int DeclaredTextWidth(const QString &table, const QString &column) {
+    const TableDef *def = findDef(table);
+    if (!def) return 0;
+    for (const ColumnDef &c : def->columns)
+        if (c.kind == Kind::Text && column.compare(QString::fromUtf8(c.name), Qt::CaseInsensitive) == 0)
+            return c.width;
+    return 0;
 }
 
 bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out) {

@@ -41,6 +41,10 @@ const QStringList &LaterTables();
 // a database made before it gets it at start-up and after a restore.
 bool IsLaterTable(const QString &table);
 
+// The GBK width a text column of the catalogue is created with (the configuration tool checks values
+// bound for it without a database); 0 for a column that is no bounded text or is unknown.
+int DeclaredTextWidth(const QString &table, const QString &column);
+
 // The statements that create one table on the engine: the CREATE TABLE, followed by the indexes
 // created with it. False (and nothing appended) for a name outside the catalogue (letter case
 // ignored).

@@ -106,10 +106,12 @@ void TFDJroom::DB10405Exit() {
 void TFDJroom::DB10407Exit() {
     // Only the group's first room carries a deposit: the total is the price alone.
     if (DB10407->text().trimmed().isEmpty() || m_group) DB10407->setText(QStringLiteral("0"));
-    if (m_prepared) {
-        const double total = CheckInTotal(NumberOf(DB10406->text()), NumberOf(DB10407->text()));
-        DB10408->setText(formatGeneral(total));
+    const std::optional<double> deposit = sales::ReadMoney(DB10407, {kDepositRule, true});
+    if (!deposit) {
+        DB10408->clear(); // no total without a deposit the house takes
+        return;
     }
+    if (m_prepared) DB10408->setText(formatGeneral(CheckInTotal(NumberOf(DB10406->text()), *deposit)));
 }
 
 void TFDJroom::BDJClick() {

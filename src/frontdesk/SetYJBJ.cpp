@@ -24,7 +24,7 @@ TFBJYJ::TFBJYJ(QWidget *parent)
                    .action = {QStringLiteral("补交"), QStringLiteral("补交押金...")},
                    .receipt = {QStringLiteral("押金单"), QStringLiteral("打印押金单...")},
                    .refreshHint = QStringLiteral("刷新..."),
-                   .listTitle = QStringLiteral("预定房间清单"),
+                   .listTitle = QStringLiteral("入住房间清单"),
                    .list = sales::OpenCheckInList(),
                    .size = {760, 460}},
                   parent) {

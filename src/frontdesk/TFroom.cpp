@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -103,15 +105,13 @@ TFTFDJ::TFTFDJ(QWidget *parent)
     result(ZXF, QStringLiteral("ZXF"), QStringLiteral("住宿费:"), 1, 1);
     result(YS, QStringLiteral("YS"), QStringLiteral("实际应收:"), 1, 2);
     result(YTYJ, QStringLiteral("YTYJ"), QStringLiteral("应退押金:"), 2, 0);
-    result(SS, QStringLiteral("SS"), QStringLiteral("实收:"), 2, 1);
-    Lyz = result(YZ, QStringLiteral("YZ"), QStringLiteral("应找:"), 2, 2);
-    Lyz->setObjectName(QStringLiteral("Lyz"));
+    result(YFK, QStringLiteral("YFK"), QStringLiteral("客人应付:"), 2, 1);
     CBPay = sales::PayMethodBox(QStringLiteral("CBPay"));
-    CBRefund = sales::PayMethodBox(QStringLiteral("CBRefund"));
-    results->addWidget(new QLabel(QStringLiteral("收款方式:")), 3, 0);
-    results->addWidget(CBPay, 3, 1);
-    results->addWidget(new QLabel(QStringLiteral("退款方式:")), 3, 2);
-    results->addWidget(CBRefund, 3, 3);
+    results->addWidget(new QLabel(QStringLiteral("收款方式:")), 2, 4);
+    results->addWidget(CBPay, 2, 5);
+    result(SS, QStringLiteral("SS"), QStringLiteral("实收:"), 3, 0);
+    Lyz = result(YZ, QStringLiteral("YZ"), QStringLiteral("应找:"), 3, 1);
+    Lyz->setObjectName(QStringLiteral("Lyz"));
     SS->setReadOnly(false);
     SS->setStyleSheet(QStringLiteral("color: blue;"));
     SS->setToolTip(QStringLiteral("输入实收金额后请按回车..."));
@@ -120,10 +120,34 @@ TFTFDJ::TFTFDJ(QWidget *parent)
     keys->onExit(SS, [this] { SSExit(); });
     keys->onReturn(SS, [this] { SSKeyDown(); });
 
+    // What the stay owes, and what was paid in with how it goes back.
+    auto table = [](const QString &name, const QStringList &titles) {
+        auto *t = Named(new QTableWidget(0, int(titles.size())), name);
+        t->setHorizontalHeaderLabels(titles);
+        t->verticalHeader()->hide();
+        t->horizontalHeader()->setStretchLastSection(true);
+        t->setSelectionMode(QAbstractItemView::NoSelection);
+        return t;
+    };
+    XFMX = table(QStringLiteral("XFMX"), {QStringLiteral("项目"), QStringLiteral("金额")});
+    XFMX->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FSGrid = table(QStringLiteral("FSGrid"), {QStringLiteral("收款方式"), QStringLiteral("已收金额"),
+                                              QStringLiteral("退还方式"), QStringLiteral("退还金额")});
+    FSGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    auto *money = new QHBoxLayout;
+    auto boxed = [money](const QString &title, QWidget *content, int stretch) {
+        auto *box = new QGroupBox(title);
+        (new QVBoxLayout(box))->addWidget(content);
+        money->addWidget(box, stretch);
+    };
+    boxed(QStringLiteral("应收明细"), XFMX, 2);
+    boxed(QStringLiteral("已收及退还"), FSGrid, 3);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(toolbar);
     layout->addLayout(roomLine);
     layout->addWidget(XFGrid, 1);
+    layout->addLayout(money, 2);
     layout->addLayout(results);
 
     connect(BJZ, &QToolButton::clicked, this, Guarded(this, &TFTFDJ::BJZClick));
@@ -133,7 +157,9 @@ TFTFDJ::TFTFDJ(QWidget *parent)
             Guarded(this, &TFTFDJ::TeThemeSpeedButton4Click));
     connect(Blook, &QPushButton::clicked, this, Guarded(this, &TFTFDJ::BlookClick));
     connect(FJHCombox, &QComboBox::currentIndexChanged, this, Guarded(this, &TFTFDJ::FJHComboxChange));
-    resize(760, 420);
+    connect(FSGrid, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem *item) { runGuarded([&] { FSGridChanged(item); }); });
+    resize(760, 560);
     platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
 }
 
@@ -205,21 +231,19 @@ void TFTFDJ::FJHComboxChange() {
     auto number = [this](const char *name) { return Q104.fieldByName(QLatin1String(name)).asFloat(); };
     const double price = number("F104_06");
     const double deposit = number("F104_07");
-    const double received = roundMoney(number("F104_08") - deposit);
     const QDateTime cashierTime = Now();
     const double days = StayDays(Q104.fieldByName(QStringLiteral("F104_15")).asDateTime(), cashierTime);
     const double charge = RoomCharge(price, days);
     // What the guest paid in for the stay and its charges, as the settlement will find them.
     m_account = ReadStayAccount(FDM().DBConn, Q104.fieldByName(QStringLiteral("F104_01")).asString());
+    m_due = AmountDue(charge, m_account);
     FJ->setText(formatGeneral(price));
     YSYJ->setText(formatGeneral(deposit));
-    ZE->setText(formatPattern(QStringLiteral(",0.00"), received)); // to the cent: 268.5 is not 269
+    ZE->setText(formatPattern(QStringLiteral(",0.00"), m_account.paidIn)); // everything paid in
     RZTS->setText(formatGeneral(days));
     ZXF->setText(formatGeneral(charge));
-    YS->setText(formatGeneral(AmountDue(charge, m_account)));
-    YTYJ->setText(formatGeneral(m_account.paidIn));
-    m_refund = formatMoney(m_account.paidIn);
-    SS->setText(formatGeneral(received)); // a form that reads back as a number, also from 1 000 up
+    YS->setText(formatGeneral(m_due));
+    showAccount(charge);
     YZ->clear();
 
     TFDM &dm = FDM();
@@ -243,32 +267,123 @@ void TFTFDJ::FJHComboxChange() {
     SS->setFocus();
 }
 
+namespace {
+// The amount received: empty or negative is told, a text that is no number goes to the error box.
+std::optional<double> amountReceived(QLineEdit *ss) {
+    if (!ss->text().trimmed().isEmpty()) NumberOf(ss->text());
+    return sales::ReadMoney(ss, {kReceivedRule, false, QStringLiteral("实收金额不正确,请重新录入!")});
+}
+} // namespace
+
 void TFTFDJ::SSExit() {
     if (!roomChosen()) return;
-    const QString text = SS->text().trimmed();
-    if (text.isEmpty()) {
-        ShowInfo(QStringLiteral("实收金额不正确,请重新录入!"));
-        Refocus(SS);
-        return;
-    }
-    const double amount = NumberOf(text);
-    if (amount < 0) {
-        ShowInfo(QStringLiteral("实收金额不正确,请重新录入!"));
-        Refocus(SS);
-    }
+    amountReceived(SS);
 }
 
 void TFTFDJ::SSKeyDown() {
-    const double change = roundMoney(NumberOf(SS->text()) - NumberOf(YS->text()));
+    const std::optional<double> received = amountReceived(SS);
+    if (!received) return;
+    const double change = roundMoney(*received - NumberOf(YFK->text()));
     YZ->setText(formatGeneral(change));
-    const QString payable = QStringLiteral("￥") + YS->text().trimmed();
-    const QString received = QStringLiteral("￥") + SS->text().trimmed();
+    const QString payable = QStringLiteral("￥") + YFK->text().trimmed();
+    const QString paid = QStringLiteral("￥") + SS->text().trimmed();
     if (change >= 0)
-        TFTS::run(payable, received, QStringLiteral("应找:"), QStringLiteral("￥") + YZ->text().trimmed(),
-                  this);
+        TFTS::run(payable, paid, QStringLiteral("应找:"), QStringLiteral("￥") + YZ->text().trimmed(), this);
     else
-        TFTS::run(payable, received, QStringLiteral("客人应补:"),
+        TFTS::run(payable, paid, QStringLiteral("客人应补:"),
                   QStringLiteral("￥") + formatGeneral(-change).trimmed(), this);
+}
+
+QComboBox *TFTFDJ::refundMethodBox(int row) const {
+    return qobject_cast<QComboBox *>(FSGrid->cellWidget(row, RefundMethod));
+}
+
+void TFTFDJ::clearAccount() {
+    const QSignalBlocker quiet(FSGrid);
+    XFMX->setRowCount(0);
+    FSGrid->setRowCount(0);
+    m_refunds.clear();
+}
+
+void TFTFDJ::showAccount(double roomCharge) {
+    clearAccount();
+    const QSignalBlocker quiet(FSGrid);
+    auto cell = [](const QString &text, bool right) {
+        auto *item = new QTableWidgetItem(text);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        if (right) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return item;
+    };
+    auto owe = [&](const QString &what, double amount) {
+        const int row = XFMX->rowCount();
+        XFMX->insertRow(row);
+        XFMX->setItem(row, 0, cell(what, false));
+        XFMX->setItem(row, 1, cell(formatPattern(QStringLiteral("0.00"), amount), true));
+    };
+    owe(QStringLiteral("住宿费"), roomCharge);
+    for (const ExtraCharge &c : m_account.charges)
+        owe(QStringLiteral("%1 %2×%3").arg(c.item, formatGeneral(c.quantity), formatGeneral(c.price)),
+            c.amount);
+
+    // By default what goes back goes back the way it came in.
+    const QList<MethodAmount> refunds = DefaultRefunds(m_account, m_due);
+    for (const MethodAmount &held : m_account.paidInByMethod) {
+        const int row = FSGrid->rowCount();
+        FSGrid->insertRow(row);
+        FSGrid->setItem(row, HeldMethod, cell(held.method, false));
+        FSGrid->setItem(row, HeldAmount, cell(formatPattern(QStringLiteral("0.00"), held.amount), true));
+        QComboBox *how = sales::PayMethodBox(QStringLiteral("CBTH%1").arg(row));
+        if (how->findText(held.method) < 0) how->addItem(held.method); // a method no longer offered
+        how->setCurrentText(held.method);
+        FSGrid->setCellWidget(row, RefundMethod, how);
+        double back = 0;
+        for (const MethodAmount &r : refunds)
+            if (r.method == held.method) back = r.amount;
+        auto *amount = new QTableWidgetItem(formatPattern(QStringLiteral("0.00"), back));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        FSGrid->setItem(row, RefundAmount, amount);
+        m_refunds << back;
+    }
+    showSums();
+}
+
+QList<MethodAmount> TFTFDJ::shownRefunds() const {
+    QList<MethodAmount> refunds;
+    for (int row = 0; row < m_refunds.size(); ++row)
+        refunds.append({refundMethodBox(row)->currentText(), m_refunds[row]});
+    return refunds;
+}
+
+void TFTFDJ::showSums() {
+    const QList<MethodAmount> refunds = shownRefunds();
+    YTYJ->setText(formatGeneral(MethodsTotal(refunds)));
+    const double owed = AmountToCollect(m_due, m_account, refunds);
+    YFK->setText(formatGeneral(owed));
+    SS->setText(formatGeneral(std::max(0.0, owed))); // what the guest is to hand over
+    YZ->clear();
+}
+
+void TFTFDJ::FSGridChanged(QTableWidgetItem *item) {
+    if (item->column() != RefundAmount || item->row() >= m_refunds.size()) return;
+    const int row = item->row();
+    const auto restore = [&] {
+        const QSignalBlocker quiet(FSGrid);
+        item->setText(formatPattern(QStringLiteral("0.00"), m_refunds[row]));
+    };
+    std::optional<double> amount;
+    try {
+        amount = sales::ReadMoney(item->text(), {kRefundRule, true});
+    } catch (...) {
+        restore();
+        throw;
+    }
+    if (!amount) {
+        restore();
+        return;
+    }
+    m_refunds[row] = *amount;
+    restore();
+    showSums();
 }
 
 void TFTFDJ::BlookClick() {
@@ -298,6 +413,14 @@ void TFTFDJ::BJZClick() {
         dm.QADOQ.fieldByName(QStringLiteral("F105_02")).asString() !=
             Q104.fieldByName(QStringLiteral("F104_02")).asString())
         return;
+    CheckoutPayment pay;
+    pay.seen = m_account;
+    pay.refunds = shownRefunds();
+    pay.collectMethod = CBPay->currentText();
+    if (const QString refusal = CheckoutPaymentRefusal(m_due, pay); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     if (!AskConfirm(QStringLiteral("客人结帐信息正确吗?"))) return;
 
     auto field = [&dm](const char *name) { return dm.QADOQ.fieldByName(QLatin1String(name)); };
@@ -310,12 +433,10 @@ void TFTFDJ::BJZClick() {
     s.days = field("F105_06").asFloat();
     s.charge = field("F105_07").asFloat();
     s.operatorCode = field("F105_08").asString();
-    s.cashierTime = field("F105_09").asDateTime();
-    s.settledOn = Today();
-    CheckoutPayment pay;
-    pay.seen = m_account;
-    pay.collectMethod = CBPay->currentText();
-    pay.refundMethod = CBRefund->currentText();
+    // Settled now: the time the money changed hands. The days stay those counted when the room was
+    // chosen, as shown.
+    s.cashierTime = platform::NowToTheSecond();
+    s.settledOn = s.cashierTime.date();
     if (!SettleStay(dm, checkInNo, s, pay)) {
         // Closed elsewhere, or its deposits or charges changed since the room was chosen.
         QSqlQuery q = dm.DBConn.run(
@@ -329,6 +450,7 @@ void TFTFDJ::BJZClick() {
     // The row as written: the next free number when ours was taken meanwhile, and its dates.
     if (dm.QADOQ.state() == platform::DatasetState::Browse) dm.QADOQ.edit();
     field("F105_01").setValue(s.number);
+    field("F105_09").setValue(s.cashierTime);
     field("F105_10").setValue(QDateTime(s.settledOn, QTime(0, 0)));
     field("F105_11").setValue(formatMonth(s.settledOn));
     dm.QADOQ.post();
@@ -344,9 +466,9 @@ void TFTFDJ::BZDClick() {
     TFDM &dm = FDM();
     if (m_settled && Q104.isActive() && Q104.recordCount() == 1 && dm.QADOQ.isActive() &&
         dm.QADOQ.recordCount() == 1) {
-        TJZRep bill(dm.QADOQ, Q104, m_refund,
-                    BillLines(dm.DBConn, Q104.fieldByName(QStringLiteral("F104_01")).asString(),
-                              dm.QADOQ.fieldByName(QStringLiteral("F105_01")).asString()));
+        TJZRep bill(dm.QADOQ, Q104,
+                    ReadBill(dm.DBConn, Q104.fieldByName(QStringLiteral("F104_01")).asString(),
+                             dm.QADOQ.fieldByName(QStringLiteral("F105_01")).asString()));
         bill.preview(this);
         return;
     }
@@ -357,10 +479,11 @@ void TFTFDJ::BSXClick() {
     FJHCombox->setFocus();
     BJZ->setEnabled(true);
     m_settled = false;
-    for (QLineEdit *e : {FJ, YSYJ, ZE, RZTS, ZXF, YS, YTYJ, SS, YZ})
+    for (QLineEdit *e : {FJ, YSYJ, ZE, RZTS, ZXF, YS, YTYJ, YFK, SS, YZ})
         e->clear();
-    m_refund.clear();
+    clearAccount();
     m_account = {};
+    m_due = 0;
     Q104.close();
     fillRooms();
     dropPreparedSettlement();

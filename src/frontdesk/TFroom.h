@@ -1,11 +1,12 @@
 #pragma once
 // "退房登记": checks a guest out. The operator picks a room with an open check-in; the window counts
 // the stay in half days, works out the room charge and prepares the settlement row (shown in the grid
-// from the data module's QADOQ). "应退押金" is everything the guest paid in for the stay, "实际应收" the
-// room charge and the stay's charges. "结帐" writes the income rows, closes the check-in and its
-// charges and records the refund (CBRefund) and the amount collected (CBPay) together, only while the
-// stay is as shown, then lets the operator set the room's new status; "帐单" prints the bill with
-// every charge and payment.
+// from the data module's QADOQ). It shows what the stay owes (XFMX: the room charge and each charge,
+// "实际应收") and what was paid in by method (FSGrid), and settles the difference: what goes back
+// goes back by the methods it came in unless the operator says otherwise (FSGrid's "退还方式" and
+// "退还金额"), what is still owed ("客人应付") is collected by CBPay. "结帐" writes it all, only
+// while the stay is as shown, then lets the operator set the room's new status; "帐单" prints the
+// bill with every charge and payment and the net.
 #include "data/stays/Checkout.h"
 #include "platform/Query.h"
 
@@ -16,6 +17,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
 class QToolButton;
 
 namespace lumvard::platform {
@@ -46,15 +49,20 @@ public:
     QLineEdit *RZTS = nullptr;            // 住宿天数
     QLineEdit *ZXF = nullptr;             // 住宿费
     QLineEdit *YS = nullptr;              // 实际应收
-    QLineEdit *YTYJ = nullptr;            // 应退押金
-    QLineEdit *SS = nullptr;              // 实收
+    QLineEdit *YTYJ = nullptr;            // 应退押金: what goes back (FSGrid's refunds)
+    QLineEdit *YFK = nullptr;             // 客人应付: what is still owed, collected by CBPay
+    QLineEdit *SS = nullptr;              // 实收: what the guest hands over, from YFK
     QLineEdit *YZ = nullptr;              // 应找
     QLabel *Lyz = nullptr;
-    QComboBox *CBPay = nullptr;    // 收款方式: how the amount due is collected
-    QComboBox *CBRefund = nullptr; // 退款方式: how what was paid in is paid back
+    QComboBox *CBPay = nullptr;   // 收款方式: how what is still owed is collected
+    QTableWidget *XFMX = nullptr; // what the stay owes: "项目", "金额"
+    QTableWidget *FSGrid = nullptr; // paid in by method: "收款方式", "已收金额", "退还方式", "退还金额"
+
+    // FSGrid's columns; the refund method of a row is a drop-down named "CBTH<row>".
+    enum RefundColumn { HeldMethod, HeldAmount, RefundMethod, RefundAmount };
+    QComboBox *refundMethodBox(int row) const;
 
     bool settled() const { return m_settled; }
-    const QString &refundText() const { return m_refund; }
 
     // Handlers (exceptions reach the caller; the window's connections run them guarded).
     void FormShow();
@@ -66,6 +74,7 @@ public:
     void BZDClick();
     void BSXClick();
     void TeThemeSpeedButton4Click();
+    void FSGridChanged(QTableWidgetItem *item); // a refund amount typed
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -75,10 +84,15 @@ private:
     void fillRooms();
     bool openCheckIn(const QString &room);
     void dropPreparedSettlement(); // QADOQ open on no row
+    void showAccount(double roomCharge);
+    void clearAccount();
+    QList<MethodAmount> shownRefunds() const;
+    void showSums(); // YTYJ, YFK and SS from the refunds shown
 
-    QString m_refund;
-    QString m_preparedFor; // the check-in whose settlement row QADOQ holds
-    StayAccount m_account; // its payments and charges as shown
+    QString m_preparedFor;   // the check-in whose settlement row QADOQ holds
+    StayAccount m_account;   // its payments and charges as shown
+    double m_due = 0;        // the amount due shown ("实际应收")
+    QList<double> m_refunds; // FSGrid's refund amounts as last taken
     bool m_settled = false;
 };
 

@@ -23,7 +23,9 @@ TJBRep::TJBRep(const Handover &h, const QString &operatorName, const PaymentSums
     addRule(ReportBand::Detail, 0, 0.5, 190);
     addLabel(ReportBand::Detail, 0, 3, QStringLiteral("操作员: %1").arg(operatorName))
         .named(QStringLiteral("CZY"));
-    addLabel(ReportBand::Detail, 80, 3, QStringLiteral("交班时间: %1").arg(formatDateTime(h.at)))
+    addLabel(ReportBand::Detail, 60, 3, QStringLiteral("本班起始: %1").arg(formatDateTime(h.since)))
+        .named(QStringLiteral("BBQS"));
+    addLabel(ReportBand::Detail, 125, 3, QStringLiteral("交班时间: %1").arg(formatDateTime(h.at)))
         .named(QStringLiteral("JBSJ"));
     for (int i = 0; i < lines.size(); ++i)
         addLabel(ReportBand::Detail, 0, 3 + kLine * (i + 1), lines[i])

@@ -7,7 +7,9 @@
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "ledger/JBReport.h"
+#include "platform/gui/DataGrid.h"
 #include "platform/gui/FormParts.h"
+#include "sales/EntryFields.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -42,11 +44,33 @@ TFJbbb::TFJbbb(QWidget *parent)
     bar->addWidget(SKJE);
     bar->addWidget(BJB);
     bar->addStretch(1);
+    JBGrid = Named(new platform::DataGrid, QStringLiteral("JBGrid"));
+    HandoverQuery.setObjectName(QStringLiteral("Q115"));
+    HandoverQuery.setConnection(&FDM().DBConn);
+    auto money = [](const char *field, const char *title) {
+        platform::GridColumn c{QString::fromLatin1(field), QString::fromUtf8(title), 100};
+        c.decimals = 2;
+        return c;
+    };
+    JBGrid->setColumns({{QStringLiteral("F115_01"), QStringLiteral("交班编号"), 90},
+                        {QStringLiteral("F115_03P"), QStringLiteral("上次交班"), 150},
+                        {QStringLiteral("F115_03"), QStringLiteral("交班时间"), 150},
+                        money("F115_05", "应交现金"),
+                        money("F115_06", "实点现金"),
+                        money("F115_07", "差额")});
+    JBGrid->setKeyField(QStringLiteral("F115_01"));
+    JBGrid->setFooterSummaries(
+        {{QStringLiteral("F115_01"), platform::SummaryKind::Count, QStringLiteral("共0次")},
+         {QStringLiteral("F115_07"), platform::SummaryKind::Sum, QStringLiteral("差额合计,0.00元")}});
+    JBGrid->setQuery(&HandoverQuery);
+    JBGrid->setMaximumHeight(160);
     auto *box = static_cast<QVBoxLayout *>(layout());
     box->insertLayout(1, bar);
-    box->addWidget(LStart);
+    box->insertWidget(2, LStart);
     box->addWidget(LSums);
     box->addWidget(LCash);
+    box->addWidget(new QLabel(QStringLiteral("历次交班:")));
+    box->addWidget(JBGrid);
     connect(BJB, &QToolButton::clicked, this, platform::Guarded(this, &TFJbbb::BJBClick));
     fillOperators();
 }
@@ -68,16 +92,19 @@ void TFJbbb::fillOperators() {
     CBCzy->setEnabled(ctx.OperatorName == kSuperOperator);
 }
 
+TFJbbb::~TFJbbb() {
+    JBGrid->setQuery(nullptr); // the grid lets go of the query before the query goes
+}
+
 void TFJbbb::TeThemeButton1Click() {
     TFDM &dm = FDM();
     m_shift = OpenShift(dm.DBConn, OperatorCodeOfChoice(CBCzy->currentText()));
     OpenReport(dm, ReportQuery, ShiftStatement(m_shift));
+    OpenReport(dm, HandoverQuery, HandoverListStatement(m_shift.operatorCode));
     const PaymentSums sums = SumPayments(ReportQuery);
     m_cash = sums.cash();
     m_queried = true;
-    LStart->setText(m_shift.since.isValid()
-                        ? QStringLiteral("本班自上次交班%1起").arg(formatDateTime(m_shift.since))
-                        : LedgerStartText(LedgerStart(dm.DBConn)));
+    LStart->setText(ShiftStartText(m_shift));
     LSums->setText(PaymentSumsText(sums));
     LCash->setText(QStringLiteral("应交现金: ") +
                    formatPattern(QStringLiteral(",0.00元"), double(m_cash) / 100.0));
@@ -88,13 +115,10 @@ void TFJbbb::BJBClick() {
         ShowInfo(QStringLiteral("请先查询本班收款!"));
         return;
     }
-    bool ok = false;
-    const double counted = parseNumber(SKJE->text(), &ok);
-    if (!ok || counted < 0) {
-        ShowInfo(QStringLiteral("实点现金不正确,请重新录入!"));
-        SKJE->setFocus();
-        return;
-    }
+    const std::optional<double> typed =
+        sales::ReadMoney(SKJE, {kCountedCashRule, false, QStringLiteral("实点现金不正确,请重新录入!")});
+    if (!typed) return;
+    const double counted = *typed;
     const double due = double(m_cash) / 100.0;
     if (!AskConfirm(QStringLiteral("应交现金%1元,实点现金%2元,确定交班吗?")
                         .arg(formatPattern(QStringLiteral("0.00"), due),

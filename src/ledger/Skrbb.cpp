@@ -4,9 +4,17 @@
 #include "data/DM.h"
 #include "data/ledger/Ledger.h"
 #include "data/ledger/PaymentReports.h"
+#include "data/security/OperatorRights.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
+#include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
+#include "platform/Connection.h"
+#include "platform/gui/BandedReport.h"
+#include "platform/gui/DataGrid.h"
 #include "platform/gui/FormParts.h"
+#include "platform/gui/GridPrint.h"
+#include "platform/gui/GridServices.h"
 #include "sales/EntryFields.h"
 
 #include <QComboBox>
@@ -19,7 +27,7 @@
 namespace lumvard::ledger {
 
 TFSkrbb::TFSkrbb(QWidget *parent)
-    : CashReportWindow(reports::ReportKind(CashJournal::Payments, reports::ReportFilter::Today), parent) {
+    : CashReportWindow(reports::ReportKind(CashJournal::Payments, reports::ReportFilter::Period), parent) {
     LSums = platform::Named(new QLabel, QStringLiteral("LSums"));
     LStart = platform::Named(new QLabel, QStringLiteral("LStart"));
     DB11113 = platform::EntryField(QStringLiteral("DB11113"), true);
@@ -43,12 +51,31 @@ TFSkrbb::TFSkrbb(QWidget *parent)
     box->addWidget(LSums);
     box->addWidget(LStart);
     box->addLayout(correct);
+    // The print names the period listed and carries its sums.
+    Bprint->disconnect();
+    connect(Bprint, &QToolButton::clicked, this, platform::Guarded(this, &TFSkrbb::BprintClick));
 }
 
 void TFSkrbb::TeThemeButton1Click() {
-    CashReportWindow::TeThemeButton1Click();
+    const PeriodCriteria criteria = Criteria();
+    OpenReport(FDM(), ReportQuery, PaymentPeriodStatement(criteria));
+    m_listed = criteria;
     LSums->setText(PaymentSumsText(SumPayments(ReportQuery)));
     LStart->setText(LedgerStartText(LedgerStart(FDM().DBConn)));
+}
+
+void TFSkrbb::BprintClick() {
+    if (YDGrid->gridRowCount() == 0) return;
+    std::unique_ptr<platform::BandedReport> report = platform::GridReport(
+        YDGrid, {AppContext().OrgName, kind().caption + QLatin1Char(' ') + PaymentPeriodText(m_listed)});
+    // The sums under the list's own, a line each.
+    const QStringList lines = PaymentSumsText(SumPayments(ReportQuery)).split(QLatin1Char('\n'));
+    double y = report->bandHeight(platform::ReportBand::Summary) + 1;
+    for (int i = 0; i < lines.size(); ++i, y += 5)
+        report->addLabel(platform::ReportBand::Summary, 0, y, lines[i])
+            .named(QStringLiteral("Sums%1").arg(i + 1));
+    report->setBandHeight(platform::ReportBand::Summary, y + 1);
+    platform::PreviewReport(*report, YDGrid->gridRowCount() >= platform::kLongPrint, this);
 }
 
 std::optional<TFSkrbb::Picked> TFSkrbb::picked() {
@@ -65,15 +92,25 @@ std::optional<TFSkrbb::Picked> TFSkrbb::picked() {
     auto text = [&](const char *field) {
         return ReportQuery.displayText(row, ReportQuery.fieldIndex(QLatin1String(field))).trimmed();
     };
-    Picked p{text("F111_01"), text("F111_04"), text("F111_05"), 0};
+    Picked p{text("F111_01"), text("F111_04"), text("F111_05"), 0, {}};
     p.amount = ReportQuery.value(row, ReportQuery.fieldIndex(QStringLiteral("F111_06"))).toDouble();
+    p.day = platform::Connection::dateTimeFromStorage(
+                ReportQuery.value(row, ReportQuery.fieldIndex(QStringLiteral("F111_02"))))
+                .date();
     return p;
 }
 
 void TFSkrbb::correct(const std::function<QString(const Picked &)> &question,
                       const std::function<bool(const QString &)> &write, const QString &done) {
     const std::optional<Picked> p = picked();
-    if (!p || !AskConfirm(question(*p))) return;
+    if (!p) return;
+    // A day handed over and counted is put right only by who may: the right is read now.
+    if (p->day < Today() && !OperatorHasRight(FDM().DBConn, AppContext(), kPastPaymentRight)) {
+        ShowInfo(QStringLiteral("收款%1是%2的收款,更正往日的收款需要\"%3\"权限!")
+                     .arg(p->number, formatDate(p->day), kPastPaymentRight));
+        return;
+    }
+    if (!AskConfirm(question(*p))) return;
     bool written = false;
     try {
         written = write(p->number);

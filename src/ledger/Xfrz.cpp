@@ -7,6 +7,7 @@
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
+#include "sales/EntryFields.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -153,10 +154,17 @@ void TFXfrz::BDJClick() {
         DB11205->setFocus();
         return;
     }
-    const double price = parseNumber(DB11206->text(), &ok);
-    if (!ok || price <= 0) {
-        ShowInfo(QStringLiteral("单价不正确,请重新录入!"));
-        DB11206->setFocus();
+    if (const QString refusal = QuantityRefusal(qty); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        DB11205->setFocus();
+        return;
+    }
+    const std::optional<double> price =
+        sales::ReadMoney(DB11206, {kChargePriceRule, false, QStringLiteral("单价不正确,请重新录入!")});
+    if (!price) return;
+    if (const TypedAmount amount = JudgeAmount(qty * *price, kChargeAmountRule); !amount.accepted()) {
+        ShowInfo(amount.refusal);
+        DB11205->setFocus();
         return;
     }
     AmountExit();
@@ -166,7 +174,7 @@ void TFXfrz::BDJClick() {
     c.room = DB11203->text();
     c.item = item;
     c.quantity = qty;
-    c.price = price;
+    c.price = *price;
     c.operatorCode = AppContext().OperatorCode;
     if (!AddCharge(FDM(), c)) {
         ShowInfo(QStringLiteral("该房间已结帐,请刷新后重新选择!"));

@@ -7,6 +7,7 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
+#include "sales/EntryFields.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -102,13 +103,10 @@ bool TFXfxm::readItem(QString &name, double &price) {
         DB11302->setFocus();
         return false;
     }
-    bool ok = false;
-    price = parseNumber(DB11303->text(), &ok);
-    if (!ok || price < 0) {
-        ShowInfo(QStringLiteral("单价不正确,请重新录入!"));
-        DB11303->setFocus();
-        return false;
-    }
+    const std::optional<double> typed =
+        sales::ReadMoney(DB11303, {kItemPriceRule, false, QStringLiteral("单价不正确,请重新录入!")});
+    if (!typed) return false;
+    price = *typed;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "lists/JournalLists.h"
 
+#include "data/registration/DocumentMask.h"
+
 namespace lumvard::lists {
 
 namespace {
@@ -15,7 +17,7 @@ QList<ListColumnDef> columnsOf(const QList<std::pair<const char *, const char *>
     for (const auto &[field, title] : fieldsAndTitles) {
         const QString f = QString::fromLatin1(field);
         out.append({f, QString::fromUtf8(title), widths.value(f, money.contains(f) ? 100 : 72),
-                    QStringLiteral("DBG") + f, money.contains(f)});
+                    QStringLiteral("DBG") + f, money.contains(f), registration::IsDocumentNumberColumn(f)});
     }
     return out;
 }

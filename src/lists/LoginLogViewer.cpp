@@ -2,6 +2,7 @@
 
 #include "data/SqlCreateTable.h"
 #include "data/security/LoginLog.h"
+#include "data/security/OperatorRights.h"
 #include "lists/JournalLists.h"
 
 namespace lumvard::lists {
@@ -34,7 +35,8 @@ const QueryWindowDef &LoginLogViewerDef() {
              CriterionControl::Words,
              QStringLiteral("F114_05"),
              QStringLiteral("CJG"),
-             {kLoginSucceeded, kLoginWrongPassword, kLoginWaiting, kLoginNoPassword, kLoginExit}},
+             {kLoginSucceeded, kLoginWrongPassword, kLoginWaiting, kLoginNoPassword, kLoginExit,
+              kLoginRightGranted}},
             {QStringLiteral("CKZD"),
              QStringLiteral("工作站:"),
              CriterionControl::Edit,
@@ -48,6 +50,7 @@ const QueryWindowDef &LoginLogViewerDef() {
             {QStringLiteral("F114_03"), QStringLiteral("操作员"), 80, QStringLiteral("DBGF114_03")},
             {QStringLiteral("F114_04"), QStringLiteral("工作站"), 160, QStringLiteral("DBGF114_04")},
             {QStringLiteral("F114_05"), QStringLiteral("结果"), 80, QStringLiteral("DBGF114_05")},
+            {QStringLiteral("F114_06"), QStringLiteral("说明"), 120, QStringLiteral("DBGF114_06")},
         };
         s.summaries = {{QStringLiteral("F114_02"), SummaryOf::Count, QStringLiteral("共0条记录"),
                         QStringLiteral("共0条记录")}};

@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/journals/OperatorColumn.h"
+#include "data/registration/DocumentMask.h"
 #include "foundation/XDias.h"
 
 #include <QHBoxLayout>
@@ -89,6 +90,10 @@ QueryWindow::QueryWindow(const QueryWindowDef &def, QWidget *parent)
             };
         else if (c.money)
             g.decimals = 2;
+        else if (c.documentNo)
+            g.display = [this](const QVariant &, const QString &text) {
+                return registration::ShownDocumentNo(text, m_mayViewNumbers);
+            };
         columns.append(g);
     }
     DBG->setColumns(columns);
@@ -169,12 +174,18 @@ void QueryWindow::runAction(ListAction) {}
 void QueryWindow::BQueryClick() {
     const SqlFilter f = statement();
     TFDM &dm = FDM();
+    readViewingRight();
     // A statement that fails is told, not shown as an empty result.
     if (!dm.OpenSql(m_query, f.sql, f.params)) {
         ShowErrorBox(dm.lastError());
         return;
     }
     queried();
+}
+
+void QueryWindow::readViewingRight() {
+    m_mayViewNumbers = registration::MayViewDocumentNumbers(FDM().DBConn);
+    DBG->viewport()->update();
 }
 
 QString QueryWindow::operatorText(const QString &cell) const {

@@ -48,6 +48,9 @@ struct ListColumnDef {
     int width = 0;
     QString name;       // the column's design name ("DBGF104_01"), kept as the column's identity
     bool money = false; // shown to the cent
+    // A document number: shown masked (in the grid, its print and its spreadsheet) to an operator
+    // without "查看证件号码", the right read again at each "查询".
+    bool documentNo = false;
 };
 
 using SummaryOf = platform::SummaryKind;
@@ -104,6 +107,9 @@ public:
     // The text the operator column shows for a stored cell.
     QString operatorText(const QString &cell) const;
 
+    // Reads again whether the operator may see document numbers in full (before the query opens).
+    void readViewingRight();
+
 protected:
     // A button of an action this class does not handle (the editors' actions).
     virtual void runAction(ListAction action);
@@ -119,6 +125,7 @@ private:
     CriteriaBox *m_criteria = nullptr;
     platform::GridToolbar *m_toolbar = nullptr;
     QHash<QString, QToolButton *> m_buttons;
+    bool m_mayViewNumbers = false;
 };
 
 } // namespace lumvard::lists

@@ -1,10 +1,10 @@
 #include "maintenance/BakRes.h"
 
 #include "data/DM.h"
-#include "data/backup/Backup.h"
-#include "data/backup/BackupSet.h"
+#include "data/backup/BackupService.h"
+#include "data/backup/Restore.h"
+#include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
-#include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"
@@ -103,9 +103,14 @@ TFBakRes::TFBakRes(QWidget *parent)
     EPassword = new QLineEdit(this);
     EPassword->setObjectName(QStringLiteral("EPassword"));
     EPassword->setEchoMode(QLineEdit::Password);
+    EPassphrase = new QLineEdit(this);
+    EPassphrase->setObjectName(QStringLiteral("EPassphrase"));
+    EPassphrase->setEchoMode(QLineEdit::Password);
+    EPassphrase->setPlaceholderText(QStringLiteral("加密的备份才需要"));
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("恢复备份:"), CBBackup);
     form->addRow(QStringLiteral("本人口令:"), EPassword);
+    form->addRow(QStringLiteral("备份口令:"), EPassphrase);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -125,7 +130,7 @@ TFBakRes::TFBakRes(QWidget *parent)
     connect(TeThemeButton2, &QPushButton::clicked, this, guarded(&TFBakRes::TeThemeButton2Click));
     connect(TeThemeButton3, &QPushButton::clicked, this, guarded(&TFBakRes::TeThemeButton3Click));
 
-    setFixedSize(420, 290);
+    setFixedSize(420, 320);
     refreshBackups();
     platform::OnFirstShow(this, [this] { QTimer::singleShot(0, this, [this] { centreInFrame(this); }); });
 }
@@ -137,8 +142,14 @@ QString TFBakRes::backupExtension() {
 }
 
 QString TFBakRes::manualRestoreText(const QString &file) {
-    return QStringLiteral("请选退出系统,然后将\r\n") + file +
-           QStringLiteral("\r\n拷入程序目录将原文件覆盖即可...");
+    return QStringLiteral("请选退出系统,然后将\r\n") + file + QStringLiteral("\r\n拷入程序目录,改名为 ") +
+           AppContext().DbName + QStringLiteral(".mdb 将原文件覆盖即可...");
+}
+
+QString TFBakRes::unverifiableText(const QString &file) {
+    return QStringLiteral("备份文件\r\n") + file +
+           QStringLiteral("\r\n没有数据库标识(旧版备份),无法确认它是本数据库的备份。\r\n"
+                          "用另一个数据库的备份恢复,本数据库的数据将被替换。\r\n仍然用它恢复数据库吗?");
 }
 
 void TFBakRes::refreshBackups() {
@@ -148,9 +159,10 @@ void TFBakRes::refreshBackups() {
     const QString extension = backupExtension();
     if (extension.isEmpty()) return;
     for (const backup::KeptBackup &b : backup::ListBackups(ctx.BackupDir, ctx.DbName, extension))
-        CBBackup->addItem(QStringLiteral("%1  (%2 KB)")
+        CBBackup->addItem(QStringLiteral("%1  (%2 KB%3)")
                               .arg(b.at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-                              .arg((b.size + 1023) / 1024),
+                              .arg((b.size + 1023) / 1024)
+                              .arg(b.encrypted ? QStringLiteral(", 已加密") : QString()),
                           b.path);
     // The one backup an older version kept, overwritten by each of its backups.
     const QFileInfo older(ctx.BackupDir + ctx.DbName + extension);
@@ -173,12 +185,7 @@ void TFBakRes::TeThemeButton1Click() {
         WaitCursor hourglass;
         WaitNotice notice(QStringLiteral("正在备份数据库,请稍候..."));
         keepPainting(0, 0);
-        TFDM &dm = FDM();
-        const auto make = [&](const QString &target) {
-            return ctx.isServerDb() ? backup::backupServer(dm.DBConn.settings(), target, keepPainting)
-                                    : backup::backupLocal(dm.DBConn, target, keepPainting);
-        };
-        run = backup::MakeKeptBackup(make, ctx.BackupDir, ctx.BackupCopyDir, ctx.DbName, extension, Now());
+        run = backup::BackUpCurrent(FDM(), backup::ProgramBackupPlace(ctx), keepPainting);
     }
     refreshBackups();
     if (!run.outcome.ok) {
@@ -229,21 +236,39 @@ void TFBakRes::TeThemeButton2Click() {
             QStringLiteral("用备份文件\r\n") + file + QStringLiteral("\r\n(备份时间: ") + when +
             QStringLiteral(")\r\n恢复数据库吗?\r\n备份以后录入的数据将全部丢失,请先关闭所有工作站点...")))
         return;
+    backup::StagedRestore staged;
+    {
+        WaitCursor hourglass;
+        WaitNotice notice(QStringLiteral("正在检查备份文件,请稍候..."));
+        keepPainting(0, 0);
+        staged = backup::StageRestore(dm, file, EPassphrase->text(), keepPainting);
+    }
+    EPassphrase->clear();
+    if (!staged.outcome.ok) {
+        ShowWarning(QStringLiteral("数据恢复失败...\r\n") + staged.outcome.error);
+        if (staged.outcome.wrongPassphrase) EPassphrase->setFocus();
+        return;
+    }
+    if (staged.unverifiable && !AskConfirm(unverifiableText(file))) return;
     backup::Outcome outcome;
+    QString kept;
     {
         WaitCursor hourglass;
         WaitNotice notice(QStringLiteral("正在恢复数据库,请稍候..."));
         keepPainting(0, 0);
-        outcome = ctx.isServerDb() ? backup::restoreServer(dm, file, keepPainting)
-                                   : backup::restoreLocal(dm, file, keepPainting);
+        const QString code = ctx.OperatorName == kSuperOperatorCode ? kSuperOperatorCode : ctx.OperatorCode;
+        outcome = backup::CommitRestore(dm, staged, backup::ProgramBackupPlace(ctx), code,
+                                        staged.unverifiable, keepPainting, &kept);
     }
+    refreshBackups();
     if (!outcome.ok) {
         QString text = QStringLiteral("数据恢复失败...\r\n") + outcome.error;
-        if (ctx.isLocalDb()) text += QStringLiteral("\r\n\r\n") + manualRestoreText(file);
+        if (outcome.manualCopyHelps) text += QStringLiteral("\r\n\r\n") + manualRestoreText(file);
         ShowWarning(text);
         return;
     }
-    ShowInfo(QStringLiteral("数据恢复成功...\r\n") + file);
+    ShowInfo(QStringLiteral("数据恢复成功...\r\n") + file +
+             QStringLiteral("\r\n恢复前的数据库已备份为:\r\n") + kept);
 }
 
 void TFBakRes::TeThemeButton3Click() {

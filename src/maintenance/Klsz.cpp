@@ -136,6 +136,11 @@ void TFKlsz::Edit3Enter() {
         ShowWarning(QStringLiteral("对口令更改时出错,请重新进入该模块!"));
         closeWindow();
         return;
+    case PasswordChange::EmptyNewPassword:
+        // An empty password is none: the operator could not log in again.
+        ShowWarning(QStringLiteral("新口令不能为空,请重新输入!"));
+        Edit2->setFocus();
+        return;
     case PasswordChange::WrongOldPassword:
     case PasswordChange::ChangedMeanwhile:
         // Changed on another workstation between the check and the write: the old one typed is

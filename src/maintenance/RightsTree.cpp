@@ -1,5 +1,6 @@
 #include "maintenance/RightsTree.h"
 
+#include "data/security/OperatorRights.h"
 #include "shell/MenuRights.h"
 
 #include <QHeaderView>
@@ -62,6 +63,10 @@ void RightsTree::buildFrom(const QMenuBar *menu) {
             root->setCheckState(0, Qt::Unchecked);
             root->setData(0, ShownStateRole, int(Qt::Unchecked));
             addItems(top.items, root);
+            // Rights that are no menu item stand under their group, after its items.
+            for (const ActionRight &right : ActionRights())
+                if (right.group == top.caption)
+                    addItems({shell::RightsItem{right.caption, 0, true, {}}}, root);
         }
     }
     expandAll();

@@ -1,8 +1,9 @@
 #pragma once
 // The operator's menu rights as a check tree built from the main menu: one root per top-level item
 // whose tag is not 1, in menu order, and under it one node per item that is not a separator and whose
-// tag is 0 (a deeper menu level would give grandchildren). Each node is unchecked, checked or
-// partially checked.
+// tag is 0 (a deeper menu level would give grandchildren), and after a group's items the rights of
+// their own that stand under it (ActionRights, data/security/OperatorRights.h: "查看证件号码"). Each
+// node is unchecked, checked or partially checked.
 //
 // Loading a rights string marks each node checked when its caption occurs anywhere in the string,
 // without cascading: a root named in the string shows checked even when only some of its items are.

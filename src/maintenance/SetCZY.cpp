@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -47,7 +48,7 @@ public:
 
 // The password cell: a new password is typed into an empty masked editor; the old one is never put
 // into it, and leaving the editor untouched keeps the old one. What is typed goes to the row as its
-// hash, and any password an older version kept as typed is cleared.
+// hash (an emptied editor: no password), and any password an older version kept as typed is cleared.
 class PasswordDelegate : public QStyledItemDelegate {
 public:
     PasswordDelegate(int asTypedColumn, QObject *parent)
@@ -65,7 +66,8 @@ public:
         auto *e = static_cast<QLineEdit *>(editor);
         if (!e->isModified()) return;
         runGuarded([&] {
-            model->setData(index, HashPassword(e->text()), Qt::EditRole);
+            model->setData(index, e->text().isEmpty() ? QVariant() : QVariant(HashPassword(e->text())),
+                           Qt::EditRole);
             model->setData(index.siblingAtColumn(m_asTypedColumn), QVariant(), Qt::EditRole);
         });
     }
@@ -96,16 +98,20 @@ TFczy::TFczy(QWidget *parent)
     Splitter->setStretchFactor(1, 61);
 
     DBG->setQuery(&QP);
-    // Never the password nor its length; an operator without one is named, to be given one.
-    const auto hidden = [](const QVariant &, const QString &text) {
-        return text.isEmpty() ? QStringLiteral("未设口令") : QStringLiteral("******");
+    // Never the password nor its length; an operator without one is named, to be given one. A
+    // password an older workstation wrote as typed is a password too.
+    const auto hidden = [](const platform::Query &rows, int record) {
+        return HasPassword(rows.value(record, rows.fieldIndex(AsTypedField)),
+                           rows.value(record, rows.fieldIndex(PasswordField)))
+                   ? QStringLiteral("******")
+                   : QStringLiteral("未设口令");
     };
     const auto stars = [](const QVariant &, const QString &text) {
         return QString(text.size(), QLatin1Char('*'));
     };
     DBG->setColumns({{KeyField, QStringLiteral("操作员编号"), 90},
                      {QStringLiteral("F107_02"), QStringLiteral("操作员姓名"), 110},
-                     {PasswordField, QStringLiteral("口令"), 90, hidden},
+                     {PasswordField, QStringLiteral("口令"), 90, {}, {}, true, -1, {}, hidden},
                      {RightsField, QString(), 0, {}, {}, false},
                      {AsTypedField, QString(), 0, stars, {}, false}});
     DBG->setKeyField(KeyField);
@@ -147,6 +153,7 @@ TFczy::TFczy(QWidget *parent)
     connect(BCan, &QToolButton::clicked, this, guarded(&TFczy::BCanClick));
     connect(BDel, &QToolButton::clicked, this, guarded(&TFczy::BDelClick));
     DBT->setChangeAllowed([this] { return DBTStateChanging(); });
+    connect(DBT, &RightsTree::rightsEdited, this, [this] { runGuarded([this] { DBTRightsEdited(); }); });
     connect(&QP, &platform::Query::currentChanged, this, [this] { QPAfterScroll(); });
 
     // FormCreate
@@ -169,11 +176,13 @@ TFczy::~TFczy() {
 }
 
 void TFczy::setEditing(bool on) {
+    m_editing = on;
     platform::SetGridEditing(DBG, on);
     platform::EnablePair(BOk, BCan, on);
 }
 
 void TFczy::QPAfterScroll() {
+    if (m_writingRights) return; // the row now holds what the tree shows
     // Errors are ignored: the tree then keeps what it showed.
     try {
         QString rights;
@@ -184,7 +193,14 @@ void TFczy::QPAfterScroll() {
 }
 
 bool TFczy::DBTStateChanging() const {
-    return QP.state() == DatasetState::Edit || QP.state() == DatasetState::Insert;
+    return m_editing && QP.isActive() && QP.currentRow() >= 0;
+}
+
+void TFczy::DBTRightsEdited() {
+    // Each operator's ticks go to their row in the batch at once: choosing another operator before
+    // "确认" keeps them, and "确认" sends them all ("取消" drops them all).
+    const QScopedValueRollback writing(m_writingRights, true);
+    platform::SetFieldValue(&QP, RightsField, DBT->rightsString());
 }
 
 void TFczy::BAddClick() {
@@ -275,8 +291,8 @@ QStringList TFczy::dropRightsOfOperatorsWithoutPassword() {
     QStringList named;
     const int current = QP.currentRow();
     for (int r = 0; r < QP.recordCount(); ++r) {
-        const bool hasPassword = !QP.value(r, hash).toString().isEmpty() || !QP.value(r, asTyped).isNull();
-        if (hasPassword || QP.value(r, rights).toString().isEmpty()) continue;
+        if (HasPassword(QP.value(r, asTyped), QP.value(r, hash)) || QP.value(r, rights).toString().isEmpty())
+            continue;
         QP.setRecNo(r + 1);
         platform::SetFieldValue(&QP, RightsField, QString());
         named << QP.value(r, key).toString() + QLatin1Char('|') + QP.value(r, name).toString();

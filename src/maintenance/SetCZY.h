@@ -5,11 +5,13 @@
 // at the operator's next login.
 //
 // Passwords are never shown: the password column shows "******" (or "未设口令" for an operator who has
-// none), and an administrator sets a new password by typing it into an empty masked editor; its hash
-// is stored. The exported table file leaves passwords out and an import keeps the stored ones; an
-// operator without a password is saved without rights until one is set. The logged-in operator cannot delete
-// their own row, change its code nor take the right "操作员设置" from it (by the tree or an import), which
-// would lock everybody out of this window: "确认" checks the whole batch before sending it.
+// none: no hash and no text, or an empty one), and an administrator sets a new password by typing it
+// into an empty masked editor; its hash is stored. While editing, the ticks of each operator go to
+// that operator's row at once, so they are kept when another row is chosen, until "确认" or "取消". The
+// exported table file leaves passwords out and an import keeps the stored ones; an operator without a
+// password is saved without rights until one is set. The logged-in operator cannot delete their own row,
+// change its code nor take the right "操作员设置" from it (by the tree or an import), which would lock
+// everybody out of this window: "确认" checks the whole batch before sending it.
 #include "platform/Query.h"
 
 #include <QWidget>
@@ -58,6 +60,7 @@ public:
     // Handlers (exceptions reach the caller; the signal connections run them guarded).
     void QPAfterScroll();
     bool DBTStateChanging() const;
+    void DBTRightsEdited();
     void BAddClick();
     void BEditClick();
     void BOKClick();
@@ -67,6 +70,8 @@ public:
 
 private:
     void setEditing(bool on);
+    bool m_editing = false;
+    bool m_writingRights = false;
     // Whether the batch, with the tree's rights on the row under the cursor, still holds the
     // logged-in operator's row under its code and with the right "操作员设置".
     bool keepsOwnRow(const QString &treeRights) const;

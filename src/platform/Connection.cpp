@@ -221,8 +221,10 @@ void Transaction::commit() {
     }
     auto work = std::move(pending);
     pending.clear();
+    ++m_connection.m_commits.m_count;
     for (auto &p : work)
         p.second();
+    emit m_connection.m_commits.committed();
 }
 
 void Transaction::rollback() {

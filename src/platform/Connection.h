@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -81,6 +82,20 @@ struct TableSchema {
 
 class Connection;
 
+// Tells of every outermost commit on its connection: what this workstation wrote is in the database.
+// Windows that list such rows read them again (platform/gui/ReadAgain).
+class CommitNotifier : public QObject {
+    Q_OBJECT
+public:
+    quint64 count() const { return m_count; } // commits so far
+signals:
+    void committed();
+
+private:
+    friend class Transaction;
+    quint64 m_count = 0;
+};
+
 // A unit of work: rolls back unless committed. Nested transactions on one connection become
 // savepoints of the outer one, so a dataset's batch can join an operation's transaction.
 class Transaction {
@@ -130,6 +145,7 @@ public:
     static QString dateTimeToText(const QDateTime &value);
 
     int transactionDepth() const { return m_depth; }
+    CommitNotifier &commits() { return m_commits; }
     // The command time-out of the connection (from the settings; 0: none).
     int commandTimeout() const { return m_settings.commandTimeoutSeconds; }
     void setCommandTimeout(int seconds) { m_settings.commandTimeoutSeconds = qMax(0, seconds); }
@@ -196,6 +212,7 @@ private:
     // The statements prepared on the server (PostgreSQL) of this session: positional text → name.
     QHash<QByteArray, QByteArray> m_prepared;
     std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // by transaction level
+    CommitNotifier m_commits;
     void execControl(const QString &sql); // BEGIN, COMMIT, SAVEPOINT ...: throws DbError
     // The name of the statement prepared for `text` on the server (PostgreSQL; prepared now when it is a
     // write met for the first time); empty when it runs unprepared.

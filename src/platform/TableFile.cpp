@@ -1,6 +1,7 @@
 #include "platform/TableFile.h"
 
 #include "foundation/Errors.h"
+#include "foundation/PrivateFile.h"
 #include "platform/Query.h"
 
 #include <QDateTime>
@@ -485,7 +486,9 @@ TableFileData TableFileFromBytes(const QByteArray &bytes) {
 void WriteTableFile(const QString &path, const TableFileData &data) {
     const QByteArray bytes = TableFileBytes(data, path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Rows of guests: the owner's and the group's only, whatever the umask.
+    if (!file.open(QIODevice::WriteOnly) || !RestrictToPrivate(file, path) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         throw FileError(FileError::Kind::Write,
                         QStringLiteral("无法写入文件“%1”: %2").arg(path, file.errorString()));
 }

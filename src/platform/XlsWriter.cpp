@@ -1,6 +1,7 @@
 #include "platform/XlsWriter.h"
 
 #include "foundation/Errors.h"
+#include "foundation/PrivateFile.h"
 #include "platform/CompoundFile.h"
 
 #include <QDate>
@@ -547,7 +548,8 @@ void WriteXlsWorkbook(const QString &path, const QList<XlsSheet> &sheets) {
     const QByteArray bytes = XlsWorkbookBytes(sheets);
     QSaveFile file(path);
     // Not creatable (no such directory, no right to write there) or not written to the end.
-    if (!file.open(QIODevice::WriteOnly))
+    // Rows of guests: the owner's and the group's only, whatever the umask.
+    if (!file.open(QIODevice::WriteOnly) || !RestrictToPrivate(file, path))
         throw FileError(FileError::Kind::Create,
                         QStringLiteral("无法写入文件“%1”: %2").arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())

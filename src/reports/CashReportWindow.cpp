@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/journals/OperatorColumn.h"
+#include "data/ledger/Ledger.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
@@ -26,8 +27,9 @@ using platform::SummaryKind;
 
 namespace {
 
-// Money is summed in the footer, a price is not; both show to the cent.
-enum class Role { Plain, Count, Money, Price, Operator };
+// Money is summed in the footer, a price is not; both show to the cent. A ledger text shows the
+// booking's old word as the new one.
+enum class Role { Plain, Count, Money, Price, Operator, LedgerText };
 
 struct ColumnDesign {
     const char *field;
@@ -67,6 +69,7 @@ const JournalDesign &design(CashJournal journal) {
         {{{"F105_01", "退房流水号", 100, Role::Plain, nullptr},
           {"F105_02", "房间号", 100, Role::Plain, nullptr},
           {"F105_03", "房间类别", 100, Role::Count, nullptr},
+          {"F105_04", "项目名称", 100, Role::Plain, nullptr}, // "住宿费", or a charge's item
           {"F105_05", "实际单价", 100, Role::Price, nullptr},
           {"F105_06", "住宿天数", 100, Role::Plain, nullptr},
           {"F105_07", "住宿金额", 100, Role::Money, "住宿金额小计,0.00元"},
@@ -80,10 +83,10 @@ const JournalDesign &design(CashJournal journal) {
           {"F111_06", "金额", 110, Role::Money, "金额小计,0.00元"},
           {"F111_07", "房间号", 60, Role::Plain, nullptr},
           {"F111_08", "客人姓名", 80, Role::Plain, nullptr},
-          {"F111_09", "单据", 50, Role::Plain, nullptr},
+          {"F111_09", "单据", 50, Role::LedgerText, nullptr},
           {"F111_10", "单据号", 80, Role::Plain, nullptr},
           {"F111_03", "操作员", 80, Role::Operator, nullptr},
-          {"F111_13", "备注", 150, Role::Plain, nullptr}},
+          {"F111_13", "备注", 150, Role::LedgerText, nullptr}},
          "F111_01"},
     };
     return designs[int(journal)];
@@ -97,9 +100,17 @@ QString u(const char *text) {
 
 const CashReportKind &ReportKind(CashJournal journal, ReportFilter filter) {
     if (journal == CashJournal::Payments || filter == ReportFilter::Shift) {
+        // The day's payments list any day or period: the period bar, set to today.
         static const CashReportKind payments[] = {
-            {CashJournal::Payments, ReportFilter::Today, u("TFSkrbb"), u("收款日报表"), {900, 520}, {}, {}},
-            {CashJournal::Payments, ReportFilter::Shift, u("TFJbbb"), u("交班报表"), {900, 560}, {}, {}},
+            {CashJournal::Payments,
+             ReportFilter::Period,
+             u("TFSkrbb"),
+             u("收款日报表"),
+             {900, 560},
+             u("收款流水号:"),
+             {},
+             true},
+            {CashJournal::Payments, ReportFilter::Shift, u("TFJbbb"), u("交班报表"), {900, 640}, {}, {}},
         };
         return payments[filter == ReportFilter::Shift ? 1 : 0];
     }
@@ -170,6 +181,8 @@ CashReportWindow::CashReportWindow(const CashReportKind &kind, QWidget *parent)
             column.display = [](const QVariant &, const QString &text) {
                 return OperatorDisplayText(FDM().F107, text);
             };
+        if (c.role == Role::LedgerText)
+            column.display = [](const QVariant &, const QString &text) { return LedgerShownText(text); };
         if (c.role == Role::Money || c.role == Role::Price) column.decimals = 2;
         columns << column;
         if (c.role == Role::Count) footer << GridSummary{u(c.field), SummaryKind::Count, u(kCount)};
@@ -249,8 +262,9 @@ void CashReportWindow::FirstShow() {
     if (!DTP1) return;
     // The first day of this month to today, once: dates the operator set survive minimise and restore.
     const QDate today = Today();
-    DTP1->setDate(QDate(today.year(), today.month(), 1));
+    DTP1->setDate(m_kind.todayFirst ? today : QDate(today.year(), today.month(), 1));
     DTP2->setDate(today);
+    if (m_kind.todayFirst) SJCheck->setChecked(true);
 }
 
 void CashReportWindow::LHCheckClick() {

@@ -30,11 +30,12 @@ enum class ReportFilter { Today, Period, Shift };
 struct CashReportKind {
     CashJournal journal;
     ReportFilter filter;
-    QString className;   // "TFydxjrbb"
-    QString caption;     // window caption, print title and Excel file title
-    QSize clientSize;    // as designed
-    QString serialLabel; // the period filter's serial check box
-    QString initialSort; // a field the grid opens sorted by (ascending); empty: the rows' order
+    QString className;       // "TFydxjrbb"
+    QString caption;         // window caption, print title and Excel file title
+    QSize clientSize;        // as designed
+    QString serialLabel;     // the period filter's serial check box
+    QString initialSort;     // a field the grid opens sorted by (ascending); empty: the rows' order
+    bool todayFirst = false; // the period starts as today alone, its dates ticked (the day's payments)
 };
 
 class CashReportWindow : public QWidget {

@@ -42,6 +42,7 @@ TFKpi::TFKpi(QWidget *parent)
         {QStringLiteral("KSF"), QStringLiteral("可售房"), 70},
         {QStringLiteral("WX"), QStringLiteral("维修"), 60},
         {QStringLiteral("YS"), QStringLiteral("已售"), 60},
+        {QStringLiteral("RYF"), QStringLiteral("日用房"), 60},
         money("CZL", "出租率%"),
         money("SR", "客房收入"),
         money("PJFJ", "平均房价"),
@@ -52,6 +53,7 @@ TFKpi::TFKpi(QWidget *parent)
     KpiGrid->setGroupSummaries({{QStringLiteral("KSF"), SummaryKind::Sum, QStringLiteral("可售房0")},
                                 {QStringLiteral("WX"), SummaryKind::Sum, QStringLiteral("维修0")},
                                 {QStringLiteral("YS"), SummaryKind::Sum, QStringLiteral("已售0")},
+                                {QStringLiteral("RYF"), SummaryKind::Sum, QStringLiteral("日用房0")},
                                 {QStringLiteral("SR"), SummaryKind::Sum, QStringLiteral("收入,0.00元")}});
     KpiGrid->setQuery(&QKpi);
 

@@ -1,10 +1,10 @@
 #include "reservations/QXroom.h"
 
+#include "data/AppContext.h"
 #include "data/DM.h"
-#include "data/calendar/RoomNights.h"
 #include "data/rooms/RoomStatus.h"
+#include "data/stays/ReservationCancel.h"
 #include "foundation/XDias.h"
-#include "platform/Command.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -72,27 +72,19 @@ void TFQXroom::FJGridDblClick() {
 }
 
 void TFQXroom::BDJClick() {
-    if (DB10601->text().isEmpty()) return;
+    const QString number = DB10601->text();
+    if (number.isEmpty()) return;
     if (!AskConfirm(QStringLiteral("取消此客房预定吗?"))) return;
 
     TFDM &dm = FDM();
-    {
-        platform::Transaction t(dm.DBConn);
-        // The reservation closes only while still open, and the room frees only while still reserved:
-        // either may have been taken up or cancelled at another workstation since it was shown.
-        const int closed = platform::Command::run(
-            dm.DBConn, QStringLiteral("Update KRYDK set F106_13=:closed Where F106_01=:no and F106_13=:open"),
-            {{QStringLiteral("closed"), QStringLiteral("是")},
-             {QStringLiteral("no"), DB10601->text()},
-             {QStringLiteral("open"), QStringLiteral("否")}});
-        if (closed != 1 ||
-            !ChangeRoomStatus(dm.DBConn, DB10603->text(), RoomStatusWord::Reserved, RoomStatusWord::Vacant)) {
-            t.rollback();
-            ShowInfo(kRoomStatusChangedMessage);
-            return;
-        }
-        ReleaseNights(dm.DBConn, NightKind::Reservation, DB10601->text());
-        t.commit();
+    // The deposit as the operator is told it now: paid back by its methods, or kept as income.
+    DepositOutcome deposit{ReservationCarry(dm.DBConn, number), AppContext().OperatorCode, true};
+    if (ToCents(deposit.seen) > 0)
+        deposit.keep = !AskConfirm(
+            DepositQuestion(LedgerDocument::Reservation).arg(number, QString::number(deposit.seen, 'f', 2)));
+    if (!CancelReservation(dm.DBConn, number, DB10603->text(), deposit)) {
+        ShowInfo(kRoomStatusChangedMessage);
+        return;
     }
     ShowInfo(QStringLiteral("取消客房预定成功!"));
     BDJ->setEnabled(false);

@@ -1,6 +1,8 @@
 #pragma once
-// "取消预定": cancels the open reservation of a reserved room. The reservation is closed ("是", its
-// deposit stays recorded) and the room goes from "预定房" back to "空房间" in one transaction.
+// "取消预定": cancels the open reservation of a reserved room. The reservation is closed ("是") and
+// the room goes from "预定房" back to "空房间"; a deposit it holds is paid back by its methods or kept
+// as forfeited income ("定金没收"), as the operator answers; all in one transaction
+// (data/stays/ReservationCancel).
 #include "sales/SalesWindow.h"
 
 class QLineEdit;

@@ -174,16 +174,10 @@ void TFYDroom::BDJClick() {
 
     // Only the first room of a group carries the deposit, also when the field was never left.
     if (m_group) DB10608->setText(QStringLiteral("0"));
-    // Converted before anything is assigned: a deposit that is no number stops here, with its reason.
-    const QString depositText = DB10608->text().trimmed();
-    bool ok = true;
-    const double deposit = depositText.isEmpty() ? 0.0 : parseNumber(depositText, &ok);
-    if (!ok) throw Error(QStringLiteral("定金\"%1\"不是有效的数字!").arg(depositText));
-    if (deposit < 0) {
-        ShowInfo(QStringLiteral("定金不能为负数!"));
-        DB10608->setFocus();
-        return;
-    }
+    // Converted before anything is assigned: a deposit that is no number stops here, with its reason;
+    // one taken is stored to the cent.
+    const std::optional<double> deposit = sales::ReadMoney(DB10608, {kAdvanceDepositRule, true});
+    if (!deposit) return;
     const QDateTime reservedAt = QDateTime::fromString(DB10611->text(), kDateTimeForm);
     if (!reservedAt.isValid())
         throw Error(QStringLiteral("预定时间\"%1\"不是有效的日期时间!").arg(DB10611->text()));
@@ -199,7 +193,7 @@ void TFYDroom::BDJClick() {
     set("F106_05", DB10605->currentText());
     set("F106_06", DB10606->text());
     set("F106_07", DB10607->text());
-    Q106.fieldByName(QStringLiteral("F106_08")).setAsFloat(deposit);
+    Q106.fieldByName(QStringLiteral("F106_08")).setAsFloat(*deposit);
     set("F106_09", DB10609->text());
     set("F106_10", DB10610->text());
     Q106.fieldByName(QStringLiteral("F106_11")).setAsDateTime(reservedAt);

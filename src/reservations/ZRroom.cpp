@@ -75,7 +75,11 @@ void TFZRroom::DB10405Exit() {
 
 void TFZRroom::DB10407Exit() {
     if (DB10407->text().trimmed().isEmpty()) DB10407->setText(QStringLiteral("0"));
-    const double deposit = NumberOf(DB10407->text());
+    const std::optional<double> deposit = sales::ReadMoney(DB10407, {kDepositRule, true});
+    if (!deposit) {
+        DB10408->clear(); // no total without a deposit the house takes
+        return;
+    }
     if (!m_prepared) return;
     // Without an actual price (the rate was refused or never left) there is no total yet; the
     // registration then asks for the price.
@@ -83,7 +87,7 @@ void TFZRroom::DB10407Exit() {
         DB10408->clear();
         return;
     }
-    DB10408->setText(formatGeneral(CheckInTotal(NumberOf(DB10406->text()), deposit)));
+    DB10408->setText(formatGeneral(CheckInTotal(NumberOf(DB10406->text()), *deposit)));
 }
 
 void TFZRroom::BDJClick() {

@@ -2,6 +2,9 @@
 
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/ledger/Amounts.h"
+#include "data/rooms/RoomHistory.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -393,13 +396,19 @@ void TFaddroom::BOkClick() {
             DB10305->setFocus();
             return;
         }
+        if (const TypedAmount a = JudgeAmount(price, kRoomPriceRule); !a.accepted()) {
+            ShowWarning(a.refusal); // beyond the house limit: no stay could be charged for it
+            DB10305->setFocus();
+            return;
+        }
     }
     if (m_pending) {
         if (AskConfirm(QStringLiteral("确定保存此房间信息吗?")) && entering) {
             FieldBinding::commitAll(this, &Q103);
             if (Q103.state() == DatasetState::Insert) applyDefaultsToUntouched();
             try {
-                Q103.applyUpdates();
+                // The new room enters the rooms' history with it, in one transaction.
+                ApplyRoomUpdates(Q103, Today());
             } catch (...) {
                 // Refused (a room number that exists already): the entry stays open on the new row,
                 // so that it can be corrected or dropped with "取消".

@@ -2,6 +2,8 @@
 
 #include "data/DM.h"
 #include "data/calendar/RoomUse.h"
+#include "data/ledger/Amounts.h"
+#include "data/rooms/RoomHistory.h"
 #include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
@@ -199,6 +201,9 @@ bool TFeditroom::DB10305Exit() {
         return refuse(DB10305, QStringLiteral("单价必须是数字!"));
     }
     if (price == 0) return refuse(DB10305, QStringLiteral("单价不能为零!"));
+    // Beyond the house limit no stay could be charged for it.
+    if (const TypedAmount a = JudgeAmount(price, kRoomPriceRule); !a.accepted())
+        return refuse(DB10305, a.refusal);
     return true;
 }
 
@@ -252,7 +257,7 @@ void TFeditroom::BOkClick() {
         return;
     }
     try {
-        Q103.applyUpdates();
+        ApplyRoomUpdates(Q103, today); // a new number leaves and enters the rooms' history with it
         for (const QString &room : reopen)
             ReopenAfterRepair(connection, room, today, QDate(9999, 12, 31));
         transaction.commit();

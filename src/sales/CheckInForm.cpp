@@ -138,11 +138,9 @@ std::optional<CheckIn> CheckInWindow::checkInToWrite(const QString &documentType
         DB10405->setFocus();
         return std::nullopt;
     }
-    if (c.deposit < 0) {
-        ShowInfo(QStringLiteral("押金不能为负数!"));
-        DB10407->setFocus();
-        return std::nullopt;
-    }
+    const std::optional<double> deposit = ReadMoney(DB10407, {kDepositRule, true});
+    if (!deposit) return std::nullopt;
+    c.deposit = *deposit;
     c.actualPrice = ActualPrice(c.standardPrice, c.rate);
     c.total = CheckInTotal(c.actualPrice, c.deposit);
     c.payMethod = CBPay->currentText();

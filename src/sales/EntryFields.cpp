@@ -54,6 +54,24 @@ std::optional<double> LeaveRateField(QLineEdit *rateField) {
     return rate;
 }
 
+std::optional<double> ReadMoney(const QString &text, const MoneyField &how, QWidget *field) {
+    const TypedAmount a = ReadAmount(text, how.rule, how.emptyIsZero);
+    if (a.accepted()) return a.value;
+    if (field) Refocus(field);
+    const bool wrongEntry = a.problem == AmountProblem::NoNumber || a.problem == AmountProblem::Sign;
+    if (wrongEntry && !how.wrong.isEmpty()) {
+        ShowInfo(how.wrong);
+        return std::nullopt;
+    }
+    if (a.problem == AmountProblem::NoNumber) throw Error(a.refusal);
+    ShowInfo(a.refusal);
+    return std::nullopt;
+}
+
+std::optional<double> ReadMoney(QLineEdit *field, const MoneyField &how) {
+    return ReadMoney(field->text(), how, field);
+}
+
 CheckIn ReadCheckIn(const CheckInFields &f, double standardPrice, const QDateTime &checkedInAt) {
     CheckIn c;
     c.number = f.number->text().trimmed();

@@ -1,6 +1,7 @@
 #pragma once
 // The entry fields the sales windows share: the guest-type and document-type drop-downs, the discount
-// rate when its field is left, and the check-in the entry form shows.
+// rate when its field is left, every money field's amount, and the check-in the entry form shows.
+#include "data/ledger/Amounts.h"
 #include "data/stays/FrontDesk.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QWidget;
 
 namespace lumvard::sales {
 
@@ -23,6 +25,21 @@ QComboBox *PayMethodBox(const QString &name = QStringLiteral("CBPay"));
 // with "折价率录入不规范!"; a text that is no number raises lumvard::Error. Either way the focus
 // goes back to the field.
 std::optional<double> LeaveRateField(QLineEdit *rate);
+
+// A money field as a window reads it: the rule of its amount (data/ledger/Amounts.h) and, where
+// the window has one, its own message for a text that is no amount or one of the wrong sign.
+struct MoneyField {
+    AmountRule rule;
+    bool emptyIsZero = false; // an empty field reads as 0
+    QString wrong = {};       // empty: the rule's messages, and a text that is no number raises
+};
+
+// The amount `text` holds under `how`, to the cent. Refused, the operator is told why (ShowInfo) and
+// the focus goes back to `field` (when given): nullopt. A text that is no number raises lumvard::Error
+// naming it (the standard error box) unless the field has its own message. Every money field of
+// every window is read here, so none takes an amount beyond the house limit.
+std::optional<double> ReadMoney(const QString &text, const MoneyField &how, QWidget *field = nullptr);
+std::optional<double> ReadMoney(QLineEdit *field, const MoneyField &how);
 
 // The check-in entry form's fields, as both check-in windows lay them out.
 struct CheckInFields {

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,6 +118,20 @@ void SalesWindow::relistKeepingPick() {
     if (picked.isNull()) return;
     const QScopedValueRollback reopening(m_reopening, true);
     if (m_rows.locate(m_list.keyField, picked)) m_loadedKey = picked;
+}
+
+bool SalesWindow::pickRow(const QVariant &key) {
+    {
+        const QSignalBlocker quiet(LBCombox);
+        LBCombox->setCurrentIndex(0);
+    }
+    LBComboxChange();
+    {
+        const QScopedValueRollback reopening(m_reopening, true); // loaded once, below
+        if (!m_rows.locate(m_list.keyField, key)) return false;
+    }
+    loadHighlighted();
+    return true;
 }
 
 QVariant SalesWindow::keyOf(int row) const {

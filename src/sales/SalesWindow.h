@@ -44,6 +44,11 @@ public:
     virtual void BSXClick() = 0;
     void TeThemeSpeedButton4Click();
 
+    // Lists every category and loads the row with this key into the form, as a double-click on it
+    // does (another window sending the operator here: the arrivals to a reserved room). False when
+    // the row is not listed.
+    bool pickRow(const QVariant &key);
+
 protected:
     struct Button {
         QString text;

@@ -29,6 +29,7 @@
 #include "maintenance/SetCZY.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/WindowOpener.h"
+#include "registration/Police.h"
 #include "reports/DayFx.h"
 #include "reports/Kpi.h"
 #include "reports/Monthfx.h"
@@ -101,6 +102,7 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<bookings::TFRoomChart>(QStringLiteral("NRoomChart"), WindowPattern::Front);
     r.add<frontdesk::TFKFDJCX>(QStringLiteral("N44"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJCX>(QStringLiteral("N45"), WindowPattern::Once);
+    r.add<registration::TFPolice>(QStringLiteral("NPolice"), WindowPattern::Front);
     r.add<journals::TFEditydls>(QStringLiteral("MenuItem25"), WindowPattern::Once);
     r.add<journals::TFEdittfls>(QStringLiteral("N47"), WindowPattern::Once);
     r.add<journals::TFeditrzls>(QStringLiteral("N46"), WindowPattern::Once);
@@ -180,7 +182,9 @@ const std::vector<TopEntry> &menuDesign() {
           {"N2", "退房登记", "N2Click"},
           {"N3", "-", nullptr},
           {"N44", "客房登记查询", "N44Click"},
-          {"N45", "退房登记查询", "N45Click"}}},
+          {"N45", "退房登记查询", "N45Click"},
+          {"NPoliceSep", "-", nullptr},
+          {"NPolice", "旅客信息上传", "NPoliceClick"}}},
         {"MenuItem24",
          "修改流水",
          0,

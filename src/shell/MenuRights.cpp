@@ -1,6 +1,7 @@
 #include "shell/MenuRights.h"
 
 #include "data/DM.h"
+#include "data/security/OperatorRights.h"
 
 #include <QAction>
 #include <QMenu>
@@ -9,7 +10,7 @@
 namespace lumvard::shell {
 
 bool captionAllowed(const QString &caption, const QString &rights) {
-    return !caption.isEmpty() && rights.contains(caption);
+    return RightAllowed(caption, rights);
 }
 
 namespace {

@@ -128,6 +128,8 @@ TEST_P(AdvBookTest, ARefusedEntryOrANightTakenMeanwhileWritesNothing) {
     fillGuest();
     w->DB10909->setText(QStringLiteral("-5"));
     clickExpectingInfo(w->BDJ, QStringLiteral("定金录入不正确,请重新录入!"));
+    w->DB10909->setText(QStringLiteral("110101199001011234"));
+    clickExpectingInfo(w->BDJ, QStringLiteral("定金不能超过9,999,999.99元!"));
     w->DB10909->setText(QStringLiteral("0"));
 
     // Another workstation books 0103's second night after the list was read.
@@ -141,6 +143,45 @@ TEST_P(AdvBookTest, ARefusedEntryOrANightTakenMeanwhileWritesNothing) {
     EXPECT_EQ(rows(QStringLiteral("YDDK")), 1);
     EXPECT_EQ(rows(QStringLiteral("FJRQK")), 1);
     EXPECT_FALSE(roomsListed(w->Q103).contains(QStringLiteral("0103"))); // the list was read again
+}
+
+// After "预订" — written or refused — the window starts a new entry: the guest, deposit and method
+// empty, the free rooms read again and none chosen, so a second press books nothing and takes no
+// second deposit.
+TEST_P(AdvBookTest, AfterEachPressTheWindowStartsANewEntryWithNoRoomChosen) {
+    openWindow();
+    setDates(today().addDays(7), today().addDays(9));
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "booked");
+        highlight({refused ? QStringLiteral("0102") : QStringLiteral("0103")});
+        fillGuest();
+        w->CBPay->setCurrentText(QStringLiteral("微信"));
+        {
+            test::ScriptedMessages m;
+            m.expectConfirm(QStringLiteral("预订信息正确吗?"), true);
+            if (refused) {
+                // Another workstation books 0102's second night after the list was read.
+                const QString other = otherBooking("0102", today().addDays(8), 1, "李四");
+                m.expectInfo(QStringLiteral("房间0102在12-22已被预订(%1 李四),请另选房间或日期!").arg(other));
+            } else {
+                m.expectInfo(QStringLiteral("预订成功!"));
+            }
+            w->BDJ->click();
+        }
+        QApplication::processEvents();
+        for (QLineEdit *e : {w->DB10902, w->DB10904, w->DB10905, w->DB10914, w->NightsEdit})
+            EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+        EXPECT_EQ(w->DB10909->text(), QStringLiteral("0"));
+        EXPECT_EQ(w->CBPay->currentIndex(), 0);
+        EXPECT_TRUE(w->FJGrid->selectedKeyValues().isEmpty());
+        const QStringList listed = roomsListed(w->Q103);
+        EXPECT_FALSE(listed.contains(refused ? QStringLiteral("0102") : QStringLiteral("0103")));
+        EXPECT_TRUE(listed.contains(QStringLiteral("0101")));
+        w->BDJ->setEnabled(true); // even pressed at once, it books nothing without a room chosen
+        clickExpectingInfo(w->BDJ, QStringLiteral("请先选择要预订的房间!"));
+    }
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from YDDK where F109_04='陈七'")).toInt(), 1);
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from SKLSK")).toInt(), 1);
 }
 
 TEST_P(AdvBookTest, StartsAtARoomAndDayAndKeepsTheEntryInTheFrame) {

@@ -3,9 +3,11 @@
 #include "bookings/BookingCancel.h"
 #include "bookings/BookingsFixture.h"
 #include "data/ledger/Ledger.h"
+#include "frontdesk/DJroom.h"
 #include "platform/gui/DataGrid.h"
 #include "support/WindowFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -149,6 +151,35 @@ TEST_P(AdvQueryTest, AModifiedBookingNeverArrivesBeforeTodayAndTakesThePriceChos
     }
     EXPECT_EQ(yddk(first, "F109_02").toString(), QStringLiteral("0201"));
     EXPECT_DOUBLE_EQ(yddk(first, "F109_16").toDouble(), 380);
+}
+
+// What this workstation writes elsewhere shows here without "查询": a booking checked in through
+// "入住登记" reads "已入住", stays highlighted, and "修改" says why it cannot be changed instead of
+// blaming another workstation; the list is read again with the criteria it was queried with.
+TEST_P(AdvQueryTest, ReadsItsListAgainAfterThisWorkstationsOwnCheckIn) {
+    const QString arriving = otherBooking("0103", today(), 2, "赵六");
+    openWindow();
+    w->button(QStringLiteral("BQuery"))->click();
+    highlight(arriving);
+    const std::optional<Booking> b = ReadBooking(db, arriving);
+    ASSERT_TRUE(b.has_value());
+    {
+        frontdesk::TFDJroom checkIn;
+        ASSERT_TRUE(test::showAndActivate(&checkIn));
+        ASSERT_TRUE(checkIn.startFromBooking(*b));
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("入住信息正确吗?"), true);
+        m.expectInfo(QStringLiteral("入住登记成功!"));
+        checkIn.BDJ->click();
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(w->DBG->gridRowCount(), 3);
+    EXPECT_EQ(w->DBG->currentKeyValue().toString(), arriving);
+    EXPECT_EQ(w->DBG->cellText(w->DBG->currentIndex().row(), QStringLiteral("F109_11")),
+              BookingStatus::CheckedIn);
+    clickExpectingInfo(w->button(QStringLiteral("BModify")),
+                       QStringLiteral("预订单%1的状态是\"已入住\",不能修改!").arg(arriving));
 }
 
 LUMVARD_ON_BOTH_ENGINES(AdvQueryTest);

@@ -3,6 +3,7 @@
 #include "bookings/BookingsFixture.h"
 #include "frontdesk/DJroom.h"
 #include "platform/gui/DataGrid.h"
+#include "reservations/ZRroom.h"
 #include "support/WindowFixture.h"
 
 #include <QComboBox>
@@ -38,16 +39,45 @@ protected:
                     "insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values (:r, :d, '入住', :n)"),
                 {{"r", room}, {"d", NightText(d)}, {"n", number}});
     }
+    // The stays' check-in numbers; the arrivals' booking or reservation numbers.
     static QStringList keys(platform::DataGrid *g) {
         QStringList out;
         for (int r = 0; r < g->gridRowCount(); ++r)
-            out << g->keyValue(r).toString();
+            out << (g->objectName() == QLatin1String("ArriveGrid") ? g->cellText(r, QStringLiteral("NO"))
+                                                                   : g->keyValue(r).toString());
         return out;
     }
+    // The operator's highlight: the list gets the focus, the row the cursor.
     void highlight(platform::DataGrid *g, const QString &key) {
         const int row = keys(g).indexOf(key);
         ASSERT_GE(row, 0) << key.toStdString();
+        g->setFocus();
         g->setCurrentIndex(g->model()->index(row, 0));
+    }
+    // A click on the row, as the operator makes it.
+    static void click(platform::DataGrid *g, int row) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(row, 0)).center());
+    }
+    // A reservation of tonight for the room (reads "预定房"), as the reservation window writes it.
+    void reserveTonight(const char *number, const char *room, const char *guest) {
+        const QVariantMap p{{QStringLiteral("n"), QString::fromLatin1(number)},
+                            {QStringLiteral("r"), QString::fromLatin1(room)},
+                            {QStringLiteral("g"), QString::fromUtf8(guest)},
+                            {QStringLiteral("d"), NightText(today())},
+                            {QStringLiteral("t"), QDateTime(today(), QTime(8, 0))}};
+        run(QStringLiteral(
+                "insert into KRYDK (F106_01, F106_03, F106_04, F106_08, F106_09, F106_11, F106_13) "
+                "values (:n, :r, :g, 80, '13700000000', :t, '否')"),
+            p);
+        run(QStringLiteral(
+                "insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values (:r, :d, '预定', :n)"),
+            p);
+        run(QStringLiteral("update FJK set F103_04='预定房' where F103_01=:r"), p);
+    }
+    static void settle() {
+        QApplication::processEvents();
+        QApplication::processEvents();
     }
     QString dueToday, dueYesterday;
 };
@@ -94,8 +124,13 @@ TEST_P(ArrivalsTest, ChecksTheBookingsGuestInThroughTheCheckInWindow) {
     EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select coalesce(sum(F111_06), 0) from SKLSK")).toDouble(), 0);
     delete checkIn.data();
 
-    w->BSX->click();
+    // This workstation's own check-in: the list follows without "刷新", and the next arrival is the
+    // one highlighted.
+    settle();
     EXPECT_EQ(keys(w->ArriveGrid), QStringList({dueYesterday}));
+    test::ScriptedMessages m;
+    m.expectConfirm(QStringLiteral("预订单%1(0103 李四)记为未到并释放房间吗?").arg(dueYesterday), false);
+    w->BNoShow->click();
 }
 
 TEST_P(ArrivalsTest, NoShowMoveAndExtendActOnTheHighlightedRow) {
@@ -139,13 +174,89 @@ TEST_P(ArrivalsTest, NoShowMoveAndExtendActOnTheHighlightedRow) {
     EXPECT_TRUE(keys(w->OverGrid).isEmpty());
 }
 
-TEST_P(ArrivalsTest, AnArrivalWhoseRoomIsStillOccupiedIsRefused) {
-    run(QStringLiteral("update FJK set F103_04='入住房' where F103_01='0101'"));
+// An arrival whose room is not ready is refused naming what is in the way: the guest still in it (an
+// overstay) with the check-in, or the room's status.
+TEST_P(ArrivalsTest, AnArrivalWhoseRoomIsNotReadyIsRefusedNamingWhatIsInTheWay) {
+    struct Case {
+        const char *status;
+        bool guestIn;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"入住房", true, "房间0101住着王五(入住单00000009),还不能入住!\n可先把预订换到其他空房。"},
+        {"打扫中", false, "房间0101现在是\"打扫中\",不能入住!\n可先把预订换到其他空房。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        run(QStringLiteral("delete from RZK where F104_01='00000009'"));
+        if (c.guestIn)
+            otherCheckIn(QStringLiteral("00000009"), QStringLiteral("0101"),
+                         QDateTime(today().addDays(-3), QTime(15, 0)), 180, 100, 280);
+        run(QStringLiteral("update FJK set F103_04=:s where F103_01='0101'"),
+            {{"s", QString::fromUtf8(c.status)}});
+        openWindow();
+        highlight(w->ArriveGrid, dueToday);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        clickExpectingInfo(w->BCheckIn, QString::fromUtf8(c.message));
+        EXPECT_EQ(yddk(dueToday, "F109_11").toString(), BookingStatus::Open);
+        for (QWidget *top : QApplication::topLevelWidgets()) // no check-in window opened
+            EXPECT_TRUE(before.contains(top) || !top->isVisible()) << top->metaObject()->className();
+        w.reset();
+    }
+}
+
+// Tonight's reservations are arrivals too: listed with the bookings and checked in through
+// "预定转入住" on their room.
+TEST_P(ArrivalsTest, TonightsReservationsAreArrivalsCheckedInFromTheirRoom) {
+    ASSERT_EQ(dueToday, QStringLiteral("00000001"));
+    reserveTonight("00000001", "0201", "钱九"); // numbered like a booking: the two stay apart
     openWindow();
-    highlight(w->ArriveGrid, dueToday);
-    clickExpectingInfo(w->BCheckIn,
-                       QStringLiteral("房间0101现在是\"入住房\",不能入住!\n可先把预订换到其他空房(换房)。"));
-    EXPECT_EQ(yddk(dueToday, "F109_11").toString(), BookingStatus::Open);
+    EXPECT_EQ(keys(w->ArriveGrid), QStringList({dueYesterday, dueToday, QStringLiteral("00000001")}));
+    const int row = 2;
+    EXPECT_EQ(w->ArriveGrid->cellText(row, QStringLiteral("KIND")), NightKind::Reservation);
+    EXPECT_EQ(w->ArriveGrid->cellText(row, QStringLiteral("GUEST")), QStringLiteral("钱九"));
+    EXPECT_EQ(w->ArriveGrid->cellText(row, QStringLiteral("ARRIVE")), QStringLiteral("2026-12-14"));
+    EXPECT_EQ(w->ArriveGrid->cellText(row, QStringLiteral("DEPOSIT")), QStringLiteral("80.00"));
+    EXPECT_EQ(w->ArriveGrid->cellText(1, QStringLiteral("KIND")), NightKind::Booking);
+    EXPECT_EQ(w->ArriveGrid->cellText(1, QStringLiteral("GUEST")), QStringLiteral("王五"));
+    click(w->ArriveGrid, row);
+    clickExpectingInfo(w->BNoShow, QStringLiteral("当日预定(预定单00000001)请在“取消预定”中取消!"));
+    {
+        test::ScriptedMessages none;
+        w->BCheckIn->click();
+    }
+    QPointer<reservations::TFZRroom> takeUp;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *z = qobject_cast<reservations::TFZRroom *>(top)) takeUp = z;
+    ASSERT_TRUE(takeUp);
+    EXPECT_EQ(takeUp->DB10402->text(), QStringLiteral("0201"));
+    EXPECT_EQ(takeUp->DB10601->text(), QStringLiteral("00000001"));
+    EXPECT_EQ(takeUp->DB10409->text(), QStringLiteral("钱九"));
+    delete takeUp.data();
+}
+
+// A button acts on the row the operator highlighted: a single click on a departure is enough for
+// "续住", whatever the overstays list holds; with nothing highlighted each button says so.
+TEST_P(ArrivalsTest, ButtonsActOnTheRowClickedAndSaySoWhenNoneIs) {
+    run(QStringLiteral("delete from FJRQK where F110_04='00000002'")); // no overstay
+    openWindow();
+    ASSERT_TRUE(keys(w->OverGrid).isEmpty());
+    click(w->LeaveGrid, 0);
+    w->DTLeave->setDate(today().addDays(3));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("将入住00000001的预离日期从2026-12-14改为2026-12-17吗?"), false);
+        w->BExtend->click();
+    }
+    w->OverGrid->setFocus(); // the empty list: nobody to extend
+    clickExpectingInfo(w->BExtend, QStringLiteral("请先选中要续住的住客!"));
+
+    run(QStringLiteral("update YDDK set F109_11='已取消'"));
+    w->BSX->click();
+    for (QAbstractButton *b : {w->BCheckIn, w->BNoShow, w->BMove}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        clickExpectingInfo(b, QStringLiteral("请先选中一个抵店的预订!"));
+    }
 }
 
 // A late arrival moves to a room the list offers (free from tonight; the fault: refused naming last

@@ -15,10 +15,12 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 #include <optional>
@@ -56,6 +58,42 @@ protected:
                        QLatin1Char(' ') + q.value(2).toString();
         q.finish();
         return out;
+    }
+    // The centre of a night's cell in the view's viewport (a bar spans several: this night's part).
+    QPoint centreOf(const QModelIndex &cell) const {
+        return QRect(w->ChartView->columnViewportPosition(cell.column()),
+                     w->ChartView->rowViewportPosition(cell.row()), w->ChartView->columnWidth(cell.column()),
+                     w->ChartView->rowHeight(cell.row()))
+            .center();
+    }
+    // Sends the event as the mouse or the menu key does, and returns the names of the menu's actions
+    // (closed at once); empty when no menu shows.
+    QStringList menuShownBy(QWidget *receiver, QContextMenuEvent &event) {
+        QStringList names;
+        QObject watch;
+        QTimer::singleShot(0, &watch, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *a : menu->actions())
+                    names << a->objectName();
+                menu->close();
+            }
+        });
+        QApplication::sendEvent(receiver, &event);
+        return names;
+    }
+    QStringList menuByMouseAt(const QModelIndex &cell) {
+        QWidget *viewport = w->ChartView->viewport();
+        const QPoint at = centreOf(cell);
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        return menuShownBy(viewport, e);
+    }
+    // The menu key: the window system sends the event to the focused view, at its current cell.
+    QStringList menuByKey() {
+        const QPoint at = w->ChartView->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, at, w->ChartView->mapToGlobal(at));
+        return menuShownBy(w->ChartView, e);
     }
     QString b1, b2;
 };
@@ -176,6 +214,24 @@ TEST_P(RoomChartTest, ADropIntoAnotherCategoryAsksWhichPriceHolds) {
     EXPECT_DOUBLE_EQ(yddk(b2, "F109_16").toDouble(), 180);
 }
 
+// What this workstation books in another window shows on the chart at once; another workstation's
+// booking waits for "刷新" (below).
+TEST_P(RoomChartTest, ABookingMadeOnThisWorkstationShowsWithoutRefresh) {
+    openWindow();
+    Booking b;
+    b.room = QStringLiteral("0302");
+    b.arrival = today().addDays(2);
+    b.departure = today().addDays(4);
+    b.guest = QStringLiteral("赵六");
+    b.madeAt = startAt;
+    QList<Booking> one{b};
+    MakeBookings(*dm, one);                              // as 客房预订 writes it
+    EXPECT_EQ(cell("0302", 2, Qt::UserRole), QString()); // once the booking's operation has finished:
+    QApplication::processEvents();
+    EXPECT_EQ(cell("0302", 2), QStringLiteral("赵六"));
+    EXPECT_EQ(cell("0302", 3, bookings::kHolderRole), one.first().number);
+}
+
 TEST_P(RoomChartTest, ABookingMovedOnAnotherWorkstationShowsMovedAfterRefresh) {
     openWindow();
     EXPECT_EQ(cell("0101", 1, bookings::kHolderRole), b1);
@@ -217,6 +273,72 @@ TEST_P(RoomChartTest, ADropOnAHeldNightOrAChangedBookingWritesNothing) {
     EXPECT_EQ(nightsOfRoom("0102"), QStringList());
 }
 
+// A click selects a whole bar; its menu is there on a bar of any length, by the mouse and by the
+// menu key: a booking's (cancel, move; check-in on its arrival day) and a stay's (换房).
+TEST_P(RoomChartTest, ABarOfSeveralNightsHasItsMenuByMouseAndByTheMenuKey) {
+    const QString dueToday = otherBooking("0302", today(), 2, "孙八");
+    otherCheckIn(QStringLiteral("00000001"), QStringLiteral("0301"),
+                 QDateTime(today().addDays(-1), QTime(15, 0)), 150, 100, 250);
+    for (int d = -1; d < 3; ++d)
+        run(QStringLiteral(
+                "insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0301', :d, '入住', "
+                "'00000001')"),
+            {{"d", NightText(today().addDays(d))}});
+    openWindow();
+    struct Case {
+        const char *room;
+        int night; // the night clicked: the bar's second
+        QStringList actions;
+    };
+    const Case cases[] = {
+        {"0101", 2, {"ACancel", "AMove"}},
+        {"0302", 1, {"ACancel", "ACheckIn", "AMove"}},
+        {"0301", 1, {"AChangeRoom"}},
+    };
+    test::ScriptedMessages none;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.room);
+        const QModelIndex night = at(c.room, c.night);
+        QTest::mouseClick(w->ChartView->viewport(), Qt::LeftButton, {}, centreOf(night));
+        EXPECT_GT(w->ChartView->selectionModel()->selectedIndexes().size(), 1); // the whole bar
+        EXPECT_EQ(menuByMouseAt(night), c.actions);
+        EXPECT_EQ(menuByKey(), c.actions);
+    }
+    EXPECT_FALSE(dueToday.isEmpty());
+}
+
+// A bar moves by the days between the night it was grabbed by and the cell it is dropped on, and to
+// the room dropped on: straight down keeps its dates.
+TEST_P(RoomChartTest, ADraggedBarMovesByTheOffsetOfTheDropFromTheNightGrabbed) {
+    openWindow();
+    struct Case {
+        int grabbed;
+        const char *room;
+        int dropped;
+        const char *dates;
+    };
+    const Case cases[] = {
+        {2, "0102", 2, "12-15至12-18"}, // its second night, straight down
+        {3, "0102", 4, "12-16至12-19"}, // its third night, one day on
+        {1, "0101", 0, "12-14至12-17"}, // its first night, one day back in its own room
+    };
+    QWidget *viewport = w->ChartView->viewport();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dates);
+        const QPoint from = centreOf(at("0101", c.grabbed)), to = centreOf(at(c.room, c.dropped));
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("预订单%1(王五)从0101房 12-15至12-18 移到%2房 %3吗?")
+                            .arg(b1, QString::fromLatin1(c.room), QString::fromUtf8(c.dates)),
+                        false);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QMouseEvent carry(QEvent::MouseMove, QPointF(to), QPointF(viewport->mapToGlobal(to)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &carry);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    }
+    EXPECT_EQ(nightsOfRoom("0101").size(), 3);
+}
+
 TEST_P(RoomChartTest, ClosedNightsBlockABookingUntilReopened) {
     openWindow();
     const QModelIndexList nights{at("0301", 1), at("0301", 2)};
@@ -226,7 +348,7 @@ TEST_P(RoomChartTest, ClosedNightsBlockABookingUntilReopened) {
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("AReopen")), nullptr);
     {
         test::ScriptedMessages m;
-        m.expectConfirm(QStringLiteral("房间0301从12-15至12-17关闭维修吗?"), true);
+        m.expectConfirm(QStringLiteral("房间0301关闭12-15至12-16共2晚维修吗?"), true);
         close->trigger();
     }
     EXPECT_EQ(nightsOfRoom("0301"), QStringList({"12-15 维修 0301", "12-16 维修 0301"}));
@@ -244,12 +366,24 @@ TEST_P(RoomChartTest, ClosedNightsBlockABookingUntilReopened) {
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("ACloseRepair")), nullptr);
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("AReopen")), nullptr);
     menu.reset(w->contextMenuFor({at("0301", 2)}));
+    QAction *reopen = menu->findChild<QAction *>(QStringLiteral("AReopen"));
+    ASSERT_NE(reopen, nullptr);
     {
         test::ScriptedMessages m;
-        m.expectConfirm(QStringLiteral("房间0301从12-16至12-17取消维修吗?"), true);
-        menu->findChild<QAction *>(QStringLiteral("AReopen"))->trigger();
+        m.expectConfirm(QStringLiteral("房间0301的12-16一晚取消维修吗?"), true);
+        reopen->trigger();
     }
     EXPECT_EQ(nightsOfRoom("0301"), QStringList({"12-15 维修 0301"}));
+    // One night says so.
+    menu.reset(w->contextMenuFor({at("0302", 5)}));
+    close = menu->findChild<QAction *>(QStringLiteral("ACloseRepair"));
+    ASSERT_NE(close, nullptr);
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("房间0302关闭12-19一晚维修吗?"), true);
+        close->trigger();
+    }
+    EXPECT_EQ(nightsOfRoom("0302"), QStringList({"12-19 维修 0302"}));
 }
 
 TEST_P(RoomChartTest, ABookingsMenuCancelsItAndOffersCheckInOnlyOnItsArrivalDay) {
@@ -268,6 +402,29 @@ TEST_P(RoomChartTest, ABookingsMenuCancelsItAndOffersCheckInOnlyOnItsArrivalDay)
     EXPECT_EQ(cell("0101", 2, Qt::UserRole), QString());
     menu.reset(w->contextMenuFor({at("0302", 0)}));
     EXPECT_NE(menu->findChild<QAction *>(QStringLiteral("ACheckIn")), nullptr);
+}
+
+// "办理入住" on a booking whose room is still occupied names who is in it, to be checked out or the
+// booking moved; nothing opens.
+TEST_P(RoomChartTest, ACheckInIntoAnOccupiedRoomNamesTheGuestInIt) {
+    run(QStringLiteral("update FJK set F103_04='空房间' where F103_01='0202'"));
+    const QString dueToday = otherBooking("0202", today(), 2, "孙八");
+    otherCheckIn(QStringLiteral("00000007"), QStringLiteral("0202"),
+                 QDateTime(today().addDays(-2), QTime(15, 0)), 380, 100, 480);
+    openWindow();
+    std::unique_ptr<QMenu> menu(w->contextMenuFor({at("0202", 0), at("0202", 1)}));
+    QAction *checkIn = menu->findChild<QAction *>(QStringLiteral("ACheckIn"));
+    ASSERT_NE(checkIn, nullptr);
+    const QWidgetList before = QApplication::topLevelWidgets();
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(
+            QStringLiteral("房间0202住着王五(入住单00000007),还不能入住!\n可先把预订换到其他空房。"));
+        checkIn->trigger();
+    }
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_TRUE(before.contains(top) || !top->isVisible()) << top->metaObject()->className();
+    EXPECT_EQ(yddk(dueToday, "F109_11").toString(), BookingStatus::Open);
 }
 
 TEST_P(RoomChartTest, AStayMovesToAFreeRoomFromToday) {

@@ -1,4 +1,6 @@
 #include "frontdesk/FrontDeskFixture.h"
+
+#include "data/AppContext.h"
 #include "support/WindowFixture.h"
 
 #include "data/rooms/RoomStatus.h"
@@ -217,6 +219,36 @@ TEST_P(DJroomTest, ARefusedRateOrANegativeDepositIsNotRegistered) {
         EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
         EXPECT_EQ(roomStatus(QStringLiteral("0302")), QStringLiteral("空房间"));
     }
+}
+
+// An ID number typed into the deposit: told when the field is left, and refused at the write, with
+// nothing written; the limit is the house's own when configured.
+TEST_P(DJroomTest, ADepositBeyondTheHouseLimitIsRefused) {
+    openWindow();
+    pick(QStringLiteral("0302"));
+    price(QStringLiteral("1"), QStringLiteral("100"));
+    fillGuest();
+    w->DB10407->setText(QStringLiteral("110101199001011234"));
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("押金不能超过9,999,999.99元!"));
+        leave(w->DB10407, w->DB10409);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), w->DB10407);
+    EXPECT_TRUE(w->DB10408->text().isEmpty()) << "no total of a refused deposit";
+    w->DB10408->setText(QStringLiteral("268")); // a total left from before: the write checks again
+    clickExpectingInfo(w->BDJ, QStringLiteral("押金不能超过9,999,999.99元!"));
+    EXPECT_EQ(QApplication::focusWidget(), w->DB10407);
+    const QString before = AppContext().AmountLimit;
+    AppContext().AmountLimit = QStringLiteral("500");
+    w->DB10407->setText(QStringLiteral("500.01"));
+    clickExpectingInfo(w->BDJ, QStringLiteral("押金不能超过500.00元!"));
+    AppContext().AmountLimit = before;
+    EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
+    EXPECT_EQ(roomStatus(QStringLiteral("0302")), QStringLiteral("空房间"));
+    w->DB10407->setText(QStringLiteral("500.01"));
+    registerYes();
+    EXPECT_DOUBLE_EQ(rzk(QStringLiteral("00000001"), QStringLiteral("F104_07")).toDouble(), 500.01);
 }
 
 TEST_P(DJroomTest, NoThenYesWritesOneRowAndTheReceiptPrintsIt) {

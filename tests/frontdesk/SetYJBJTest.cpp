@@ -6,6 +6,7 @@
 #include "support/MdiHost.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -94,6 +95,10 @@ TEST_P(SetYJBJTest, TheHighlightedCheckInIsTheOneTheDepositGoesTo) {
 TEST_P(SetYJBJTest, ListsOpenCheckInsByCategoryAndSelectsTheFirstWhenShown) {
     checkIns();
     openWindow();
+    // The list holds check-ins, and says so as "消费入帐" does for the same list.
+    const auto *box = w->findChild<QGroupBox *>(QStringLiteral("TeGroupBox1"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), QStringLiteral("入住房间清单"));
     EXPECT_EQ(w->LBCombox->itemText(0), QStringLiteral("所有入住房"));
     EXPECT_EQ(w->LBCombox->count(), 3);
     EXPECT_EQ(listed(), QStringList({QStringLiteral("00000001"), QStringLiteral("00000002")}));
@@ -175,6 +180,8 @@ TEST_P(SetYJBJTest, RefusedAmountsAndNoWriteNothing) {
         {"abc", "补交金额\"abc\"不是有效的数字!"},
         {"100.5元", "补交金额\"100.5元\"不是有效的数字!"},
         {"-50", "补交金额不能为负数!"},
+        {"0.004", "补交金额不能少于0.01元!"},
+        {"110101199001011234", "补交金额不能超过9,999,999.99元!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.amount);

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -104,7 +105,7 @@ TEST_P(TFroomTest, ChoosingARoomCountsTheStayAndPreparesTheSettlement) {
     otherCheckIn(QStringLiteral("00000007"), QStringLiteral("0301"),
                  QDateTime(QDate(2024, 5, 1), QTime(22, 0)), 150, 200, 350);
     otherCheckIn(QStringLiteral("00000008"), QStringLiteral("0102"),
-                 QDateTime(QDate(2024, 5, 1), QTime(9, 0)), 180, 200, 1380);
+                 QDateTime(QDate(2024, 5, 1), QTime(9, 0)), 800, 200, 1000);
     openWindow();
     QStringList items;
     for (int i = 0; i < w->FJHCombox->count(); ++i)
@@ -115,13 +116,18 @@ TEST_P(TFroomTest, ChoosingARoomCountsTheStayAndPreparesTheSettlement) {
     choose(QStringLiteral("0301"));
     EXPECT_EQ(w->FJ->text(), QStringLiteral("150"));
     EXPECT_EQ(w->YSYJ->text(), QStringLiteral("200"));
-    EXPECT_EQ(w->ZE->text(), QStringLiteral("150.00"));
+    EXPECT_EQ(w->ZE->text(), QStringLiteral("200.00")); // everything paid in, not the nightly price
     EXPECT_EQ(w->RZTS->text(), QStringLiteral("1.5"));
     EXPECT_EQ(w->ZXF->text(), QStringLiteral("225"));
     EXPECT_EQ(w->YS->text(), QStringLiteral("225"));
-    EXPECT_EQ(w->YTYJ->text(), QStringLiteral("200"));
-    EXPECT_EQ(w->SS->text(), QStringLiteral("150"));
-    EXPECT_EQ(w->refundText(), QStringLiteral("￥200.00"));
+    // The deposit is kept against the charge; the rest is owed, and the amount received starts there.
+    EXPECT_EQ(w->YTYJ->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->YFK->text(), QStringLiteral("25"));
+    EXPECT_EQ(w->SS->text(), QStringLiteral("25"));
+    ASSERT_EQ(w->FSGrid->rowCount(), 1); // a stay from before the ledger paid in cash
+    EXPECT_EQ(w->FSGrid->item(0, TFTFDJ::HeldMethod)->text(), QStringLiteral("现金"));
+    EXPECT_EQ(w->FSGrid->item(0, TFTFDJ::HeldAmount)->text(), QStringLiteral("200.00"));
+    EXPECT_EQ(w->FSGrid->item(0, TFTFDJ::RefundAmount)->text(), QStringLiteral("0.00"));
     EXPECT_EQ(QApplication::focusWidget(), w->SS);
     platform::Query &q = dm->QADOQ;
     ASSERT_EQ(q.recordCount(), 1);
@@ -136,17 +142,18 @@ TEST_P(TFroomTest, ChoosingARoomCountsTheStayAndPreparesTheSettlement) {
               QDateTime(QDate(2024, 5, 2), QTime(14, 0, 5)));
     EXPECT_EQ(w->XFGrid->model()->rowCount(), 1);
 
-    // The change: short of the charge, and over it.
-    EXPECT_EQ(pay(QStringLiteral("150")), QStringList({QStringLiteral("￥225"), QStringLiteral("￥150"),
-                                                       QStringLiteral("客人应补:"), QStringLiteral("￥75")}));
-    EXPECT_EQ(w->YZ->text(), QStringLiteral("-75"));
-    EXPECT_EQ(pay(QStringLiteral("300")), QStringList({QStringLiteral("￥225"), QStringLiteral("￥300"),
+    // The change: short of what is owed, and over it.
+    EXPECT_EQ(pay(QStringLiteral("10")), QStringList({QStringLiteral("￥25"), QStringLiteral("￥10"),
+                                                      QStringLiteral("客人应补:"), QStringLiteral("￥15")}));
+    EXPECT_EQ(w->YZ->text(), QStringLiteral("-15"));
+    EXPECT_EQ(pay(QStringLiteral("100")), QStringList({QStringLiteral("￥25"), QStringLiteral("￥100"),
                                                        QStringLiteral("应找:"), QStringLiteral("￥75")}));
 
     // Another room: from 1 000 up the amount received still reads back as a number.
     choose(QStringLiteral("0102"));
-    EXPECT_EQ(w->ZE->text(), QStringLiteral("1,180.00"));
-    EXPECT_EQ(w->SS->text(), QStringLiteral("1180"));
+    EXPECT_EQ(w->ZE->text(), QStringLiteral("200.00"));
+    EXPECT_EQ(w->YS->text(), QStringLiteral("1200"));
+    EXPECT_EQ(w->SS->text(), QStringLiteral("1000"));
     EXPECT_EQ(w->RZTS->text(), QStringLiteral("1.5"));
     EXPECT_EQ(pay(w->SS->text()).value(2), QStringLiteral("应找:"));
     EXPECT_EQ(dm->QADOQ.recordCount(), 1);
@@ -166,19 +173,31 @@ TEST_P(TFroomTest, AmountReceivedZeroIsAcceptedNegativeOrEmptyRefused) {
     choose(QStringLiteral("0301"));
     struct Case {
         const char *amount;
-        bool refused;
+        const char *told; // nullptr: accepted
     };
-    for (const Case &c : {Case{"0", false}, Case{"-1", true}, Case{"", true}, Case{"225.5", false}}) {
+    const char *wrong = "实收金额不正确,请重新录入!";
+    for (const Case &c : {Case{"0", nullptr}, Case{"-1", wrong}, Case{"", wrong}, Case{"225.5", nullptr},
+                          Case{"110101199001011234", "实收金额不能超过9,999,999.99元!"}}) {
         SCOPED_TRACE(c.amount);
         test::ScriptedMessages m;
-        if (c.refused) m.expectInfo(QStringLiteral("实收金额不正确,请重新录入!"));
+        if (c.told) m.expectInfo(QString::fromUtf8(c.told));
         w->SS->setFocus();
         w->SS->setText(QString::fromUtf8(c.amount));
         w->FJHCombox->setFocus();
         settle();
-        if (c.refused) {
+        if (c.told) {
             EXPECT_EQ(QApplication::focusWidget(), w->SS);
         }
+    }
+    // Enter on an amount beyond the limit: told, and no change is worked out.
+    {
+        ChangeDialogCapture capture;
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("实收金额不能超过9,999,999.99元!"));
+        w->SS->setText(QStringLiteral("110101199001011234"));
+        QTest::keyClick(w->SS, Qt::Key_Return);
+        EXPECT_TRUE(capture.shown.isEmpty());
+        EXPECT_TRUE(w->YZ->text().isEmpty());
     }
 }
 
@@ -224,7 +243,7 @@ TEST_P(TFroomTest, GuestDetailsAfterTheSettlementLeaveTheBillPrintable) {
     w->BZD->click();
     ASSERT_EQ(capture.count(), 1);
     EXPECT_EQ(capture.last().byName(QStringLiteral("F104_09"))->text, QStringLiteral("王五"));
-    EXPECT_EQ(capture.last().byName(QStringLiteral("F104_07"))->text, QStringLiteral("￥200.00"));
+    EXPECT_EQ(capture.last().byName(QStringLiteral("YSYJ"))->text, QStringLiteral("￥200.00"));
 }
 
 TEST_P(TFroomTest, TheStatusChosenAfterTheSettlementLeavesARoomChangedMeanwhile) {
@@ -397,8 +416,9 @@ TEST_P(TFroomTest, GuestRoadFromCheckInToBill) {
     choose(QStringLiteral("0301"));
     EXPECT_EQ(w->RZTS->text(), QStringLiteral("1.5"));
     EXPECT_EQ(w->YS->text(), QStringLiteral("225"));
-    EXPECT_EQ(pay(w->SS->text()), QStringList({QStringLiteral("￥225"), QStringLiteral("￥150"),
-                                               QStringLiteral("客人应补:"), QStringLiteral("￥75")}));
+    EXPECT_EQ(w->YFK->text(), QStringLiteral("25")); // the deposit of 200 is kept against it
+    EXPECT_EQ(pay(w->SS->text()), QStringList({QStringLiteral("￥25"), QStringLiteral("￥25"),
+                                               QStringLiteral("应找:"), QStringLiteral("￥0")}));
     EXPECT_EQ(rows(QStringLiteral("KRXFK")), 0);
     EXPECT_EQ(rzk(n, QStringLiteral("F104_16")).toString(), QStringLiteral("否"));
 
@@ -429,27 +449,28 @@ TEST_P(TFroomTest, GuestRoadFromCheckInToBill) {
     EXPECT_EQ(r.byName(QStringLiteral("F105_01"))->text, n);
     EXPECT_EQ(r.byName(QStringLiteral("F105_06"))->text, QStringLiteral("1.50天"));
     EXPECT_EQ(r.byName(QStringLiteral("F105_05"))->text, QStringLiteral("￥150.00"));
-    EXPECT_EQ(r.byName(QStringLiteral("F104_07"))->text, QStringLiteral("￥200.00"));
-    EXPECT_EQ(r.byName(QStringLiteral("F104_08"))->text, QStringLiteral("￥350.00"));
+    EXPECT_EQ(r.byName(QStringLiteral("YSYJ"))->text, QStringLiteral("￥200.00"));
     EXPECT_EQ(r.byName(QStringLiteral("F105_07"))->text, QStringLiteral("￥225.00"));
     EXPECT_EQ(r.byName(QStringLiteral("JZJE"))->text, QStringLiteral("￥225.00"));
-    EXPECT_EQ(r.byName(QStringLiteral("YTYJ"))->text, QStringLiteral("￥200.00"));
+    EXPECT_EQ(r.byName(QStringLiteral("YTYJ"))->text, QStringLiteral("￥0.00"));
+    EXPECT_EQ(r.byName(QStringLiteral("BFJE"))->text, QStringLiteral("￥25.00"));
     EXPECT_EQ(r.byName(QStringLiteral("F104_09"))->text, QStringLiteral("张三"));
     EXPECT_EQ(r.byName(QStringLiteral("F105_08"))->text, QStringLiteral("1001"));
 
     // And on paper.
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
-    frontdesk::TJZRep bill(dm->QADOQ, w->Q104, w->refundText());
+    frontdesk::TJZRep bill(dm->QADOQ, w->Q104, ReadBill(db, n, n));
     bill.exportPdf(pdf);
     QProcess p;
     p.start(QStringLiteral("pdftotext"),
             {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (const QString &t : {QStringLiteral("一号宾馆"), QStringLiteral("结帐凭证"), QStringLiteral("1.50天"),
-                             QStringLiteral("￥225.00"), QStringLiteral("￥200.00"), QStringLiteral("张三"),
-                             QStringLiteral("感谢您的光临")})
+    for (const QString &t :
+         {QStringLiteral("一号宾馆"), QStringLiteral("结帐凭证"), QStringLiteral("1.50天"),
+          QStringLiteral("￥225.00"), QStringLiteral("￥200.00"), QStringLiteral("￥25.00"),
+          QStringLiteral("张三"), QStringLiteral("感谢您的光临")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
 }
 
@@ -476,27 +497,31 @@ TEST_P(TFroomTest, MovingTheWindowInTheFrameKeepsTheSettlementAndItsBill) {
 
 LUMVARD_ON_BOTH_ENGINES(TFroomTest);
 
-// The checkout of a stay in the ledger: what was paid in (deposit, supplement) is shown and paid back,
-// the room and its charges are collected, each by the method chosen, and the bill lists every line.
+// The checkout of a stay in the ledger: what the stay holds by method and what it owes are shown, and
+// the difference is settled: what goes back goes back the way it came in unless the operator says
+// otherwise, what is still owed is collected by the method chosen, and the bill lists every line.
 class TFroomLedgerTest : public TFroomTest {
 protected:
-    // 0301 checked in yesterday at 22:00 with 300 by WeChat, 50 added in cash, laundry charged and a
-    // minibar charge taken back.
-    QString stayWithCharges() {
+    // `room` checked in on 05-01 at 22:00 at 150 with `deposit` by WeChat and `supplement` added in
+    // cash, laundry charged at 30.335 (kept as 30.34) and a minibar charge taken back.
+    QString stayWithCharges(const QString &room = QStringLiteral("0301"), double deposit = 300,
+                            double supplement = 50) {
         at(QDateTime(QDate(2024, 5, 1), QTime(22, 0)));
         CheckIn c;
         c.number = NextCheckInNumber(*dm);
-        c.room = QStringLiteral("0301");
+        c.room = room;
         c.category = QStringLiteral("标准间");
         c.standardPrice = 150;
         c.actualPrice = 150;
-        c.deposit = 300;
+        c.deposit = deposit;
         c.guest = QStringLiteral("王五");
         c.operatorCode = QStringLiteral("1001");
         c.checkedInAt = Now();
         c.payMethod = QStringLiteral("微信");
         EXPECT_TRUE(RegisterCheckIn(*dm, c));
-        EXPECT_TRUE(SupplementDeposit(db, c.number, 300, 50, QStringLiteral("现金")));
+        if (supplement > 0) {
+            EXPECT_TRUE(SupplementDeposit(db, c.number, deposit, supplement, QStringLiteral("现金")));
+        }
         for (const auto &[item, price] : {std::pair{"洗衣", 30.335}, std::pair{"小酒吧", 25.0}}) {
             ExtraCharge x;
             x.checkInNo = c.number;
@@ -510,9 +535,20 @@ protected:
         }
         return c.number;
     }
+    // The payments of one stay: "kind|method|amount".
+    QStringList paymentsOf(const QString &stay) {
+        QStringList out;
+        for (const QString &p : payments())
+            if (p.endsWith(QLatin1Char('|') + stay)) out << p.section(QLatin1Char('|'), 0, 2);
+        return out;
+    }
+    void typeRefund(int row, const QString &amount) {
+        w->FSGrid->item(row, TFTFDJ::RefundAmount)->setText(amount);
+        settle();
+    }
 };
 
-TEST_P(TFroomLedgerTest, PaysBackWhatWasPaidInCollectsTheChargesAndBillsEveryLine) {
+TEST_P(TFroomLedgerTest, ShowsWhatWasPaidInByMethodAndWhatIsOwedAndPaysBackTheRestTheWayItCameIn) {
     const QString stay = stayWithCharges();
     at(QDateTime(QDate(2024, 5, 2), QTime(14, 0)));
     openWindow();
@@ -520,29 +556,137 @@ TEST_P(TFroomLedgerTest, PaysBackWhatWasPaidInCollectsTheChargesAndBillsEveryLin
     EXPECT_EQ(w->YSYJ->text(), QStringLiteral("350"));  // the deposit the check-in row holds
     EXPECT_EQ(w->ZXF->text(), QStringLiteral("225"));   // 1.5 days at 150
     EXPECT_EQ(w->YS->text(), QStringLiteral("255.34")); // with the laundry, not the charge taken back
-    EXPECT_EQ(w->YTYJ->text(), QStringLiteral("350"));  // everything paid in
-    EXPECT_EQ(w->refundText(), QStringLiteral("￥350.00"));
-    EXPECT_EQ(pay(QStringLiteral("300")).value(3), QStringLiteral("￥44.66"));
-    w->CBRefund->setCurrentText(QStringLiteral("现金"));
-    w->CBPay->setCurrentText(QStringLiteral("银行卡"));
+    ASSERT_EQ(w->XFMX->rowCount(), 2);
+    EXPECT_EQ(w->XFMX->item(1, 0)->text(), QStringLiteral("洗衣 1×30.34"));
+    EXPECT_EQ(w->XFMX->item(1, 1)->text(), QStringLiteral("30.34"));
+    // The charges come off what was paid first: the cash paid last goes back whole, the rest of the
+    // WeChat deposit by WeChat.
+    ASSERT_EQ(w->FSGrid->rowCount(), 2);
+    const QStringList held = {QStringLiteral("微信"), QStringLiteral("现金")};
+    const QStringList amounts = {QStringLiteral("300.00"), QStringLiteral("50.00")};
+    const QStringList back = {QStringLiteral("44.66"), QStringLiteral("50.00")};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(w->FSGrid->item(row, TFTFDJ::HeldMethod)->text(), held[row]);
+        EXPECT_EQ(w->FSGrid->item(row, TFTFDJ::HeldAmount)->text(), amounts[row]);
+        EXPECT_EQ(w->refundMethodBox(row)->currentText(), held[row]);
+        EXPECT_EQ(w->FSGrid->item(row, TFTFDJ::RefundAmount)->text(), back[row]);
+    }
+    EXPECT_EQ(w->YTYJ->text(), QStringLiteral("94.66"));
+    EXPECT_EQ(w->YFK->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->SS->text(), QStringLiteral("0"));
     settleYes(QStringLiteral("空房间"));
 
-    EXPECT_EQ(payments(), (QStringList{QStringLiteral("押金|微信|300.00|入住|") + stay,
-                                       QStringLiteral("补交|现金|50.00|入住|") + stay,
-                                       QStringLiteral("退款|现金|-350.00|入住|") + stay,
-                                       QStringLiteral("结算|银行卡|255.34|入住|") + stay}));
+    EXPECT_EQ(paymentsOf(stay),
+              (QStringList{QStringLiteral("押金|微信|300.00"), QStringLiteral("补交|现金|50.00"),
+                           QStringLiteral("退款|微信|-44.66"), QStringLiteral("退款|现金|-50.00")}));
     // The laundry is income of its own, under its name.
     EXPECT_EQ(rows(QStringLiteral("KRXFK")), 2);
     EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select F105_07 from KRXFK where F105_04='洗衣'")).toDouble(),
                      30.34);
+}
+
+// What the guest did, as the operator records it: the methods and amounts of FSGrid and CBPay are what
+// the ledger holds afterwards, so it matches the card, WeChat and Alipay statements.
+TEST_P(TFroomLedgerTest, RecordsHowTheGuestWasPaidBackAndPaid) {
+    struct Case {
+        const char *name;
+        const char *room;
+        double deposit, supplement;
+        std::function<void()> operate;
+        const char *owed;     // YFK
+        QStringList checkout; // the checkout's rows
+    };
+    const Case cases[] = {
+        {"the WeChat part paid back in cash",
+         "0301",
+         300,
+         50,
+         [&] { w->refundMethodBox(0)->setCurrentText(QStringLiteral("现金")); },
+         "0",
+         {QStringLiteral("退款|现金|-94.66")}},
+        {"all paid back, the bill paid by card",
+         "0302",
+         300,
+         50,
+         [&] {
+             typeRefund(0, QStringLiteral("300"));
+             w->CBPay->setCurrentText(QStringLiteral("银行卡"));
+         },
+         "255.34",
+         {QStringLiteral("退款|微信|-300.00"), QStringLiteral("退款|现金|-50.00"),
+          QStringLiteral("结算|银行卡|255.34")}},
+        {"the deposit kept, the balance paid by card",
+         "0101",
+         200,
+         0,
+         [&] { w->CBPay->setCurrentText(QStringLiteral("银行卡")); },
+         "55.34",
+         {QStringLiteral("结算|银行卡|55.34")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stay = stayWithCharges(QString::fromUtf8(c.room), c.deposit, c.supplement);
+        at(QDateTime(QDate(2024, 5, 2), QTime(14, 0)));
+        openWindow();
+        choose(QString::fromUtf8(c.room));
+        c.operate();
+        EXPECT_EQ(w->YFK->text(), QString::fromUtf8(c.owed));
+        EXPECT_EQ(w->SS->text(), QString::fromUtf8(c.owed)); // the amount received starts at what is owed
+        settleYes(QStringLiteral("空房间"));
+        EXPECT_EQ(paymentsOf(stay).mid(c.supplement > 0 ? 2 : 1), c.checkout);
+        EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Stay, stay), 25534);
+        w.reset();
+    }
+}
+
+TEST_P(TFroomLedgerTest, ARefundThatIsNoAmountOrLeavesTheGuestsMoneyIsRefused) {
+    const QString stay = stayWithCharges();
+    at(QDateTime(QDate(2024, 5, 2), QTime(14, 0)));
+    openWindow();
+    choose(QStringLiteral("0301"));
+    struct Case {
+        const char *typed;
+        const char *message;
+    };
+    for (const Case &c :
+         {Case{"-5", "退还金额不能为负数!"}, Case{"123456789012345678", "退还金额不能超过9,999,999.99元!"}}) {
+        SCOPED_TRACE(c.typed);
+        test::ScriptedMessages m;
+        m.expectInfo(QString::fromUtf8(c.message));
+        typeRefund(1, QString::fromUtf8(c.typed));
+        EXPECT_EQ(w->FSGrid->item(1, TFTFDJ::RefundAmount)->text(), QStringLiteral("50.00")); // as it was
+        EXPECT_EQ(w->YTYJ->text(), QStringLiteral("94.66"));
+    }
+    // The cash kept: the house would hold 50 of the guest's money that no charge asks for.
+    typeRefund(1, QStringLiteral("0"));
+    EXPECT_EQ(w->YFK->text(), QStringLiteral("-50"));
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("退还金额合计不能少于94.66元!"));
+        w->BJZ->click();
+    }
+    EXPECT_EQ(rows(QStringLiteral("KRXFK")), 0);
+    EXPECT_EQ(paymentsOf(stay).size(), 2);
+}
+
+// The bill as the guest reads it: the charges, what was paid in by method, what went back, the net
+// and when it was settled, on paper.
+TEST_P(TFroomLedgerTest, TheBillShowsTheChargesThePaymentsTheNetAndTheTimeOfTheSettlement) {
+    stayWithCharges();
+    at(QDateTime(QDate(2024, 5, 2), QTime(11, 20)));
+    openWindow();
+    choose(QStringLiteral("0301"));
+    at(QDateTime(QDate(2024, 5, 2), QTime(11, 35, 12))); // the guest took a while to pay
+    settleYes(QStringLiteral("空房间"));
 
     platform::ScopedPreviewCapture capture;
     w->BZD->click();
     ASSERT_EQ(capture.count(), 1);
     const platform::LaidOutReport &bill = capture.last();
-    const QStringList texts = {"住宿费",     "洗衣 1×30.335", "押金(微信)",
-                               "补交(现金)", "退款(现金)",    "结算(银行卡)"};
-    const QStringList amounts = {"￥225.00", "￥30.34", "￥300.00", "￥50.00", "￥-350.00", "￥255.34"};
+    const QStringList texts = {"住宿费",     "洗衣 1×30.34", "押金(微信)",
+                               "补交(现金)", "退款(微信)",   "退款(现金)"};
+    const QStringList amounts = {"￥150.00", "￥30.34", "￥300.00", "￥50.00", "￥-119.66", "￥-50.00"};
     for (int i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(bill.byName(QStringLiteral("BillText%1").arg(i + 1)), nullptr);
@@ -550,6 +694,38 @@ TEST_P(TFroomLedgerTest, PaysBackWhatWasPaidInCollectsTheChargesAndBillsEveryLin
         EXPECT_EQ(bill.byName(QStringLiteral("BillLine%1").arg(i + 1))->text, amounts[i]);
     }
     EXPECT_EQ(bill.byName(QStringLiteral("BillLine7")), nullptr);
+    const struct {
+        const char *name, *text;
+    } sums[] = {{"F105_07", "￥150.00"},
+                {"JZJE", "￥180.34"},
+                {"YSYJ", "￥350.00"},
+                {"YTYJ", "￥169.66"},
+                {"BFJE", "￥0.00"},
+                {"JZSJ", "2024-05-02 11:35:12"},
+                {"NetLine", "已收 ￥350.00 - 退还 ￥169.66 + 补付 ￥0.00 = 结帐金额 ￥180.34"}};
+    for (const auto &sum : sums) {
+        SCOPED_TRACE(sum.name);
+        ASSERT_NE(bill.byName(QString::fromUtf8(sum.name)), nullptr);
+        EXPECT_EQ(bill.byName(QString::fromUtf8(sum.name))->text, QString::fromUtf8(sum.text));
+    }
+
+    // On paper, as the guest reads it.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    frontdesk::TJZRep paper(dm->QADOQ, w->Q104,
+                            ReadBill(db, w->Q104.fieldByName(QStringLiteral("F104_01")).asString(),
+                                     dm->QADOQ.fieldByName(QStringLiteral("F105_01")).asString()));
+    paper.exportPdf(pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
+                                          QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    for (const char *t :
+         {"结帐时间: 2024-05-02 11:35:12", "结帐金额: ￥180.34", "已收押金: ￥350.00", "应退押金: ￥169.66",
+          "洗衣 1×30.34 ￥30.34", "押金(微信) ￥300.00", "退款(微信) ￥-119.66", "退款(现金) ￥-50.00",
+          "已收 ￥350.00 - 退还 ￥169.66 + 补付 ￥0.00 = 结帐金额 ￥180.34"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }
 
 TEST_P(TFroomLedgerTest, ASupplementTakenAfterTheRoomWasChosenStopsTheSettlement) {
@@ -570,7 +746,7 @@ TEST_P(TFroomLedgerTest, ASupplementTakenAfterTheRoomWasChosenStopsTheSettlement
     // Chosen again, the stay settles with the supplement paid back too.
     w->BSX->click();
     choose(QStringLiteral("0301"));
-    EXPECT_EQ(w->YTYJ->text(), QStringLiteral("370"));
+    EXPECT_EQ(w->YTYJ->text(), QStringLiteral("189.66")); // 370 paid in, 180.34 owed
     settleYes(QStringLiteral("空房间"));
     EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Stay, stay), 15000 + 3034);
 }

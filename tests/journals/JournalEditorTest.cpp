@@ -97,6 +97,34 @@ TEST_P(JournalEditorTest, EditsOfTwoRowsAreConfirmedTogetherAndLogged) {
     EXPECT_EQ(text(QStringLiteral("select F103_04 from FJK where F103_01='0101'")), QStringLiteral("入住房"));
 }
 
+TEST_P(JournalEditorTest, AStaysDepositTheLedgerHoldsIsCorrectedThereTooWhileTheStayIsOpen) {
+    // Both stays' deposits were taken with the ledger; 00000001 has been settled since.
+    for (const char *stay : {"00000001", "00000002"})
+        run(QStringLiteral(
+                "insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
+                "F111_08, F111_09, F111_10) values (:n, '2024-05-01 00:00:00', '1001', '押金', '微信', "
+                ":d, '0101', '', '入住', :n)"),
+            {{"n", QString::fromLatin1(stay)}, {"d", depositOf(stay)}});
+    button(w.get(), "BEdit")->click();
+    EXPECT_TRUE(setCell(QStringLiteral("00000001"), "F104_07", 150.25));
+    {
+        test::ScriptedMessages m;
+        m.expectErrorBox(QStringLiteral("入住单00000001已结帐或已关闭,押金已结清,不能修改!"));
+        button(w.get(), "BOk")->click();
+    }
+    EXPECT_TRUE(pairEnabled()); // unsent, to be dropped or put right
+    EXPECT_DOUBLE_EQ(depositOf("00000001"), 100);
+    EXPECT_EQ(text(QStringLiteral("select count(*) from SKLSK")), QStringLiteral("2"));
+    button(w.get(), "BCan")->click();
+    button(w.get(), "BEdit")->click();
+    EXPECT_TRUE(setCell(QStringLiteral("00000002"), "F104_07", 80.0));
+    button(w.get(), "BOk")->click();
+    EXPECT_FALSE(pairEnabled());
+    EXPECT_EQ(text(QStringLiteral("select sum(F111_06) from SKLSK where F111_10='00000002'")),
+              QStringLiteral("80"));
+    EXPECT_EQ(text(QStringLiteral("select F111_05 from SKLSK where F111_04='更正'")), QStringLiteral("微信"));
+}
+
 TEST_P(JournalEditorTest, CancelDropsTheEditsAndTheGridShowsTheStoredValues) {
     button(w.get(), "BEdit")->click();
     EXPECT_TRUE(setCell(QStringLiteral("00000002"), "F104_09", QStringLiteral("改名")));

@@ -2,6 +2,7 @@
 // payments with their sums, and the cashier's shift with its handover.
 #include "frontdesk/FrontDeskFixture.h"
 
+#include "data/AppContext.h"
 #include "data/ledger/Ledger.h"
 #include "data/stays/DepositSupplement.h"
 #include "data/stays/FrontDesk.h"
@@ -13,7 +14,9 @@
 #include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -217,6 +220,25 @@ TEST_P(LedgerWindowsTest, TheDaysReportListsEveryPaymentOnceWithItsSums) {
     EXPECT_TRUE(sums.contains(QStringLiteral("微信: 200.25元"))) << sums.toStdString();
     EXPECT_TRUE(sums.contains(QStringLiteral("补交: 10.00元"))) << sums.toStdString();
     EXPECT_EQ(w->LStart->text(), QStringLiteral("收款流水自2024-05-01 23:59:59起记录"));
+
+    // A booking's deposit an older workstation wrote under the old word reads "预订", as every other.
+    run(QStringLiteral(
+        "insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, F111_08, "
+        "F111_09, F111_10, F111_13) values ('00000090', '2024-05-02 09:30:00', '1001', '定金', '现金', "
+        "50, '0102', '赵六', '预约', '00000007', '来自预约00000007')"));
+    w->TeThemeButton1->click();
+    QAbstractItemModel *m = w->YDGrid->model();
+    bool shown = false;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, w->YDGrid->columnOfField(QStringLiteral("F111_01"))).data().toString() ==
+            QLatin1String("00000090")) {
+            EXPECT_EQ(m->index(r, w->YDGrid->columnOfField(QStringLiteral("F111_09"))).data().toString(),
+                      QStringLiteral("预订"));
+            EXPECT_EQ(m->index(r, w->YDGrid->columnOfField(QStringLiteral("F111_13"))).data().toString(),
+                      QStringLiteral("来自预订00000007"));
+            shown = true;
+        }
+    EXPECT_TRUE(shown);
 }
 
 TEST_P(LedgerWindowsTest, AWrongPaymentIsPutRightOnTheHighlightedRowOfTheDaysReport) {
@@ -316,6 +338,184 @@ TEST_P(LedgerWindowsTest, TheShiftHandsOverItsCashAndTheNextStartsAfterIt) {
     w->TeThemeButton1->click();
     EXPECT_EQ(w->ReportQuery.recordCount(), 1);
     EXPECT_EQ(w->LCash->text(), QStringLiteral("应交现金: 40.00元"));
+}
+
+// Every money field of the ledger's windows refuses an amount the house does not take, with nothing
+// written: an ID number typed into a price would otherwise turn every total into nonsense.
+TEST_P(LedgerWindowsTest, EveryMoneyFieldRefusesAnAmountBeyondTheLimit) {
+    const QString guest = stay("0301", 100, QStringLiteral("现金"));
+    const QString id = QStringLiteral("110101199001011234");
+    auto charge = [&](const QString &quantity, const QString &price) {
+        auto *w = open<ledger::TFXfrz>();
+        highlight(w->FJGrid, w->Q104, QStringLiteral("F104_01"), guest);
+        w->DB11204->setEditText(QStringLiteral("洗衣"));
+        w->DB11205->setText(quantity);
+        w->DB11206->setText(price);
+        w->BDJ->click();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> enter;
+        QString told;
+    } cases[] = {
+        {"charge price", [&] { charge(QStringLiteral("1"), id); },
+         QStringLiteral("单价不能超过9,999,999.99元!")},
+        {"charge quantity", [&] { charge(QStringLiteral("10000"), QStringLiteral("1")); },
+         QStringLiteral("数量不能超过9999!")},
+        {"charge amount", [&] { charge(QStringLiteral("9999"), QStringLiteral("1000.11")); },
+         QStringLiteral("消费金额不能超过9,999,999.99元!")},
+        {"charge below a cent", [&] { charge(QStringLiteral("1"), QStringLiteral("0.004")); },
+         QStringLiteral("单价不能少于0.01元!")},
+        {"item price",
+         [&] {
+             auto *w = open<ledger::TFXfxm>();
+             w->DB11302->setText(QStringLiteral("早餐"));
+             w->DB11303->setText(id);
+             w->BAdd->click();
+         },
+         QStringLiteral("单价不能超过9,999,999.99元!")},
+        {"cash counted",
+         [&] {
+             auto *w = open<ledger::TFJbbb>();
+             w->TeThemeButton1->click();
+             w->SKJE->setText(id);
+             w->BJB->click();
+         },
+         QStringLiteral("实点现金不能超过9,999,999.99元!")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedMessages m;
+        m.expectInfo(c.told);
+        c.enter();
+    }
+    EXPECT_TRUE(charges().isEmpty());
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from XFXMK")).toInt(), 0);
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from JBJLK")).toInt(), 0);
+}
+
+TEST_P(LedgerWindowsTest, AnyDayOrPeriodIsListedAndPrintedWithItsDatesAndSums) {
+    clock->set(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+    stay("0101", 80, QStringLiteral("现金"));
+    clock->set(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    stay("0301", 100.5, QStringLiteral("微信"));
+    auto *w = open<ledger::TFSkrbb>();
+    // Today at first.
+    EXPECT_TRUE(w->SJCheck->isChecked());
+    EXPECT_EQ(w->DTP1->date(), QDate(2024, 5, 2));
+    EXPECT_EQ(w->DTP2->date(), QDate(2024, 5, 2));
+    w->TeThemeButton1->click();
+    EXPECT_EQ(w->ReportQuery.recordCount(), 1);
+    const struct {
+        QDate from, to;
+        int rows;
+        const char *title;
+        const char *byMethod;
+    } cases[] = {
+        {QDate(2024, 5, 1), QDate(2024, 5, 2), 2, "收款日报表 2024-05-01至2024-05-02",
+         "按方式 微信: 100.50元  现金: 80.00元"},
+        {QDate(2024, 5, 1), QDate(2024, 5, 1), 1, "收款日报表 2024-05-01", "按方式 现金: 80.00元"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        w->DTP1->setDate(c.from);
+        w->DTP2->setDate(c.to);
+        w->TeThemeButton1->click();
+        EXPECT_EQ(w->ReportQuery.recordCount(), c.rows);
+        w->DTP2->setDate(QDate(2024, 5, 2)); // changed after "查询": the print keeps to what is listed
+        platform::ScopedPreviewCapture capture;
+        w->Bprint->click();
+        ASSERT_EQ(capture.count(), 1);
+        const platform::LaidOutReport &r = capture.last();
+        ASSERT_NE(r.byName(QStringLiteral("Title2")), nullptr);
+        EXPECT_EQ(r.byName(QStringLiteral("Title2"))->text, QString::fromUtf8(c.title));
+        EXPECT_NE(r.byText(QString::fromUtf8(c.byMethod)), nullptr) << r.texts().join(u'|').toStdString();
+        EXPECT_NE(r.byText(QStringLiteral("按类别 押金: %1")
+                               .arg(c.rows == 2 ? QStringLiteral("180.50元") : QStringLiteral("80.00元"))),
+                  nullptr)
+            << r.texts().join(u'|').toStdString();
+    }
+}
+
+TEST_P(LedgerWindowsTest, APastDaysPaymentIsPutRightOnlyWithTheRightOfItsOwn) {
+    ASSERT_TRUE(test::CreateTables(*dm, engine(), {QStringLiteral("CZYK")}));
+    AppContext().OperatorId = 1001;
+    AppContext().OperatorName = QStringLiteral("张三");
+    run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_04) values (1001, '张三', '收款日报表;')"));
+    clock->set(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+    const QString past = stay("0301", 80, QStringLiteral("现金"));
+    clock->set(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    const QString today = stay("0302", 60, QStringLiteral("现金"));
+    auto numberOf = [&](const QString &checkIn) {
+        return scalarOf(QStringLiteral("select F111_01 from SKLSK where F111_10=:n"), {{"n", checkIn}})
+            .toString();
+    };
+    auto *w = open<ledger::TFSkrbb>();
+    w->DTP1->setDate(QDate(2024, 5, 1));
+    w->TeThemeButton1->click();
+    w->DB11113->setText(QStringLiteral("客人用微信付的"));
+    w->CBPay->setCurrentText(QStringLiteral("微信"));
+    highlight(w->YDGrid, w->ReportQuery, QStringLiteral("F111_01"), numberOf(past));
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("收款%1是2024-05-01的收款,更正往日的收款需要\"更正往日收款\"权限!")
+                         .arg(numberOf(past)));
+        w->BGZ->click();
+    }
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from SKLSK")).toInt(), 2);
+    // Today's needs no more than the window.
+    highlight(w->YDGrid, w->ReportQuery, QStringLiteral("F111_01"), numberOf(today));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(
+            QStringLiteral("将收款%1(押金 60.00元)的付款方式由现金改为微信吗?").arg(numberOf(today)), true);
+        m.expectInfo(QStringLiteral("更正成功!"));
+        w->BGZ->click();
+    }
+    // Given the right (read when the action runs), the past day's too.
+    run(QStringLiteral("update CZYK set F107_04='收款日报表;更正往日收款;' where F107_01=1001"));
+    highlight(w->YDGrid, w->ReportQuery, QStringLiteral("F111_01"), numberOf(past));
+    w->DB11113->setText(QStringLiteral("客人用微信付的"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(
+            QStringLiteral("将收款%1(押金 80.00元)的付款方式由现金改为微信吗?").arg(numberOf(past)), true);
+        m.expectInfo(QStringLiteral("更正成功!"));
+        w->BGZ->click();
+    }
+    EXPECT_EQ(DocumentBalanceByMethod(db, LedgerDocument::Stay, past),
+              (QList<std::pair<QString, qint64>>{{QStringLiteral("微信"), 8000}}));
+}
+
+TEST_P(LedgerWindowsTest, AFirstShiftStartsTodayAndSaysSoAndPastHandoversAreListed) {
+    AppContext().OperatorName = QStringLiteral("张三");
+    clock->set(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+    stay("0101", 500, QStringLiteral("现金")); // yesterday's, before the first handover
+    clock->set(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    stay("0301", 120, QStringLiteral("现金"));
+    auto *w = open<ledger::TFJbbb>();
+    w->TeThemeButton1->click();
+    EXPECT_EQ(w->LStart->text(), QStringLiteral("本班自2024-05-02 00:00:00起(首班)"));
+    EXPECT_EQ(w->ReportQuery.recordCount(), 1);
+    EXPECT_EQ(w->LCash->text(), QStringLiteral("应交现金: 120.00元"));
+    EXPECT_EQ(w->HandoverQuery.recordCount(), 0);
+    w->SKJE->setText(QStringLiteral("110"));
+    platform::ScopedPreviewCapture capture;
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("应交现金120.00元,实点现金110.00元,确定交班吗?"), true);
+        m.expectInfo(QStringLiteral("交班成功!"));
+        w->BJB->click();
+    }
+    ASSERT_EQ(capture.count(), 1);
+    EXPECT_EQ(capture.last().byName(QStringLiteral("BBQS"))->text,
+              QStringLiteral("本班起始: 2024-05-02 00:00:00"));
+    // The next shift starts at the handover; the handover is listed with its difference.
+    EXPECT_EQ(w->LStart->text(), QStringLiteral("本班自上次交班2024-05-02 09:00:00起"));
+    ASSERT_EQ(w->HandoverQuery.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(w->HandoverQuery.fieldByName(QStringLiteral("F115_07")).asFloat(), -10);
+    EXPECT_EQ(w->JBGrid->footerTextUnder(w->JBGrid->columnOfField(QStringLiteral("F115_07"))),
+              QStringLiteral("差额合计-10.00元"));
 }
 
 LUMVARD_ON_BOTH_ENGINES(LedgerWindowsTest);

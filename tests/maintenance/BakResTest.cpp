@@ -1,10 +1,15 @@
 // "数据库的备份与恢复" on both engines, driven by its buttons: the server question first, the messages
-// after a backup and a failed one, the restore of the last backup after a question naming it, and the
-// refusals that leave the current database alone.
+// after a backup and a failed one, the restore of the last backup after a question naming it (and a
+// second one for a backup without an identity), the passphrase of an encrypted backup, the backup
+// service asked where there is one, and the refusals that leave the current database alone.
 #include "maintenance/BakRes.h"
+#include "ToolPaths.h"
+#include "data/backup/BackupCrypto.h"
 #include "data/backup/BackupSet.h"
+#include "data/backup/Restore.h"
 #include "data/security/PasswordHash.h"
 #include "foundation/Clock.h"
+#include "support/BackupServiceSocket.h"
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -14,6 +19,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
 
+#include "foundation/XIniDec.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace lumvard::test {
@@ -52,6 +59,10 @@ protected:
         }
         ctx.BackupDir = programDir.path() + QStringLiteral("/Backup/");
         QDir().mkpath(ctx.BackupDir);
+        // No backup service here unless a test starts one.
+        qputenv("LUMVARD_BACKUP_SOCKET",
+                programDir.filePath(QStringLiteral("no-service.sock")).toLocal8Bit());
+        qputenv("LUMVARD_BACKUP_CONFIG", programDir.filePath(QStringLiteral("no-backup.conf")).toLocal8Bit());
         // Logged in as the super operator, whose password a restore asks for again.
         ctx.OperatorName = QStringLiteral("SuperOper");
         ctx.SuperPassword = HashPassword(QStringLiteral("boss"));
@@ -71,13 +82,26 @@ protected:
                     admin.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(n)).finish();
         }
         resetAppContext();
+        qunsetenv("LUMVARD_BACKUP_SOCKET");
+        qunsetenv("LUMVARD_BACKUP_CONFIG");
         DataModuleTest::TearDown();
     }
 
-    // The backup made at the clock's time.
-    QString backupFile() const {
-        return AppContext().BackupDir +
-               backup::TimestampedName(AppContext().DbName, Now(), backup::BackupExtension(isPostgres()));
+    // The backup made at the clock's time (`later` seconds after it).
+    QString backupFile(int later = 0) const {
+        return AppContext().BackupDir + backup::TimestampedName(AppContext().DbName, Now().addSecs(later),
+                                                                backup::BackupExtension(isPostgres()));
+    }
+    // The restore's questions, notices and its success naming the backup of the database it replaced.
+    void expectRestore(ScriptedMessages &m, const QString &file, const QString &kept,
+                       const QString &when = {}) {
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1,
+                  QStringLiteral("用备份文件\r\n") + file + QStringLiteral("\r\n(备份时间: ") + when, true,
+                  1});
+        m.expectNotice(QStringLiteral("正在检查备份文件,请稍候..."));
+        m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
+        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + file +
+                     QStringLiteral("\r\n恢复前的数据库已备份为:\r\n") + kept);
     }
     // "恢复" with the password typed again.
     void restore(const QString &password = QStringLiteral("boss")) {
@@ -119,18 +143,18 @@ TEST_P(BakResTest, BacksUpIntoTheBackupFolderAndRestoresTheLastBackup) {
 
     addOperator(1002, QStringLiteral("李四"));
     db.close(); // the second workstation leaves before the restore
+    const QString made = backupFile();
+    clock.set(Now().addSecs(60));
     {
         ScriptedMessages m;
-        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1,
-                  QStringLiteral("用备份文件\r\n") + backupFile() + QStringLiteral("\r\n(备份时间: "), true,
-                  1});
-        m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
-        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + backupFile());
+        expectRestore(m, made, backupFile());
         restore();
     }
     ASSERT_TRUE(db.open(scratch->settings()));
     EXPECT_EQ(operators(), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The database as it was is the newest backup in the list now.
+    EXPECT_EQ(w->CBBackup->itemData(0).toString(), backupFile());
 }
 
 TEST_P(BakResTest, AnsweringNoToEitherQuestionChangesNothing) {
@@ -151,6 +175,8 @@ TEST_P(BakResTest, AnsweringNoToEitherQuestionChangesNothing) {
     EXPECT_EQ(operators(), 2);
 }
 
+// A write-protected backup of the same second stays as it was (the new one takes the next second); a
+// backup that cannot be written says why.
 TEST_P(BakResTest, AFailedBackupSaysWhyAndKeepsThePreviousOne) {
     {
         QFile f(backupFile());
@@ -162,12 +188,22 @@ TEST_P(BakResTest, AFailedBackupSaysWhyAndKeepsThePreviousOne) {
         ScriptedMessages m;
         if (isPostgres()) m.expectConfirm(QStringLiteral("数据库备份前请关闭所有工作站点..."), true);
         m.expectNotice(QStringLiteral("正在备份数据库,请稍候..."));
-        m.expect(warningContaining(QStringLiteral("数据备份失败...\r\n")));
+        m.expectInfo(QStringLiteral("数据备份成功...\r\n") + backupFile(1));
         w->TeThemeButton1->click();
     }
     QFile f(backupFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("previous"));
+
+    // The backup folder is a file: nothing can be written.
+    AppContext().BackupDir = backupFile() + QLatin1Char('/');
+    {
+        ScriptedMessages m;
+        if (isPostgres()) m.expectConfirm(QStringLiteral("数据库备份前请关闭所有工作站点..."), true);
+        m.expectNotice(QStringLiteral("正在备份数据库,请稍候..."));
+        m.expect(warningContaining(QStringLiteral("数据备份失败...\r\n无法建立备份目录")));
+        w->TeThemeButton1->click();
+    }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -182,11 +218,11 @@ TEST_P(BakResTest, ADamagedBackupIsRefusedAndTheDatabaseKept) {
     {
         ScriptedMessages m;
         m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, backupFile(), true, 1});
-        m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
-        // The local database can still be brought back by hand: the warning says how.
-        m.expect(warningContaining(isPostgres() ? QStringLiteral("数据恢复失败...\r\n")
-                                                : TFBakRes::manualRestoreText(backupFile())));
+        m.expectNotice(QStringLiteral("正在检查备份文件,请稍候..."));
+        m.expect(warningContaining(QStringLiteral("数据恢复失败...\r\n")));
         restore();
+        // Copying a damaged file in by hand would not help: the warning does not advise it.
+        EXPECT_FALSE(describe(m.seen().last()).contains(QStringLiteral("拷入程序目录")));
     }
     ASSERT_TRUE(db.open(scratch->settings()));
     EXPECT_EQ(operators(), 1);
@@ -230,14 +266,93 @@ TEST_P(BakResTest, RestoresTheBackupChosenAfterThePasswordIsTypedAgain) {
     EXPECT_EQ(operators(), 3);
     db.close();
     w->CBBackup->setCurrentIndex(1);
+    clock.set(Now().addSecs(60));
     {
         ScriptedMessages m;
-        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1,
-                  QStringLiteral("用备份文件\r\n") + dayBefore +
-                      QStringLiteral("\r\n(备份时间: 2026-12-13 03:00:00)"),
-                  true, 1});
+        expectRestore(m, dayBefore, backupFile(), QStringLiteral("2026-12-13 03:00:00)"));
+        restore();
+    }
+    ASSERT_TRUE(db.open(scratch->settings()));
+    EXPECT_EQ(operators(), 1);
+}
+
+// The one backup an older version kept ("旧版备份") carries no identity: it may be another house's.
+// The restore asks a second question that says so; "no" changes nothing, "yes" restores it.
+TEST_P(BakResTest, ABackupWithoutAnIdentityIsRestoredOnlyAfterASecondQuestion) {
+    addOperator(1001, QStringLiteral("张三"));
+    const QString older =
+        AppContext().BackupDir + AppContext().DbName + backup::BackupExtension(isPostgres());
+    if (isPostgres()) {
+        run(QStringLiteral("COMMENT ON TABLE FJK IS NULL"));
+        ASSERT_TRUE(backup::backupServer(dm->DBConn.settings(), older).ok);
+    } else {
+        ASSERT_TRUE(backup::backupLocal(dm->DBConn, older).ok);
+        platform::ConnectionSettings s;
+        s.filePath = older;
+        platform::Connection old;
+        ASSERT_TRUE(old.open(s));
+        old.run(QStringLiteral("PRAGMA application_id = 0")).finish();
+    }
+    backup::DatabaseIdentity(dm->DBConn);
+    addOperator(1002, QStringLiteral("李四"));
+    w->refreshBackups();
+    ASSERT_EQ(w->CBBackup->count(), 1);
+    EXPECT_TRUE(w->CBBackup->itemText(0).contains(QStringLiteral("旧版备份")));
+    db.close();
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, older, true, 1});
+        m.expectNotice(QStringLiteral("正在检查备份文件,请稍候..."));
+        m.expectConfirm(TFBakRes::unverifiableText(older), false);
+        restore();
+    }
+    EXPECT_EQ(w->CBBackup->count(), 1); // not even a backup of the database was made
+    clock.set(Now().addSecs(60));
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, older, true, 1});
+        m.expectNotice(QStringLiteral("正在检查备份文件,请稍候..."));
+        m.expectConfirm(TFBakRes::unverifiableText(older), true);
         m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
-        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + dayBefore);
+        m.expectInfo(QStringLiteral("数据恢复成功...\r\n") + older +
+                     QStringLiteral("\r\n恢复前的数据库已备份为:\r\n") + backupFile());
+        restore();
+    }
+    ASSERT_TRUE(db.open(scratch->settings()));
+    EXPECT_EQ(operators(), 1);
+}
+
+// An encrypted backup is listed as such and restored with its passphrase typed; without it, or with a
+// wrong one, the window says so and the database stays.
+TEST_P(BakResTest, AnEncryptedBackupAsksForItsPassphrase) {
+    const QString passphrase = QStringLiteral("柜台后面的保险箱第三格");
+    addOperator(1001, QStringLiteral("张三"));
+    backUp();
+    const QString encrypted = backupFile() + backup::kEncryptedSuffix;
+    ASSERT_TRUE(backup::EncryptBackupFile(backupFile(), encrypted, backup::NewBackupKey(passphrase)).ok);
+    ASSERT_TRUE(QFile::remove(backupFile()));
+    addOperator(1002, QStringLiteral("李四"));
+    w->refreshBackups();
+    ASSERT_EQ(w->CBBackup->count(), 1);
+    EXPECT_TRUE(w->CBBackup->itemText(0).contains(QStringLiteral("已加密")));
+    db.close();
+    for (const auto &[typed, said] :
+         {std::pair{QString(), QStringLiteral("这份备份已加密,请输入备份口令")},
+          std::pair{QStringLiteral("柜台后面的保险柜第三格"), QStringLiteral("备份口令不正确")}}) {
+        w->EPassphrase->setText(typed);
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, encrypted, true, 1});
+        m.expectNotice(QStringLiteral("正在检查备份文件,请稍候..."));
+        m.expect(warningContaining(said));
+        restore();
+        EXPECT_TRUE(w->EPassphrase->text().isEmpty());
+    }
+    EXPECT_EQ(w->CBBackup->count(), 1);
+    clock.set(Now().addSecs(60));
+    w->EPassphrase->setText(passphrase);
+    {
+        ScriptedMessages m;
+        expectRestore(m, encrypted, backupFile());
         restore();
     }
     ASSERT_TRUE(db.open(scratch->settings()));
@@ -282,6 +397,62 @@ TEST_P(BakResFrameTest, RestoreWaitsUntilTheOtherWindowsAreClosed) {
         bakres->EPassword->setText(QStringLiteral("boss"));
         bakres->TeThemeButton2->click();
     }
+}
+
+// Where the backup folder is the backup service's (its socket is there), "备份" and the backup a
+// restore makes first are made by the service, which is asked over its socket.
+TEST_P(BakResFrameTest, TheBackupServiceMakesTheBackupsWhereThereIsOne) {
+    const QString folder = QFileInfo(scratch->settings().filePath).absolutePath();
+    AppContext().BackupDir = folder + QStringLiteral("/Backup/");
+    {
+        TXIni ini;
+        ini.CreateEmpty();
+        ini.WriteValue(QStringLiteral("DBType"), QStringLiteral("Access"));
+        ini.WriteValue(QStringLiteral("XDBName"), AppContext().DbName);
+        ini.Save(QDir(folder).filePath(QStringLiteral("Quarn.XIX")), 1, QStringLiteral("Quarn.XIX"));
+    }
+    const QString socket = programDir.filePath(QStringLiteral("service.sock"));
+    test::BackupServiceSocket service(socket, QStringLiteral(LUMVARD_BACKUP_PATH), folder,
+                                      programDir.filePath(QStringLiteral("no-backup.conf")));
+    ASSERT_TRUE(service.listening());
+    qputenv("LUMVARD_BACKUP_SOCKET", socket.toLocal8Bit());
+    addOperator(1001, QStringLiteral("张三"));
+    {
+        ScriptedMessages m;
+        m.expectNotice(QStringLiteral("正在备份数据库,请稍候..."));
+        m.expect({MessageRequest::Channel::Dialog, KindInfo, BtnUnderstood, 1,
+                  QStringLiteral("数据备份成功...\r\n") + AppContext().BackupDir + AppContext().DbName, true,
+                  1});
+        w->TeThemeButton1->click();
+    }
+    EXPECT_EQ(service.served(), 1);
+    ASSERT_EQ(w->CBBackup->count(), 1);
+    const QString made = w->CBBackup->itemData(0).toString();
+    EXPECT_TRUE(backup::checkLocalBackup(made).ok);
+
+    addOperator(1002, QStringLiteral("李四"));
+    db.close();
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, made, true, 1});
+        m.expectNotice(QStringLiteral("正在检查备份文件,请稍候..."));
+        m.expectNotice(QStringLiteral("正在恢复数据库,请稍候..."));
+        m.expect({MessageRequest::Channel::Dialog, KindInfo, BtnUnderstood, 1,
+                  QStringLiteral("恢复前的数据库已备份为:\r\n") + AppContext().BackupDir, true, 1});
+        restore();
+    }
+    EXPECT_EQ(service.served(), 2);
+    ASSERT_TRUE(db.open(scratch->settings()));
+    EXPECT_EQ(operators(), 1);
+    // The database as it was, kept by the service, holds both operators.
+    ASSERT_EQ(w->CBBackup->count(), 2);
+    platform::ConnectionSettings s;
+    s.filePath = w->CBBackup->itemData(0).toString();
+    platform::Connection before;
+    ASSERT_TRUE(before.open(s));
+    QSqlQuery q = before.run(QStringLiteral("select count(*) from CZYK"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BakResFrameTest, ::testing::Values(platform::Engine::SQLite), engineName);

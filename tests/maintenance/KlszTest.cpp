@@ -1,5 +1,5 @@
 // "口令设置" on both engines: the old password compared exactly with the row as it is now, the check
-// password untrimmed, the new one stored trimmed (also when empty) as a hash, a password too long for
+// password untrimmed, the new one stored trimmed (never empty) as a hash, a password too long for
 // the column refused with the window left open, and the next login needing the new password.
 #include "maintenance/Klsz.h"
 
@@ -169,19 +169,30 @@ TEST_P(KlszTest, TheNewPasswordIsStoredTrimmedAndTheNextLoginNeedsIt) {
     EXPECT_TRUE(loginWorks(QStringLiteral("1001|张三"), QStringLiteral("New pw")));
 }
 
-TEST_P(KlszTest, AnEmptyPasswordIsSetAgainByConfirmingAtOnce) {
+// An empty password is no password: a new one that trims to nothing is refused (the operator could not
+// log in again), and an operator whose password was emptied meanwhile cannot change it here.
+TEST_P(KlszTest, AnEmptyPasswordIsNeverSetHere) {
+    openWindow();
+    fill(QStringLiteral("Old pw"), QStringLiteral("  "), QStringLiteral("  "));
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("新口令不能为空,请重新输入!"));
+        w->BB1->click();
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(passwordIs(QStringLiteral("Old pw")));
+    w.reset();
+
     run(QStringLiteral("update CZYK set F107_03 = '' where F107_01 = 1002")); // empty, as typed
     logInAs(1002);
     openWindow();
     {
         ScriptedMessages m;
-        m.expectInfo(QStringLiteral("口令已经成功修改!"));
+        m.expectWarning(QStringLiteral("输入的口令错误,请重新输入!"));
         w->BB1->click();
     }
-    EXPECT_FALSE(w->isVisible());
-    expectHashedOnly(1002);
-    EXPECT_TRUE(passwordIs(QString(), 1002));
-    EXPECT_TRUE(loginWorks(QStringLiteral("1002|李四"), QString()));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(CheckPassword(ReadOperatorPassword(db, 1002), QString()), PasswordCheck::NotSet);
 }
 
 TEST_P(KlszTest, AChangeWhoseCommitFailedIsWrittenByTheNextConfirm) {

@@ -48,10 +48,11 @@ TEST_F(RightsTreeTest, HasTheGovernedMenusAndTheirItemsInMenuOrder) {
     ASSERT_NE(frontDesk, nullptr);
     for (int i = 0; i < frontDesk->childCount(); ++i)
         items << frontDesk->child(i)->text(0);
-    // Separators carry no right of their own.
+    // Separators carry no right of their own; a right that is no menu item follows the group's items.
     EXPECT_EQ(items, (QStringList{QStringLiteral("入住登记"), QStringLiteral("补交押金"),
                                   QStringLiteral("消费入帐"), QStringLiteral("退房登记"),
-                                  QStringLiteral("客房登记查询"), QStringLiteral("退房登记查询")}));
+                                  QStringLiteral("客房登记查询"), QStringLiteral("退房登记查询"),
+                                  QStringLiteral("旅客信息上传"), QStringLiteral("查看证件号码")}));
     QTreeWidgetItem *maintenance = tree.node(QStringLiteral("系统维护"));
     ASSERT_NE(maintenance, nullptr);
     EXPECT_EQ(maintenance->childCount(), 4);
@@ -98,6 +99,9 @@ TEST_F(RightsTreeTest, LoadingMarksEveryNodeByItsCaptionWithoutCascading) {
         {QStringLiteral("前台收银;退房登记查询;"),
          {QStringLiteral("前台收银"), QStringLiteral("退房登记"), QStringLiteral("退房登记查询")}},
         {QStringLiteral("客房查询;"), {QStringLiteral("客房查询")}},
+        // A right of its own reads and writes like a menu item's.
+        {QStringLiteral("前台收银;查看证件号码;"),
+         {QStringLiteral("前台收银"), QStringLiteral("查看证件号码")}},
         {QString(), {}},
     };
     for (const Case &c : cases) {

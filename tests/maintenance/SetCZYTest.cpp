@@ -93,7 +93,7 @@ protected:
 
 TEST_P(SetCZYTest, OpensReadOnlyWithTheTreeOfTheMenuAndTheFirstOperatorsRights) {
     addOperator(1001, QStringLiteral("张三"), QStringLiteral("secret"), QStringLiteral("前台收银;入住登记;"));
-    addOperator(1002, QStringLiteral("李四"), QString(), QStringLiteral("报表;"));
+    addOperator(1002, QStringLiteral("李四"), QStringLiteral("pw"), QStringLiteral("报表;"));
     openWindow();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("操作员管理"));
     EXPECT_EQ(w->DBT->topLevelItemCount(), 7);
@@ -114,13 +114,25 @@ TEST_P(SetCZYTest, OpensReadOnlyWithTheTreeOfTheMenuAndTheFirstOperatorsRights) 
 }
 
 // The password column never shows a password nor its length, whoever is logged in and whatever is
-// configured; an operator without one is named. A password typed in is stored as its hash only.
+// configured; every password set shows alike, however it is stored, and an operator without one (no
+// hash, no text or an empty one) is named. A password typed in is stored as its hash only.
 TEST_P(SetCZYTest, PasswordsShowAsStarsAndAreSetByTypingANewOne) {
-    addOperator(1001, QStringLiteral("张三"), QString(), QString());
-    run(QStringLiteral("update CZYK set F107_03 = NULL, F107_05 = :h"),
-        {{QStringLiteral("h"), HashPassword(QStringLiteral("secret"))}});
-    addOperator(1002, QStringLiteral("李四"), QString(), QString());
-    run(QStringLiteral("update CZYK set F107_03 = NULL where F107_01 = 1002"));
+    struct Stored {
+        int code;
+        QVariant asTyped, hash;
+        const char *shown;
+    };
+    const QVariant null;
+    const Stored rows[] = {
+        {1001, null, HashPassword(QStringLiteral("secret")), "******"},
+        {1002, null, null, "未设口令"},
+        {1003, QStringLiteral("older"), null, "******"},                  // as an older workstation wrote it
+        {1004, QString(), null, "未设口令"},                              // empty text: no password either
+        {1005, QString(), HashPassword(QStringLiteral("x")), "未设口令"}, // cleared by an older one
+    };
+    for (const Stored &r : rows)
+        run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_05) values (:c, '某', :t, :h)"),
+            {{QStringLiteral("c"), r.code}, {QStringLiteral("t"), r.asTyped}, {QStringLiteral("h"), r.hash}});
     for (const auto &[name, super] : {std::pair{QStringLiteral("张三"), QString()},
                                       std::pair{QStringLiteral("SuperOper"), QStringLiteral("20746319024")},
                                       std::pair{QStringLiteral("SuperOper"), QStringLiteral("other")}}) {
@@ -128,8 +140,9 @@ TEST_P(SetCZYTest, PasswordsShowAsStarsAndAreSetByTypingANewOne) {
         AppContext().OperatorName = name;
         AppContext().SuperPassword = super;
         openWindow();
-        EXPECT_EQ(w->DBG->cellText(0, kPasswordHashColumn), QStringLiteral("******"));
-        EXPECT_EQ(w->DBG->cellText(1, kPasswordHashColumn), QStringLiteral("未设口令"));
+        for (int i = 0; i < int(std::size(rows)); ++i)
+            EXPECT_EQ(w->DBG->cellText(i, kPasswordHashColumn), QString::fromUtf8(rows[i].shown))
+                << rows[i].code;
         w.reset();
     }
     openWindow();
@@ -216,7 +229,7 @@ TEST_P(SetCZYTest, AddNumbersFrom1001AndSavesTheRightsOfTheTree) {
     EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(), QStringLiteral("前台收银;入住登记;"));
     EXPECT_EQ(stored(1001, QStringLiteral("F107_02")).toString(), QStringLiteral("王五"));
 
-    addOperator(1007, QStringLiteral("赵六"), QString(), QString());
+    addOperator(1007, QStringLiteral("赵六"), QStringLiteral("pw"), QString());
     w.reset();
     openWindow();
     w->BAdd->click();
@@ -227,8 +240,8 @@ TEST_P(SetCZYTest, AddNumbersFrom1001AndSavesTheRightsOfTheTree) {
 }
 
 TEST_P(SetCZYTest, ARefusedSendDropsEveryChangeAndSaysSo) {
-    addOperator(1001, QStringLiteral("张三"), QString(), QString());
-    addOperator(1002, QStringLiteral("李四"), QString(), QString());
+    addOperator(1001, QStringLiteral("张三"), QStringLiteral("pw"), QString());
+    addOperator(1002, QStringLiteral("李四"), QStringLiteral("pw"), QString());
     openWindow();
     goTo(1002);
     w->BEdit->click();
@@ -247,7 +260,7 @@ TEST_P(SetCZYTest, ARefusedSendDropsEveryChangeAndSaysSo) {
 }
 
 TEST_P(SetCZYTest, ACommitThatFailsWritesNothingAndTheEntryCanBeMadeAgain) {
-    addOperator(1002, QStringLiteral("李四"), QString(), QString());
+    addOperator(1002, QStringLiteral("李四"), QStringLiteral("pw"), QString());
     openWindow();
     goTo(1002);
     for (const bool fails : {true, false}) {
@@ -266,29 +279,44 @@ TEST_P(SetCZYTest, ACommitThatFailsWritesNothingAndTheEntryCanBeMadeAgain) {
     }
 }
 
-TEST_P(SetCZYTest, MovingToAnotherRowWhileEditingReloadsAndLocksTheTree) {
-    addOperator(1001, QStringLiteral("张三"), QString(), QStringLiteral("报表;"));
-    addOperator(1002, QStringLiteral("李四"), QString(), QStringLiteral("经理查询;"));
-    openWindow();
-    w->BEdit->click();
-    click(QStringLiteral("系统维护"));
-    goTo(1002);
-    EXPECT_EQ(w->DBT->rightsString(), QStringLiteral("经理查询;"));
-    click(QStringLiteral("系统维护")); // locked again
-    EXPECT_EQ(w->DBT->rightsString(), QStringLiteral("经理查询;"));
-    // "确认" writes the tree to the row under the cursor.
-    {
-        ScriptedMessages none;
-        w->BOk->click();
+// Ticks made for one operator stay with that operator when another row is chosen: each row shows its
+// own until "确认" writes them all, and "取消" drops them all.
+TEST_P(SetCZYTest, TicksAreKeptForEachOperatorUntilConfirmedOrCancelled) {
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "确认" : "取消");
+        run(QStringLiteral("delete from CZYK"));
+        addOperator(1001, QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("报表;"));
+        addOperator(1002, QStringLiteral("李四"), QStringLiteral("pw"), QStringLiteral("经理查询;"));
+        openWindow();
+        w->BEdit->click();
+        click(QStringLiteral("口令设置"));
+        goTo(1002);
+        EXPECT_EQ(w->DBT->rightsString(), QStringLiteral("经理查询;"));
+        click(QStringLiteral("入住登记")); // the tree is open for the second operator too
+        goTo(1001);
+        EXPECT_EQ(w->DBT->rightsString(), QStringLiteral("报表;系统维护;口令设置;"));
+        goTo(1002);
+        EXPECT_EQ(w->DBT->rightsString(), QStringLiteral("前台收银;入住登记;经理查询;"));
+        {
+            ScriptedMessages none;
+            (confirm ? w->BOk : w->BCan)->click();
+        }
+        EXPECT_FALSE(editing());
+        EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(),
+                  confirm ? QStringLiteral("报表;系统维护;口令设置;") : QStringLiteral("报表;"));
+        EXPECT_EQ(stored(1002, QStringLiteral("F107_04")).toString(),
+                  confirm ? QStringLiteral("前台收银;入住登记;经理查询;") : QStringLiteral("经理查询;"));
+        EXPECT_EQ(w->DBT->rightsString(), stored(1002, QStringLiteral("F107_04")).toString());
+        click(QStringLiteral("系统维护")); // not editing: locked
+        EXPECT_EQ(w->DBT->rightsString(), stored(1002, QStringLiteral("F107_04")).toString());
+        w.reset();
     }
-    EXPECT_EQ(stored(1001, QStringLiteral("F107_04")).toString(), QStringLiteral("报表;"));
-    EXPECT_EQ(stored(1002, QStringLiteral("F107_04")).toString(), QStringLiteral("经理查询;"));
 }
 
 TEST_P(SetCZYTest, DeleteRemovesTheSelectedRowsButNeverTheOperatorsOwn) {
-    addOperator(1001, QStringLiteral("张三"), QString(), QStringLiteral("系统维护;操作员设置;"));
-    addOperator(1002, QStringLiteral("李四"), QString(), QString());
-    addOperator(1003, QStringLiteral("王五"), QString(), QString());
+    addOperator(1001, QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("系统维护;操作员设置;"));
+    addOperator(1002, QStringLiteral("李四"), QStringLiteral("pw"), QString());
+    addOperator(1003, QStringLiteral("王五"), QStringLiteral("pw"), QString());
     logInAs(1001, QStringLiteral("张三"));
     openWindow();
     w->DBG->selectAll();
@@ -316,7 +344,7 @@ TEST_P(SetCZYTest, DeleteRemovesTheSelectedRowsButNeverTheOperatorsOwn) {
 }
 
 TEST_P(SetCZYTest, TheOperatorCannotTakeTheMaintenanceRightFromThemselves) {
-    addOperator(1001, QStringLiteral("张三"), QString(), QStringLiteral("系统维护;操作员设置;"));
+    addOperator(1001, QStringLiteral("张三"), QStringLiteral("pw"), QStringLiteral("系统维护;操作员设置;"));
     logInAs(1001, QStringLiteral("张三"));
     openWindow();
     w->BEdit->click();
@@ -489,8 +517,8 @@ TEST_P(SetCZYTest, TheOperatorsOwnRowSurvivesEveryRouteIntoTheBatch) {
     for (const auto &[route, act] : routes) {
         SCOPED_TRACE(route);
         run(QStringLiteral("delete from CZYK"));
-        addOperator(1001, QStringLiteral("张三"), QString(), ownRights);
-        addOperator(1002, QStringLiteral("李四"), QString(), QString());
+        addOperator(1001, QStringLiteral("张三"), QStringLiteral("pw"), ownRights);
+        addOperator(1002, QStringLiteral("李四"), QStringLiteral("pw"), QString());
         logInAs(1001, QStringLiteral("张三"));
         openWindow();
         act();
@@ -528,7 +556,7 @@ TEST_P(SetCZYTest, AnAddedOperatorSeesOnlyTheMenusGivenHere) {
 }
 
 TEST_P(SetCZYTest, MinimisingAndRestoringKeepsTheEntry) {
-    addOperator(1001, QStringLiteral("张三"), QString(), QString());
+    addOperator(1001, QStringLiteral("张三"), QStringLiteral("pw"), QString());
     QMdiArea area;
     auto *czy = new TFczy;
     QMdiSubWindow *sub = area.addSubWindow(czy);
@@ -541,7 +569,7 @@ TEST_P(SetCZYTest, MinimisingAndRestoringKeepsTheEntry) {
     sub->showMaximized();
     EXPECT_EQ(czy->DBT->rightsString(),
               QStringLiteral("报表;预定现金日报表;入住现金日报表;客房收入日报表;预定现金期间报表;"
-                             "入住现金期间报表;客房收入期间报表;收款日报表;交班报表;"));
+                             "入住现金期间报表;客房收入期间报表;收款日报表;交班报表;更正往日收款;"));
     EXPECT_TRUE(czy->BOk->isEnabled());
     EXPECT_EQ(czy->QP.state(), DatasetState::Edit);
 }

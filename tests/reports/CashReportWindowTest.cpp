@@ -140,6 +140,30 @@ TEST_P(CashReportWindowTest, QueryAgainAfterMidnightShowsTheNewDay) {
     EXPECT_EQ(win->YDGrid->footerText(QStringLiteral("F105_07")), QStringLiteral("小计0.50元"));
 }
 
+// A checkout's charge is income of its own row ("消费"): the room income reports name its item, as a
+// room row names "住宿费".
+TEST_P(CashReportWindowTest, TheRoomIncomeReportsNameTheItemOfEachRow) {
+    addRow(CashJournal::Settlements, serial(1), at(2026, 3, 10, 11), 225);
+    run(QStringLiteral("update KRXFK set F105_04='住宿费'"));
+    run(QStringLiteral(
+            "insert into KRXFK (F105_01, F105_02, F105_03, F105_04, F105_05, F105_06, F105_07, "
+            "F105_08, F105_09, F105_10, F105_11) values ('00000002', '0101', '消费', '洗衣', 30.34, 1, "
+            "30.34, '1001', :t, :d, '2026-03')"),
+        {{QStringLiteral("t"), at(2026, 3, 10, 11)}, {QStringLiteral("d"), at(2026, 3, 10, 0)}});
+    for (reports::ReportFilter filter : {reports::ReportFilter::Today, reports::ReportFilter::Period}) {
+        CashReportWindow *win = open(CashJournal::Settlements, filter);
+        win->TeThemeButton1->click();
+        ASSERT_EQ(win->YDGrid->gridRowCount(), 2);
+        const int item = win->YDGrid->columnOfField(QStringLiteral("F105_04"));
+        ASSERT_GE(item, 0) << "a column of the report";
+        EXPECT_TRUE(win->YDGrid->visibleColumns().contains(item));
+        EXPECT_EQ(win->YDGrid->columns().at(item).title, QStringLiteral("项目名称"));
+        EXPECT_EQ(shown(QStringLiteral("F105_04")),
+                  QStringList({QStringLiteral("住宿费"), QStringLiteral("洗衣")}));
+        EXPECT_EQ(win->YDGrid->footerText(QStringLiteral("F105_07")), QStringLiteral("小计255.34元"));
+    }
+}
+
 TEST_P(CashReportWindowTest, GroupRowsCountAndTotalEachGroup) {
     addRow(CashJournal::Reservations, serial(1), at(2026, 3, 10, 8), 0.1);
     addRow(CashJournal::Reservations, serial(2), at(2026, 3, 10, 9), 0.2);

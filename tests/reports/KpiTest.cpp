@@ -81,9 +81,26 @@ TEST_P(KpiTest, MonthGroupsAddUpTheirDays) {
     QStringList groups;
     for (int r = 0; r < w->KpiGrid->gridRowCount(); ++r)
         if (w->KpiGrid->isGroupRow(r)) groups << w->KpiGrid->groupRowText(r);
-    EXPECT_EQ(groups, QStringList({"月份: 2026-11 (可售房4, 维修0, 已售1, 收入125.02元)",
-                                   "月份: 2026-12 (可售房4, 维修1, 已售1, 收入125.01元)",
-                                   "月份: 合计 (可售房8, 维修1, 已售2, 收入250.03元)"}));
+    EXPECT_EQ(groups, QStringList({"月份: 2026-11 (可售房4, 维修0, 已售1, 日用房0, 收入125.02元)",
+                                   "月份: 2026-12 (可售房4, 维修1, 已售1, 日用房0, 收入125.01元)",
+                                   "月份: 合计 (可售房8, 维修1, 已售2, 日用房0, 收入250.03元)"}));
+}
+
+TEST_P(KpiTest, DayUsesHaveAColumnOfTheirOwn) {
+    // 0102 used by day on 11-29 (88.00): its revenue counts, no night is sold.
+    run(QStringLiteral(
+        "insert into KRXFK (F105_01, F105_02, F105_04, F105_07, F105_09, F105_10, F105_11) values "
+        "('00000002', '0102', '住宿费', 88, '2026-11-29 16:00:00', '2026-11-29 00:00:00', '2026-11')"));
+    w->BQuery->click();
+    const int ryf = w->KpiGrid->columnOfField(QStringLiteral("RYF"));
+    ASSERT_GE(ryf, 0);
+    EXPECT_EQ(w->KpiGrid->columns()[ryf].title, QStringLiteral("日用房"));
+    EXPECT_TRUE(w->KpiGrid->visibleColumns().contains(ryf));
+    EXPECT_EQ(column("RYF"), QStringList({"1", "0", "0", "0", "1"}));
+    EXPECT_EQ(column("YS"), QStringList({"0", "1", "1", "0", "2"}));
+    EXPECT_EQ(column("CZL"), QStringList({"0.00", "50.00", "50.00", "0.00", "25.00"}));
+    EXPECT_EQ(column("SR"), QStringList({"88.00", "125.02", "125.01", "0.00", "338.03"}));
+    EXPECT_EQ(column("PJFJ"), QStringList({"0.00", "125.02", "125.01", "0.00", "169.02"}));
 }
 
 TEST_P(KpiTest, AnEndBeforeTheStartIsRefused) {

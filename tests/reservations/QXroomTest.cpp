@@ -1,5 +1,6 @@
 #include "reservations/ReservationFixture.h"
 
+#include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
 #include "reservations/QXroom.h"
 #include "reservations/YDroom.h"
@@ -73,11 +74,13 @@ TEST_P(QXroomTest, PickingShowsTheOpenReservationOfTheRoom) {
     EXPECT_EQ(w->DB10610->text(), QStringLiteral("1001"));
 }
 
-TEST_P(QXroomTest, CancellingClosesTheReservationKeepsTheDepositAndFreesTheRoom) {
+TEST_P(QXroomTest, CancellingClosesTheReservationKeepsTheDepositAsIncomeAndFreesTheRoom) {
     pick(QStringLiteral("0101"));
     {
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("取消此客房预定吗?"), true);
+        m.expectConfirm(
+            QStringLiteral("预定单00000002已收定金200.00元,退还给客人吗?(否:定金不退,记为定金没收)"), false);
         m.expectInfo(QStringLiteral("取消客房预定成功!"));
         w->BDJ->click();
     }
@@ -86,6 +89,15 @@ TEST_P(QXroomTest, CancellingClosesTheReservationKeepsTheDepositAndFreesTheRoom)
     EXPECT_DOUBLE_EQ(
         scalarOf(QStringLiteral("select F106_08 from KRYDK where F106_01='00000002'"), {}).toDouble(), 200.0);
     EXPECT_EQ(roomStatus(QStringLiteral("0101")), QStringLiteral("空房间"));
+    // Kept: the income report has it; no money moved.
+    const QString income =
+        scalarOf(QStringLiteral("select F105_01 from KRXFK where F105_04='定金没收' and F105_02='0101'"))
+            .toString();
+    EXPECT_DOUBLE_EQ(
+        scalarOf(QStringLiteral("select F105_07 from KRXFK where F105_01=:n"), {{"n", income}}).toDouble(),
+        200.0);
+    EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Income, income), 20000);
+    EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select sum(F111_06) from SKLSK")).toDouble(), 0);
     EXPECT_EQ(closedFlag(QStringLiteral("00000003")), QStringLiteral("否"));
 
     w->BSX->click();
@@ -123,6 +135,8 @@ TEST_P(QXroomTest, MovingTheWindowInTheFrameKeepsTheFilterAndTheShownReservation
     {
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("取消此客房预定吗?"), true);
+        m.expectConfirm(
+            QStringLiteral("预定单00000003已收定金300.00元,退还给客人吗?(否:定金不退,记为定金没收)"), true);
         m.expectInfo(QStringLiteral("取消客房预定成功!"));
         w->BDJ->click();
     }
@@ -130,6 +144,30 @@ TEST_P(QXroomTest, MovingTheWindowInTheFrameKeepsTheFilterAndTheShownReservation
     EXPECT_FALSE(w->BDJ->isEnabled());
     EXPECT_EQ(closedFlag(QStringLiteral("00000003")), QStringLiteral("是"));
     w.reset();
+}
+
+TEST_P(QXroomTest, ADepositPaidBackGoesBackByItsMethod) {
+    {
+        platform::Transaction t(db);
+        RecordAdvanceDeposit(db, LedgerDocument::Reservation, QStringLiteral("00000003"), 50.5,
+                             QStringLiteral("微信"), QStringLiteral("0201"), QStringLiteral("张三"),
+                             QStringLiteral("1001"));
+        t.commit();
+    }
+    pick(QStringLiteral("0201"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("取消此客房预定吗?"), true);
+        m.expectConfirm(
+            QStringLiteral("预定单00000003已收定金50.50元,退还给客人吗?(否:定金不退,记为定金没收)"), true);
+        m.expectInfo(QStringLiteral("取消客房预定成功!"));
+        w->BDJ->click();
+    }
+    EXPECT_EQ(closedFlag(QStringLiteral("00000003")), QStringLiteral("是"));
+    EXPECT_EQ(
+        rowsOf({"select F111_04, F111_05, F111_06 from SKLSK where F111_10='00000003' order by F111_01"}),
+        QStringLiteral("定金|微信|50.5|\n退款|微信|-50.5|\n"));
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from KRXFK")).toInt(), 0);
 }
 
 TEST_P(QXroomTest, NoToTheQuestionOrNothingShownChangesNothing) {
@@ -165,6 +203,8 @@ TEST_P(QXroomTest, AReservationChangedAtAnotherWorkstationIsNotCancelledHalfway)
         const QString room = roomStatus(QStringLiteral("0101"));
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("取消此客房预定吗?"), true);
+        m.expectConfirm(
+            QStringLiteral("预定单00000002已收定金200.00元,退还给客人吗?(否:定金不退,记为定金没收)"), false);
         m.expectInfo(kRoomStatusChangedMessage);
         w->BDJ->click();
         EXPECT_EQ(closedFlag(QStringLiteral("00000002")), flag);

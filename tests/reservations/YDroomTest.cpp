@@ -205,10 +205,18 @@ TEST_P(YDroomTest, ANegativeDepositIsRefusedNamingTheField) {
     pick(QStringLiteral("0101"));
     leaveRate();
     fillGuest();
-    for (const char *deposit : {"-100", "-0.01"}) {
-        SCOPED_TRACE(deposit);
-        w->DB10608->setText(QString::fromLatin1(deposit));
-        clickExpectingInfo(w->BDJ, QStringLiteral("定金不能为负数!"));
+    const struct {
+        const char *deposit, *message;
+    } cases[] = {
+        {"-100", "定金不能为负数!"},
+        {"-0.01", "定金不能为负数!"},
+        {"110101199001011234", "定金不能超过9,999,999.99元!"}, // an ID number in the wrong field
+        {"9999999.995", "定金不能超过9,999,999.99元!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.deposit);
+        w->DB10608->setText(QString::fromLatin1(c.deposit));
+        clickExpectingInfo(w->BDJ, QString::fromUtf8(c.message));
         EXPECT_EQ(QApplication::focusWidget(), w->DB10608);
     }
     EXPECT_EQ(reservationCount(), 0);
@@ -219,6 +227,14 @@ TEST_P(YDroomTest, ANegativeDepositIsRefusedNamingTheField) {
     m.expectInfo(QStringLiteral("客房预定成功!"));
     w->BDJ->click();
     EXPECT_EQ(reservationCount(), 1);
+}
+
+// A deposit is money: kept to the cent in the reservation and in the ledger alike.
+TEST_P(YDroomTest, TheDepositIsStoredToTheCent) {
+    openWindow();
+    reserve(QStringLiteral("0101"), QStringLiteral("0.125"));
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("00000001"), QStringLiteral("F106_08")).toDouble(), 0.13);
+    EXPECT_EQ(payments(), QStringList{QStringLiteral("定金|现金|0.13|预定|00000001")});
 }
 
 TEST_P(YDroomTest, TheDepositIsInTheLedgerWithItsMethod) {

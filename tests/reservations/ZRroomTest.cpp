@@ -195,6 +195,16 @@ TEST_P(ZRroomTest, WhatIsRegisteredIsCheckedAtTheWrite) {
         EXPECT_EQ(QApplication::focusWidget(), w.get()->*c.focus);
         EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
     }
+    // A deposit beyond the house limit is told as soon as the field is left, and gives no total.
+    w->DB10407->setText(QStringLiteral("110101199001011234"));
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("押金不能超过9,999,999.99元!"));
+        leave(w->DB10407, w->DB10413);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), w->DB10407);
+    EXPECT_TRUE(w->DB10408->text().isEmpty());
+    w->DB10407->setText(QStringLiteral("100")); // corrected before it is left
     // A rate and a deposit typed and not left: what is written is computed from them.
     price(QStringLiteral("1"), QStringLiteral("100"));
     w->DB10405->setText(QStringLiteral("0.5"));

@@ -280,6 +280,8 @@ TEST_P(AddroomRoomTest, TheFiveChecksComeInOrderAndANegativePricePasses) {
         {[&] { choose(w->DB10304, QStringLiteral("空房间")); }, "单价不能为零!", w->DB10305},
         {[&] { w->DB10305->setText(QStringLiteral("0")); }, "单价不能为零!", w->DB10305},
         {[&] { w->DB10305->setText(QStringLiteral("0.00")); }, "单价不能为零!", w->DB10305},
+        {[&] { w->DB10305->setText(QStringLiteral("110101199001011234")); }, "单价不能超过9,999,999.99元!",
+         w->DB10305},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.message);

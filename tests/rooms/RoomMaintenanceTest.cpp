@@ -6,6 +6,7 @@
 
 #include "RoomsFixture.h"
 #include "data/AppContext.h"
+#include "data/calendar/RoomNights.h"
 #include "foundation/Clock.h"
 #include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
@@ -218,7 +219,9 @@ TEST_P(EditroomTest, FieldChecksOnLeavingAndAtTheWrite) {
     };
     for (const Case &c : {Case{w->DB10301, QString(), QStringLiteral("房间号不能为空!")},
                           Case{w->DB10305, QStringLiteral("0"), QStringLiteral("单价不能为零!")},
-                          Case{w->DB10305, QStringLiteral("abc"), QStringLiteral("单价必须是数字!")}}) {
+                          Case{w->DB10305, QStringLiteral("abc"), QStringLiteral("单价必须是数字!")},
+                          Case{w->DB10305, QStringLiteral("110101199001011234"),
+                               QStringLiteral("单价不能超过9,999,999.99元!")}}) {
         SCOPED_TRACE(c.warning.toStdString());
         type(c.field, c.text);
         {

@@ -99,6 +99,8 @@ const MenuRow kMenu[] = {
     {"MenuItem16", "N3", "-", nullptr},
     {"MenuItem16", "N44", "客房登记查询", "N44Click"},
     {"MenuItem16", "N45", "退房登记查询", "N45Click"},
+    {"MenuItem16", "NPoliceSep", "-", nullptr},
+    {"MenuItem16", "NPolice", "旅客信息上传", "NPoliceClick"},
     {"MenuItem24", "MenuItem25", "修改预定流水", "MenuItem25Click"},
     {"MenuItem24", "N47", "修改客房收入流水", "N47Click"},
     {"MenuItem24", "N46", "修改入住流水", "N46Click"},

@@ -1,9 +1,13 @@
 #include "shell/MenuRights.h"
 
 #include "ShellFixture.h"
+#include "ToolPaths.h"
+#include "data/security/OperatorRights.h"
 #include "shell/Main.h"
 
 #include <QAction>
+#include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 
 using namespace lumvard;
@@ -101,14 +105,27 @@ protected:
         }
         return out;
     }
+    // The captions of the governed items (groups and their items, no separators), in menu order.
+    QStringList governedCaptions() const {
+        QStringList out;
+        for (QAction *top : form->MM->actions()) {
+            if (top->property("tag").toInt() == 1) continue;
+            out << top->text();
+            if (top->menu())
+                for (QAction *a : top->menu()->actions())
+                    if (!a->isSeparator()) out << a->text();
+        }
+        return out;
+    }
     std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(MenuRightsOnMainMenu, CheckoutQueryRightAlsoEnablesCheckout) {
     ASSERT_TRUE(ApplyRights(dm, 1001, form->MM));
-    // N5 follows 补交押金 and stays disabled; N3 follows 退房登记.
-    EXPECT_EQ(enabledGoverned(), QStringList({QStringLiteral("MenuItem16"), QStringLiteral("N2"),
-                                              QStringLiteral("N3"), QStringLiteral("N45")}));
+    // N5 follows 补交押金 and stays disabled; N3 follows 退房登记, NPoliceSep 退房登记查询.
+    EXPECT_EQ(enabledGoverned(),
+              QStringList({QStringLiteral("MenuItem16"), QStringLiteral("N2"), QStringLiteral("N3"),
+                           QStringLiteral("N45"), QStringLiteral("NPoliceSep")}));
     for (const char *always :
          {"N1", "N49", "MenuItem30", "MenuItem31", "N38", "N39", "MenuItem32", "MenuItem33", "MenuItem34"})
         EXPECT_TRUE(enabled(always)) << always;
@@ -129,7 +146,7 @@ TEST_F(MenuRightsOnMainMenu, AnOperatorWhoseRowIsGoneGetsNothing) {
 
 TEST_F(MenuRightsOnMainMenu, AnErrorLeavesTheMenuAsItWas) {
     const QStringList before = enabledGoverned();
-    ASSERT_EQ(before.size(), 52) << "seven governed groups with 45 items, all enabled as designed";
+    ASSERT_EQ(before.size(), 54) << "seven governed groups with 47 items, all enabled as designed";
     ASSERT_TRUE(dm.ExecCommand(QStringLiteral("drop table CZYK")));
     EXPECT_FALSE(ApplyRights(dm, 1001, form->MM));
     EXPECT_EQ(enabledGoverned(), before);
@@ -150,6 +167,67 @@ TEST_F(MenuRightsOnMainMenu, ShowingTheWindowAppliesTheRightsUnlessSuperOper) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&super));
     for (QAction *a : super.MM->findChildren<QAction *>())
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+// Every window the rights govern is either of the menu the first operators' rights were given for, or a
+// new right that an upgraded database gives to the holders of a right of the menu: a window added
+// without its row in NewRights() would reach nobody.
+TEST_F(MenuRightsOnMainMenu, EveryGovernedWindowIsOfTheFirstMenuOrANewRightOfItsGroup) {
+    const QStringList first = {
+        "客房管理",         "添加新客房",     "删除旧客房",         "编辑客房",           "客房查询",
+        "销售管理",         "客房预定",       "预定转入住",         "取消预定",           "预定查询",
+        "前台收银",         "入住登记",       "补交押金",           "退房登记",           "客房登记查询",
+        "退房登记查询",     "修改流水",       "修改预定流水",       "修改客房收入流水",   "修改入住流水",
+        "经理查询",         "客房状态图",     "客房收入日趋势分析", "客户收入月均势分析", "报表",
+        "预定现金日报表",   "入住现金日报表", "客房收入日报表",     "预定现金期间报表",   "入住现金期间报表",
+        "客房收入期间报表", "系统维护",       "操作员设置",         "口令设置",           "数据备份"};
+    const QStringList governed = governedCaptions();
+    QStringList actions; // rights that are no menu item may be given by the upgrade too
+    for (const ActionRight &a : ActionRights())
+        actions << a.caption;
+    QStringList added;
+    for (const NewRight &r : NewRights()) {
+        added << r.caption;
+        EXPECT_TRUE(governed.contains(r.caption) || actions.contains(r.caption)) << r.caption.toStdString();
+        EXPECT_TRUE(first.contains(r.heldWith)) << r.heldWith.toStdString();
+    }
+    for (const QString &caption : governed)
+        EXPECT_TRUE(first.contains(caption) != added.contains(caption)) << caption.toStdString();
+}
+
+// The demo's operators (scripts/demo-operators.tsv): the manager "with all rights" reaches every
+// window the rights govern, the clerk the front desk's windows old and new and not the manager's;
+// both have a password to log in with.
+TEST_F(MenuRightsOnMainMenu, TheDemosOperatorsReachTheirWindows) {
+    QFile file(QStringLiteral(LUMVARD_SOURCE_DIR "/scripts/demo-operators.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<QString, QStringList> demo; // by what the demo says of them
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 5) << line.toStdString();
+        demo.insert(fields[3], fields);
+    }
+    ASSERT_TRUE(demo.contains(QStringLiteral("all rights")) && demo.contains(QStringLiteral("front desk")));
+    const QStringList all = enabledGoverned();
+    for (const QStringList &op : demo) {
+        SCOPED_TRACE(op[1].toStdString());
+        EXPECT_FALSE(op[2].isEmpty()) << "a password";
+        const int code = op[0].toInt() + 1000; // beside the fixture's own operators
+        addOperators({{code, op[1], op[2], op[4]}});
+        ASSERT_TRUE(ApplyRights(dm, code, form->MM));
+        if (op[3] == QLatin1String("all rights")) {
+            EXPECT_EQ(enabledGoverned(), all);
+            continue;
+        }
+        for (const char *window :
+             {"MenuItem13", "MenuItem14", "MenuItem15", "N43", "NAdvBook", "NAdvQuery", "NArrivals",
+              "NRoomChart", "MenuItem17", "N4", "NCharge", "N2", "N44", "N45", "NPayDay", "NShift", "N58"})
+            EXPECT_TRUE(enabled(window)) << window;
+        for (const char *window :
+             {"N40", "N41", "MenuItem10", "NKpi", "N53", "N57", "N59", "NLoginLog", "PDA1"})
+            EXPECT_FALSE(enabled(window)) << window;
+    }
 }
 
 } // namespace

@@ -138,7 +138,6 @@ TEST_P(PassLoginTest, EnterLogsIn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PassLoginTest,
     ::testing::Values(LoginCase{"OwnPassword", "boss", "1001|张三", "zhang", "1001", "张三"},
-                      LoginCase{"EmptyPasswordOperator", "boss", "1003|无口令", "", "1003", "无口令"},
                       LoginCase{"SuperWithNobodyChosen", "boss", "", "boss", "", "SuperOper"},
                       LoginCase{"SuperAfterChoosing", "boss", "1002|王五", "boss", "1002", "SuperOper"},
                       LoginCase{"PasswordEqualToBoth", "boss", "1004|同口令", "boss", "1004", "SuperOper"},
@@ -190,16 +189,20 @@ TEST_F(PassTest, NoConfiguredSuperPasswordNeverLogsIn) {
     EXPECT_FALSE(TFPass(dm).LNoSuper->isVisibleTo(nullptr));
 }
 
-// An operator whose row has no password (brought in by an import, or added without one) cannot log
-// in, not even with the empty password.
+// An operator whose row has no password (brought in by an import, added without one, or written as
+// empty text by an older workstation) cannot log in, not even with the empty password: NULL and empty
+// alike.
 TEST_F(PassTest, AnOperatorWithoutPasswordIsRefused) {
-    choose(QStringLiteral("1005|未设口令"));
-    ScriptedMessages m;
-    m.expectInfo(QStringLiteral("该操作员尚未设置口令,请与管理员联系!"));
-    typePassword(QString());
-    pressEnter();
-    EXPECT_FALSE(AppContext().LoggedIn);
-    EXPECT_EQ(logRows(), QStringList{QStringLiteral("1005 未设口令")});
+    for (const char *entry : {"1005|未设口令", "1003|无口令"}) {
+        SCOPED_TRACE(entry);
+        choose(QString::fromUtf8(entry));
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("该操作员尚未设置口令,请与管理员联系!"));
+        typePassword(QString());
+        pressEnter();
+        EXPECT_FALSE(AppContext().LoggedIn);
+    }
+    EXPECT_EQ(logRows(), QStringList({QStringLiteral("1005 未设口令"), QStringLiteral("1003 未设口令")}));
 }
 
 // A password an older version kept as typed admits once and is then kept as a hash only; the hash
@@ -362,7 +365,7 @@ TEST_F(PassTest, TypingACodeOrANameSelectsOnlyWhenItNamesOneEntry) {
         {"1001", "1001", "zhang"},
         {"张三", "1001", "zhang"},
         {"1002|王五", "1002", "wang"},
-        {" 1003 ", "1003", ""},
+        {" 1004 ", "1004", "boss"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);

@@ -110,7 +110,7 @@ protected:
         openWith({QStringLiteral("CZYK"), QStringLiteral("LCK"), QStringLiteral("LBK"), QStringLiteral("FJK"),
                   QStringLiteral("RZK"), QStringLiteral("KRXFK"), QStringLiteral("KRYDK"),
                   QStringLiteral("JLXGK"), QStringLiteral("YDDK"), QStringLiteral("DLRZK"),
-                  QStringLiteral("XFXMK"), QStringLiteral("JBJLK")});
+                  QStringLiteral("XFXMK"), QStringLiteral("JBJLK"), QStringLiteral("LKDJK")});
         if (HasFatalFailure()) return;
         run(QStringLiteral("insert into XFXMK (F113_01, F113_02, F113_03) values ('001', '洗衣', 30)"));
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values "

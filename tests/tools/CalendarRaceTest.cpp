@@ -1,8 +1,9 @@
-// Two workstations race for the room calendar (bookings, check-ins, "换房", "维修") and the ledger's
-// corrections (a reversal against a checkout or another correction), each its own process with its own
-// connection: in every scenario exactly one wins, the other is told the night and its holder (or that
-// the booking, the room, the stay's account or the payment changed), the invariants, the room words
-// and the change log hold after every round, and over the rounds each side wins at least once.
+// Two workstations race for the room calendar (bookings, check-ins, "换房", "维修"), a reservation's or
+// booking's deposit (paid back or kept by its cancellation, or carried into the stay by its take-up) and
+// the ledger's corrections (a reversal against a checkout or another correction), each its own process
+// with its own connection: in every scenario exactly one wins, the other is told the night and its holder (or
+// that the booking, the room, the stay's account or the payment changed), the invariants, the room words and
+// the change log hold after every round, and over the rounds each side wins at least once.
 #include "support/Engines.h"
 #include "support/ToolRun.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 // The scenarios of two writes that must both come through.
 const QStringList kBothWin{QStringLiteral("moveapart"), QStringLiteral("movedeposit"),
-                           QStringLiteral("methodcheckout")};
+                           QStringLiteral("methodcheckout"), QStringLiteral("addapart")};
 
 class CalendarRaceTest : public test::EngineTest {
 protected:
@@ -45,6 +46,9 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
           "side 0 told: 房间0101在03-03已有客人入住(00000001 乙客)",
           "side 1 told: 房间0101在03-02已有客人入住(00000001 预客)",
           "side 0 told: 该预订单已被其他工作站修改,请刷新后重试!",
+          // 取消预定 against the take-up, the deposit paid back or kept
+          "qxforfeit round 1 (side 0 first): side 0 won; side 1 told: 该房间状态已改变,请刷新后重新选择!",
+          "qxrefund round 2 (side 1 first): side 1 won; side 0 told: 该房间状态已改变,请刷新后重新选择!",
           // 换房 and 维修
           "move round 2 (side 1 first): side 1 won; side 0 told: 该房间状态已改变,请刷新后重新选择!",
           "side 1 told: 房间0103在03-02已有客人入住(00000001 住客一)",
@@ -80,10 +84,12 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
     EXPECT_EQ(
         scenarios,
         QStringList({QStringLiteral("overlap"), QStringLiteral("walkin"), QStringLiteral("takeup"),
-                     QStringLiteral("cancel"), QStringLiteral("cancelrefund"), QStringLiteral("move"),
+                     QStringLiteral("cancel"), QStringLiteral("cancelrefund"), QStringLiteral("cancelkeep"),
+                     QStringLiteral("qxrefund"), QStringLiteral("qxforfeit"), QStringLiteral("move"),
                      QStringLiteral("moveinto"), QStringLiteral("movebook"), QStringLiteral("movewalkin"),
                      QStringLiteral("repair"), QStringLiteral("overstay"), QStringLiteral("deleteroom"),
-                     QStringLiteral("reversecheckout"), QStringLiteral("reversetwice")}))
+                     QStringLiteral("reversecheckout"), QStringLiteral("reversetwice"),
+                     QStringLiteral("addsame")}))
         << out;
     for (const QString &both : kBothWin)
         EXPECT_TRUE(run.out.contains(both + QStringLiteral(" on "))) << out;

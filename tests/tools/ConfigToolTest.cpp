@@ -107,6 +107,47 @@ TEST_F(ConfigToolTest, RefusesChangesThatWouldLoseData) {
     EXPECT_EQ(ini.LoadResult(), 0);
 }
 
+// The money keys are checked before they are written: a method that does not fit the ledger's method
+// column would stop every payment by it at the desk, a list without cash leaves the shift report
+// without a drawer, a limit that is no amount would leave the default in force unnoticed.
+TEST_F(ConfigToolTest, RefusesMoneySettingsTheProgramCouldNotWorkWith) {
+    ASSERT_EQ(on({QStringLiteral("create")}).exitCode, 0);
+    struct Case {
+        const char *key, *value;
+        const char *told; // part of the message; nullptr: accepted
+    };
+    const Case cases[] = {
+        {"ShouKuanFangShi", "现金;银行卡;微信;支付宝;其他", nullptr},
+        {"ShouKuanFangShi", "现金;银联卡挂帐", nullptr},            // 10 bytes: fits
+        {"shoukuanfangshi", "现金;银联卡挂帐转账", "最多10个字节"}, // 14 bytes
+        {"ShouKuanFangShi", "现金;CreditCard1", "CreditCard1"},
+        {"ShouKuanFangShi", "银行卡;微信", "必须有\"现金\""},
+        {"JinEShangXian", "500000", nullptr},
+        {"JinEShangXian", "99999999999.99", nullptr},
+        {"jineshangxian", "abc", "金额上限\"abc\"无效"},
+        {"JinEShangXian", "0", "金额上限\"0\"无效"},
+        {"JinEShangXian", "100.005", "金额上限\"100.005\"无效"},
+        {"JinEShangXian", "123456789012345678", "金额上限\"123456789012345678\"无效"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        const QByteArray before = bytes(file());
+        const ToolRun set = on({QStringLiteral("set"), QString::fromUtf8(c.key), QString::fromUtf8(c.value)});
+        if (!c.told) {
+            EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+            TXIni ini;
+            ini.setFileName(file());
+            ASSERT_GE(ini.LoadResult(), 0);
+            EXPECT_EQ(ini.ReadValue(QString::fromUtf8(c.key)), QString::fromUtf8(c.value));
+            continue;
+        }
+        EXPECT_EQ(set.exitCode, 1);
+        EXPECT_TRUE((set.err + set.out).contains(QString::fromUtf8(c.told)))
+            << (set.err + set.out).toStdString();
+        EXPECT_EQ(bytes(file()), before) << "a refused value is not written";
+    }
+}
+
 TEST_F(ConfigToolTest, UsageAndMissingFiles) {
     const ToolRun help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);

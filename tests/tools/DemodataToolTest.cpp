@@ -52,7 +52,7 @@ protected:
              {"select * from KRYDK order by F106_01", "select * from RZK order by F104_01",
               "select * from KRXFK order by F105_01", "select * from FJK order by F103_01",
               "select * from YDDK order by F109_01", "select * from FJRQK order by F110_01, F110_02",
-              "select * from SKLSK order by F111_01"}) {
+              "select * from SKLSK order by F111_01", "select * from JBJLK order by F115_01"}) {
             QSqlQuery q = db.run(QString::fromUtf8(sql));
             while (q.next())
                 for (int c = 0; c < q.record().count(); ++c)
@@ -122,13 +122,16 @@ TEST_F(DemodataTool, FillsAYearThatEndsInTheRoomsPresentStatus) {
           "0.001",
           "select count(*) from SKLSK where F111_09='入住' and F111_10 not in (select F104_01 from RZK)",
           "select count(*) from SKLSK where F111_09='预定' and F111_10 not in (select F106_01 from KRYDK)",
-          "select count(*) from SKLSK where F111_09='预约' and F111_10 not in (select F109_01 from YDDK)",
+          "select count(*) from SKLSK where F111_09='预订' and F111_10 not in (select F109_01 from YDDK)",
+          "select count(*) from SKLSK where F111_09='收入' and F111_10 not in (select F105_01 from KRXFK "
+          "where "
+          "F105_04='定金没收')",
           "select count(*) from KRYDK k where F106_08>0 and not exists (select 1 from SKLSK where "
           "F111_09='预定' and F111_10=k.F106_01 and F111_04='定金' and abs(F111_06-k.F106_08)<0.001)"})
         EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
     // Every check-in but the open ones was settled, once.
     EXPECT_EQ(count(QStringLiteral("select count(*) from RZK where F104_16='是'")),
-              count(QStringLiteral("select count(*) from KRXFK")));
+              count(QStringLiteral("select count(*) from KRXFK where F105_04='住宿费'")));
     // The present: an occupied room has exactly one open check-in, a reserved room one open
     // reservation, and no other room has either.
     QSqlQuery rooms = db.run(QStringLiteral("select F103_01, F103_04 from FJK"));
@@ -169,6 +172,70 @@ TEST_F(DemodataTool, FillsAYearThatEndsInTheRoomsPresentStatus) {
         0);
 }
 
+TEST_F(DemodataTool, DepositsGoBackByTheirOwnMethodsAndTodaysDrawerIsARealOne) {
+    const ToolRun r = runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),
+                              {file, QStringLiteral("--now"), QString::fromUtf8(kNow)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (
+        const char *sql :
+        {// Every settled stay adds up: its payments are its settlement, to the cent.
+         "select count(*) from RZK r where F104_16='是' and abs(coalesce((select sum(F111_06) from SKLSK "
+         "where F111_09='入住' and F111_10=r.F104_01), 0) - (select F105_07 from KRXFK x where "
+         "F105_04='住宿费' and F105_02=r.F104_02 and F105_09=(select min(F105_09) from KRXFK y where "
+         "y.F105_04='住宿费' and y.F105_02=r.F104_02 and y.F105_09>=r.F104_15))) > 0.001",
+         // Nothing goes back by a method it did not come in: a stay's refund by its deposit's method or
+         // by that of the reservation carried into it, a reservation's by its deposit's.
+         "select count(*) from SKLSK f where F111_04='退款' and F111_09='入住' and not exists (select 1 from "
+         "SKLSK p where p.F111_05=f.F111_05 and ((p.F111_09='入住' and p.F111_10=f.F111_10 and "
+         "p.F111_04='押金') or (p.F111_09='预定' and p.F111_04='定金' and exists (select 1 from SKLSK c "
+         "where "
+         "c.F111_09='入住' and c.F111_10=f.F111_10 and c.F111_04='转入' and "
+         "c.F111_13='来自预定'||p.F111_10))))",
+         "select count(*) from SKLSK f where F111_04='退款' and F111_09='预定' and not exists (select 1 from "
+         "SKLSK p where p.F111_09='预定' and p.F111_10=f.F111_10 and p.F111_04='定金' and "
+         "p.F111_05=f.F111_05)",
+         // Never more back than came in.
+         "select count(*) from (select F111_10, sum(F111_06) as s from SKLSK where F111_09='入住' group by "
+         "F111_10) t where s < -0.001",
+         // A cancelled reservation holds nothing: paid back or kept as income.
+         "select count(*) from KRYDK k where F106_13='是' and abs(coalesce((select sum(F111_06) from SKLSK "
+         "where F111_09='预定' and F111_10=k.F106_01), 0)) > 0.001",
+         // A deposit kept is income as large as the deposit, and moved no money.
+         "select count(*) from KRXFK x where F105_04='定金没收' and abs(F105_07 - (select sum(F111_06) from "
+         "SKLSK where F111_09='收入' and F111_10=x.F105_01)) > 0.001",
+         "select count(*) from (select sum(F111_06) as s from SKLSK where F111_04='没收') t where abs(s) > "
+         "0.001",
+         // Each cashier handed over every day they took money, the cash due being theirs of that day.
+         "select count(*) from (select F111_03, substr(F111_02,1,10) as d from SKLSK where "
+         "F111_02<'2026-05-20' "
+         "group by F111_03, substr(F111_02,1,10)) p where not exists (select 1 from JBJLK where "
+         "F115_02=p.F111_03 and substr(F115_03,1,10)=p.d)",
+         "select count(*) from JBJLK j where abs(F115_05 - (select coalesce(sum(F111_06), 0) from SKLSK "
+         "where "
+         "F111_03=j.F115_02 and F111_05='现金' and substr(F111_02,1,10)=substr(j.F115_03,1,10))) > 0.001 or "
+         "abs(F115_07 - (F115_06 - F115_05)) > 0.001"})
+        EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
+    EXPECT_GT(count(QStringLiteral("select count(*) from KRXFK where F105_04='定金没收'")), 0);
+    EXPECT_GT(
+        count(QStringLiteral("select count(*) from KRYDK k where F106_13='是' and exists (select 1 from "
+                             "SKLSK where F111_09='预定' and F111_10=k.F106_01 and F111_04='退款')")),
+        0);
+    // Today's drawer: the day's cash, and each cashier's since their last handover, are money in hand.
+    QSqlQuery cash =
+        db.run(QStringLiteral("select coalesce(sum(F111_06), 0) from SKLSK where F111_05='现金' and "
+                              "F111_02>='2026-05-20'"));
+    ASSERT_TRUE(cash.next());
+    EXPECT_GE(cash.value(0).toDouble(), 0);
+    cash.finish();
+    QSqlQuery shifts = db.run(QStringLiteral(
+        "select F107_01, (select coalesce(sum(F111_06), 0) from SKLSK where F111_03=o.F107_01 and "
+        "F111_05='现金' "
+        "and F111_01>(select coalesce(max(F115_04), '') from JBJLK where F115_02=o.F107_01)) from CZYK o"));
+    while (shifts.next())
+        EXPECT_GE(shifts.value(1).toDouble(), 0) << shifts.value(0).toString().toStdString();
+    EXPECT_GT(count(QStringLiteral("select count(*) from JBJLK where F115_03>='2026-05-19'")), 0);
+}
+
 TEST_F(DemodataTool, TheSameSeedAndNowGiveTheSameRowsAndAFilledDatabaseIsLeftAlone) {
     ASSERT_EQ(runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),
                       {file, QStringLiteral("--now"), QString::fromUtf8(kNow)})
@@ -181,7 +248,7 @@ TEST_F(DemodataTool, TheSameSeedAndNowGiveTheSameRowsAndAFilledDatabaseIsLeftAlo
     EXPECT_TRUE(again.out.contains(QStringLiteral("left unchanged")));
     EXPECT_EQ(fingerprint(), first);
 
-    for (const char *t : {"KRYDK", "RZK", "KRXFK", "YDDK", "FJRQK", "SKLSK"})
+    for (const char *t : {"KRYDK", "RZK", "KRXFK", "YDDK", "FJRQK", "SKLSK", "JBJLK"})
         platform::Command::run(db, QStringLiteral("delete from ") + QLatin1String(t));
     platform::Command::run(db, QStringLiteral("update FJK set F103_04='空房间' where F103_01<>'0112'"));
     ASSERT_EQ(runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),

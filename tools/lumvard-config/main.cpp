@@ -1,4 +1,5 @@
 // lumvard-config: writes and reads the configuration file "Quarn.XIX" that the program only reads.
+#include "ConfigValues.h"
 #include "Init.h"
 #include "data/security/PasswordHash.h"
 #include "foundation/Errors.h"
@@ -30,14 +31,17 @@ const char *const Usage =
     "                                         (DIR 默认为 $LUMVARD_PROGRAM_DIR, 否则 /var/lib/lumvard)\n"
     "  lumvard-config --help\n"
     "FILE 为目录时指其中的 Quarn.XIX。系统读取的键: XDBName, DBType (SQL2000, SQL7, Access),\n"
-    "DanWeiMingCheng, SuperOperPassword, ODBCDSN, DanWeiDaiMa。\n"
+    "DanWeiMingCheng, SuperOperPassword, ODBCDSN, DanWeiDaiMa, BackupCopyDir,\n"
+    "ShouKuanFangShi (付款方式, 用;分隔, 须含\"现金\"), JinEShangXian (单笔金额上限, 默认 9999999.99)。\n"
     "退出码: 0 成功, 1 失败, 2 用法错误。\n"
     "\n"
     "例子:\n"
     "  lumvard-config init                                   在 /var/lib/lumvard 建立本地安装\n"
     "  lumvard-config /var/lib/lumvard list                  查看配置\n"
     "  lumvard-config /var/lib/lumvard set DanWeiMingCheng 东湖宾馆\n"
-    "  lumvard-config /var/lib/lumvard set DBType SQL2000    改用服务器数据库 (启动时设置连接)\n";
+    "  lumvard-config /var/lib/lumvard set DBType SQL2000    改用服务器数据库 (启动时设置连接)\n"
+    "  lumvard-config /var/lib/lumvard set ShouKuanFangShi \"现金;银行卡;微信;支付宝\"\n"
+    "  lumvard-config /var/lib/lumvard set JinEShangXian 500000\n";
 
 QString configPath(const QString &arg) {
     if (arg.endsWith(QLatin1Char('/')) || QFileInfo(arg).isDir())
@@ -115,6 +119,10 @@ int run(const QStringList &args) {
         if (!arity(4)) return ExitUsage;
         if (args[2].trimmed().isEmpty()) {
             ShowWarning(QStringLiteral("键不能为空!"));
+            return ExitFailed;
+        }
+        if (const QString refusal = config::ValueRefusal(args[2], args[3]); !refusal.isEmpty()) {
+            ShowWarning(refusal);
             return ExitFailed;
         }
         if (!load(ini, path)) return ExitFailed;

@@ -1,11 +1,14 @@
 #include "DemoHistory.h"
 
+#include "data/calendar/RoomRevenue.h"
+#include "data/ledger/AdvanceDeposits.h"
 #include "data/ledger/Ledger.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
@@ -43,7 +46,8 @@ struct Reservation {
     QString phone;
     QString operatorCode;
     bool closed = true;
-    int id = 0; // the order it was made in (the list is sorted by time later)
+    QDateTime cancelledAt; // a reservation cancelled before its guest came (none: taken up or open)
+    int id = 0;            // the order it was made in (the list is sorted by time later)
 };
 
 struct Stay {
@@ -122,13 +126,27 @@ QString address(Dice &dice) {
            QStringLiteral("号");
 }
 
-// The money ledger of the history, as the windows write it: each deposit by its method, a taken-up
-// reservation's deposit carried into the stay, and each checkout paying back everything paid in and
-// collecting the room charge, so a settled stay's payments add up to its charge. The methods come from
-// a sequence of their own, so the rest of the history is the same with or without them.
+// A settlement row of the history: a stay's checkout, or a cancelled reservation's deposit kept.
+struct Income {
+    QDateTime at;
+    const Stay *stay = nullptr; // the checkout's stay; none for a forfeit
+    int reservation = -1;       // the index of the forfeited reservation (in the sorted list)
+    double amount = 0;
+};
+
+// The money ledger of the history, as the windows write it: each deposit by its method; a taken-up
+// reservation's deposit carried into the stay; a checkout settling the net, what was paid in beyond
+// the charge going back by the methods it came in (the stay's own deposit first), what is still owed
+// collected by a method of its own, so a settled stay's payments add up to its charge; a cancelled
+// reservation's deposit paid back by its method or kept as income (the forfeit's pair). Then each
+// cashier hands over at the end of every day they took money, counting the cash due (now and then a
+// little off), so the history ends with a handover and today's drawer holds today's money. The methods
+// and counts come from a sequence of their own, so the rest of the history is the same with or without
+// them.
 void writeLedger(platform::Connection &db, const std::vector<Reservation> &reservations,
-                 const std::vector<Stay> &stays, const std::vector<const Stay *> &settled,
-                 const std::vector<Booking> &bookings, const std::vector<int> &bookingNumber, quint32 seed) {
+                 const std::vector<Stay> &stays, const std::vector<Income> &incomes,
+                 const std::vector<Booking> &bookings, const std::vector<int> &bookingNumber,
+                 const QDate &today, quint32 seed) {
     Dice dice(seed + 1);
     const std::vector<QString> methods = {QStringLiteral("现金"), QStringLiteral("现金"),
                                           QStringLiteral("微信"), QStringLiteral("支付宝"),
@@ -153,18 +171,25 @@ void writeLedger(platform::Connection &db, const std::vector<Reservation> &reser
         rows.push_back(p);
     };
     QHash<int, int> reservationAt; // id -> index in the (sorted) list
+    std::vector<QString> reservationMethod(reservations.size());
     for (size_t i = 0; i < reservations.size(); ++i) {
         const Reservation &r = reservations[i];
         reservationAt.insert(r.id, int(i));
-        add(r.at, r.operatorCode, PaymentKind::Deposit, dice.pick(methods), r.deposit, r.room, r.guest,
+        reservationMethod[i] = dice.pick(methods);
+        add(r.at, r.operatorCode, PaymentKind::Deposit, reservationMethod[i], r.deposit, r.room, r.guest,
             LedgerDocument::Reservation, serial(int(i) + 1));
     }
+    // What each stay holds by method, its own deposit first: what goes back goes back that way.
     QHash<const Stay *, QString> stayNumber;
-    std::vector<double> paidIn(stays.size(), 0);
+    QHash<const Stay *, QList<std::pair<QString, double>>> paidIn;
     for (size_t i = 0; i < stays.size(); ++i) {
         const Stay &s = stays[i];
         const QString number = serial(int(i) + 1);
         stayNumber.insert(&s, number);
+        const QString method = dice.pick(methods);
+        add(s.in, s.operatorCode, PaymentKind::StayDeposit, method, s.deposit, s.room.number, s.guest,
+            LedgerDocument::Stay, number);
+        paidIn[&s].append({method, s.deposit});
         if (s.reservation >= 0) {
             const int at = reservationAt.value(s.reservation);
             const Reservation &r = reservations[size_t(at)];
@@ -175,32 +200,87 @@ void writeLedger(platform::Connection &db, const std::vector<Reservation> &reser
             add(s.in, s.operatorCode, PaymentKind::CarriedOver, PaymentKind::CarriedOver, r.deposit,
                 s.room.number, s.guest, LedgerDocument::Stay, number, {},
                 QStringLiteral("来自%1%2").arg(LedgerDocument::Reservation, from));
-            paidIn[i] += r.deposit;
+            paidIn[&s].append({reservationMethod[size_t(at)], r.deposit});
         }
-        add(s.in, s.operatorCode, PaymentKind::StayDeposit, dice.pick(methods), s.deposit, s.room.number,
-            s.guest, LedgerDocument::Stay, number);
-        paidIn[i] += s.deposit;
     }
-    for (size_t n = 0; n < settled.size(); ++n) {
-        const Stay &s = *settled[n];
-        const QString number = stayNumber.value(&s);
-        const size_t i = size_t(number.toInt() - 1);
-        const double charge = cents(RoomCharge(s.actual, StayDays(s.in, s.out))).toDouble(); // as KRXFK
-        add(s.out, s.checkoutOperator, PaymentKind::Refund, QStringLiteral("现金"), -paidIn[i], s.room.number,
-            s.guest, LedgerDocument::Stay, number, serial(int(n) + 1));
-        add(s.out, s.checkoutOperator, PaymentKind::Collected, dice.pick(methods), charge, s.room.number,
-            s.guest, LedgerDocument::Stay, number, serial(int(n) + 1));
+    for (size_t n = 0; n < incomes.size(); ++n) {
+        const Income &income = incomes[n];
+        const QString settlement = serial(int(n) + 1);
+        if (income.stay) {
+            const Stay &s = *income.stay;
+            const QString number = stayNumber.value(&s);
+            qint64 back = -ToCents(income.amount);
+            for (const auto &[method, amount] : paidIn.value(&s))
+                back += ToCents(amount);
+            for (const auto &[method, amount] : paidIn.value(&s)) {
+                const qint64 part = std::min(back, ToCents(amount));
+                if (part <= 0) break;
+                add(s.out, s.checkoutOperator, PaymentKind::Refund, method, -double(part) / 100.0,
+                    s.room.number, s.guest, LedgerDocument::Stay, number, settlement);
+                back -= part;
+            }
+            if (back < 0)
+                add(s.out, s.checkoutOperator, PaymentKind::Collected, dice.pick(methods),
+                    -double(back) / 100.0, s.room.number, s.guest, LedgerDocument::Stay, number, settlement);
+        } else {
+            const Reservation &r = reservations[size_t(income.reservation)];
+            const QString number = serial(income.reservation + 1);
+            const QString &method = reservationMethod[size_t(income.reservation)];
+            add(r.cancelledAt, r.operatorCode, PaymentKind::Forfeit, method, -r.deposit, r.room, r.guest,
+                LedgerDocument::Reservation, number, settlement,
+                QStringLiteral("没收转入%1%2").arg(LedgerDocument::Income, settlement));
+            add(r.cancelledAt, r.operatorCode, PaymentKind::Forfeit, method, r.deposit, r.room, r.guest,
+                LedgerDocument::Income, settlement, settlement,
+                QStringLiteral("来自%1%2").arg(LedgerDocument::Reservation, number));
+        }
+    }
+    // The cancelled reservations whose deposit went back, by its method.
+    for (size_t i = 0; i < reservations.size(); ++i) {
+        const Reservation &r = reservations[i];
+        const bool kept = std::any_of(incomes.begin(), incomes.end(),
+                                      [&](const Income &x) { return x.reservation == int(i); });
+        if (r.cancelledAt.isValid() && !kept)
+            add(r.cancelledAt, r.operatorCode, PaymentKind::Refund, reservationMethod[i], -r.deposit, r.room,
+                r.guest, LedgerDocument::Reservation, serial(int(i) + 1));
     }
     for (size_t i = 0; i < bookings.size(); ++i) {
         const Booking &b = bookings[i];
         add(b.madeAt, b.operatorCode, PaymentKind::Deposit, dice.pick(methods), b.deposit, b.room, b.guest,
             LedgerDocument::Booking, serial(bookingNumber[i]));
     }
-    // Numbered in time order, as the windows number them; a checkout's refund before its collection.
+    // Numbered in time order, as the windows number them; a forfeit's pair and a checkout's refunds
+    // before its collection, as written.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Payment &a, const Payment &b) { return a.at < b.at; });
     for (Payment &p : rows)
         RecordPayment(db, p);
+
+    // The handovers: each cashier at 23:00 of every day before today on which they took money.
+    QMap<QDate, QMap<QString, qint64>> cashByDay; // day -> operator -> cash in cents
+    QMap<QDate, QString> ledgerEnd;               // day -> the ledger's last payment by 23:00
+    for (const Payment &p : rows) {
+        if (p.at.date() >= today) continue;
+        qint64 &cash = cashByDay[p.at.date()][p.operatorCode];
+        if (p.method == QStringLiteral("现金")) cash += ToCents(p.amount);
+        ledgerEnd[p.at.date()] = p.number;
+    }
+    QSqlQuery ins =
+        db.prepare(QStringLiteral("insert into JBJLK (F115_01, F115_02, F115_03, F115_04, F115_05, "
+                                  "F115_06, F115_07) values (?, ?, ?, ?, ?, ?, ?)"));
+    int handovers = 0;
+    for (auto day = cashByDay.cbegin(); day != cashByDay.cend(); ++day)
+        for (auto op = day->cbegin(); op != day->cend(); ++op) {
+            const qint64 due = op.value();
+            const qint64 counted = dice.chance(0.05) ? due + 100 * dice.between(-20, 10) : due;
+            for (const QVariant &v :
+                 {QVariant(serial(++handovers)), QVariant(op.key()),
+                  QVariant(platform::Connection::dateTimeToText(QDateTime(day.key(), QTime(23, 0)))),
+                  QVariant(ledgerEnd.value(day.key())), QVariant(double(due) / 100.0),
+                  QVariant(double(counted) / 100.0), QVariant(double(counted - due) / 100.0)})
+                ins.addBindValue(v);
+            db.execPrepared(ins);
+        }
+    ins.finish();
 }
 
 } // namespace
@@ -261,7 +341,10 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
             if (in > end && in.date() == today && !repair)
                 in = between(dice, std::max(free, QDateTime(today, QTime(0, 0))), end);
             if (in > end) break;
-            if (dice.chance(0.04)) reserve(room, between(dice, free, in), true); // cancelled later
+            if (dice.chance(0.04)) { // cancelled later, before the next guest came
+                const Reservation r = reserve(room, between(dice, free, in), true);
+                reservations.back().cancelledAt = between(dice, r.at, in);
+            }
             Reservation booked;
             const bool fromReservation = dice.chance(0.4);
             if (fromReservation) booked = reserve(room, between(dice, free, in.addSecs(-600)), true);
@@ -313,10 +396,18 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
     std::sort(reservations.begin(), reservations.end(),
               [](const auto &a, const auto &b) { return a.at < b.at; });
     std::sort(stays.begin(), stays.end(), [](const auto &a, const auto &b) { return a.in < b.in; });
-    std::vector<const Stay *> settled;
+    // The settlement rows in time order: each checkout, and half of the deposits of the cancelled
+    // reservations, kept as income when cancelled (the other half paid back).
+    std::vector<Income> incomes;
     for (const Stay &s : stays)
-        if (s.out.isValid()) settled.push_back(&s);
-    std::sort(settled.begin(), settled.end(), [](const Stay *a, const Stay *b) { return a->out < b->out; });
+        if (s.out.isValid())
+            incomes.push_back({s.out, &s, -1, cents(RoomCharge(s.actual, StayDays(s.in, s.out))).toDouble()});
+    for (size_t i = 0; i < reservations.size(); ++i)
+        if (reservations[i].cancelledAt.isValid() && reservations[i].deposit > 0 && i % 2 == 0)
+            incomes.push_back({reservations[i].cancelledAt, nullptr, int(i), reservations[i].deposit});
+    std::stable_sort(incomes.begin(), incomes.end(),
+                     [](const Income &a, const Income &b) { return a.at < b.at; });
+    int settledCount = 0;
 
     // The room calendar: each stay's nights (a settled one's up to its checkout day, an open one's up to
     // its planned departure, at least tonight), a repair closure, tonight for each open reservation; then a
@@ -415,16 +506,21 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
     ins =
         db.prepare(QStringLiteral("insert into KRXFK (F105_01, F105_02, F105_03, F105_04, F105_05, F105_06, "
                                   "F105_07, F105_08, F105_09, F105_10, F105_11) "
-                                  "values (?, ?, ?, '住宿费', ?, ?, ?, ?, ?, ?, ?)"));
+                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     n = 0;
-    for (const Stay *s : settled) {
-        const double days = StayDays(s->in, s->out);
+    for (const Income &income : incomes) {
+        const Stay *s = income.stay;
+        const Reservation *r = s ? nullptr : &reservations[size_t(income.reservation)];
+        settledCount += s ? 1 : 0;
+        const double days = s ? StayDays(s->in, s->out) : 1;
         for (const QVariant &v :
-             {QVariant(serial(++n)), QVariant(s->room.number), QVariant(s->room.category),
-              QVariant(s->actual), QVariant(days), QVariant(cents(RoomCharge(s->actual, days)).toDouble()),
-              QVariant(s->checkoutOperator), QVariant(platform::Connection::dateTimeToText(s->out)),
-              QVariant(platform::Connection::dateTimeToText(QDateTime(s->out.date(), QTime(0, 0)))),
-              QVariant(s->out.date().toString(QStringLiteral("yyyy-MM")))})
+             {QVariant(serial(++n)), QVariant(s ? s->room.number : r->room),
+              QVariant(s ? s->room.category : kForfeitItem), QVariant(s ? kRoomRevenueItem : kForfeitItem),
+              QVariant(s ? s->actual : income.amount), QVariant(days), QVariant(income.amount),
+              QVariant(s ? s->checkoutOperator : r->operatorCode),
+              QVariant(platform::Connection::dateTimeToText(income.at)),
+              QVariant(platform::Connection::dateTimeToText(QDateTime(income.at.date(), QTime(0, 0)))),
+              QVariant(income.at.date().toString(QStringLiteral("yyyy-MM")))})
             ins.addBindValue(v);
         db.execPrepared(ins);
     }
@@ -465,9 +561,9 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
         db.execPrepared(ins);
     }
     ins.finish();
-    writeLedger(db, reservations, stays, settled, bookings, bookingNumber, options.seed);
+    writeLedger(db, reservations, stays, incomes, bookings, bookingNumber, today, options.seed);
     tx.commit();
-    return {int(reservations.size()), int(stays.size()), int(settled.size())};
+    return {int(reservations.size()), int(stays.size()), settledCount};
 }
 
 } // namespace lumvard::demo

@@ -60,7 +60,7 @@ int main(int argc, char **argv) {
     platform::Connection db;
     if (!db.open(settings)) return fail(db.lastError());
     try {
-        for (const char *table : {"KRYDK", "RZK", "KRXFK", "YDDK", "FJRQK", "SKLSK"}) {
+        for (const char *table : {"KRYDK", "RZK", "KRXFK", "YDDK", "FJRQK", "SKLSK", "JBJLK"}) {
             QSqlQuery q = db.run(QStringLiteral("select count(*) from ") + QLatin1String(table));
             if (q.next() && q.value(0).toInt() > 0) {
                 QTextStream(stdout) << path << " already holds history; left unchanged" << Qt::endl;

@@ -119,8 +119,10 @@ Outcome CancelABooking(Desk &d) {
     const QList<Booking> open = openBookings(d.dm);
     if (open.isEmpty()) return Outcome::Idle;
     const Booking b = pick(d, open);
+    // The deposit as shown, paid back by its methods.
+    const DepositOutcome deposit{BookingCarry(d.dm.DBConn, b.number), d.operatorCode, false};
     d.think();
-    if (!CancelBooking(d.dm.DBConn, b.number)) return Outcome::Refused;
+    if (!CancelBooking(d.dm.DBConn, b.number, deposit)) return Outcome::Refused;
     logClosed(d, b.number, BookingStatus::Cancelled);
     return Outcome::Accepted;
 }
@@ -165,9 +167,11 @@ Outcome MarkANoShow(Desk &d) {
     const QList<Booking> passed = openBookings(d.dm, Today());
     if (passed.isEmpty()) return Outcome::Idle;
     const Booking b = pick(d, passed);
+    // The deposit as shown, kept as forfeited income.
+    const DepositOutcome kept{BookingCarry(d.dm.DBConn, b.number), d.operatorCode, true};
     d.think();
     try {
-        if (!MarkNoShow(d.dm.DBConn, b.number, Today())) return Outcome::Refused;
+        if (!MarkNoShow(d.dm.DBConn, b.number, Today(), kept)) return Outcome::Refused;
     } catch (const platform::DbError &) {
         throw;
     } catch (const Error &) {

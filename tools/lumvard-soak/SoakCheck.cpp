@@ -70,12 +70,14 @@ Tables readTables(platform::Connection &db) {
         t.reservationRoom.insert(no, text(q, 1));
         t.reservationOpen.insert(no, text(q, 2));
     });
-    readRows(db, QStringLiteral("Select F105_01, F105_02, F105_07 From KRXFK"), [&](QSqlQuery &q) {
-        const QString no = text(q, 0);
-        note(QStringLiteral("settlement"), no, t.settlementRoom.contains(no));
-        t.settlementRoom.insert(no, text(q, 1));
-        t.settlementCents.insert(no, toCents(q.value(2).toDouble()));
-    });
+    // A deposit kept ("定金没收") is income of its own, no stay's settlement (checkForfeits below).
+    readRows(db, QStringLiteral("Select F105_01, F105_02, F105_07 From KRXFK Where F105_04<>'定金没收'"),
+             [&](QSqlQuery &q) {
+                 const QString no = text(q, 0);
+                 note(QStringLiteral("settlement"), no, t.settlementRoom.contains(no));
+                 t.settlementRoom.insert(no, text(q, 1));
+                 t.settlementCents.insert(no, toCents(q.value(2).toDouble()));
+             });
     readRows(db, QStringLiteral("Select F111_10, F111_06 From SKLSK Where F111_09='入住'"),
              [&](QSqlQuery &q) { t.stayLedger[text(q, 0)] += toCents(q.value(1).toDouble()); });
     readRows(db, QStringLiteral("Select F112_02, F112_07 From XFRZK Where F112_10='是'"),
@@ -386,11 +388,46 @@ QStringList checkPostedRevenue(platform::Connection &db) {
     return out;
 }
 
+// A deposit kept is income as large as what its reservation or booking held, and moved no money: the
+// ledger's income side of it is its amount, and the document it came from, closed, holds nothing.
+QStringList checkForfeits(platform::Connection &db) {
+    QStringList out;
+    readRows(db,
+             QStringLiteral(
+                 "Select k.F105_01, k.F105_07, (Select sum(F111_06) from SKLSK Where F111_09='收入' and "
+                 "F111_10=k.F105_01), (Select count(*) from SKLSK Where F111_04='没收' and "
+                 "F111_11=k.F105_01) From KRXFK k Where k.F105_04='定金没收'"),
+             [&](QSqlQuery &q) {
+                 if (std::llround(q.value(1).toDouble() * 100.0) !=
+                         std::llround(q.value(2).toDouble() * 100.0) ||
+                     q.value(3).toInt() < 2)
+                     out << QStringLiteral("deposit kept %1 (%2) is not what the ledger moved to income")
+                                .arg(q.value(0).toString(), q.value(1).toString());
+             });
+    readRows(
+        db,
+        QStringLiteral("Select s.F111_09, s.F111_10, sum(s.F111_06) from SKLSK s Where s.F111_09 in ('预定', "
+                       "'预订') and "
+                       "exists (Select 1 from SKLSK f Where f.F111_04='没收' and f.F111_09=s.F111_09 and "
+                       "f.F111_10=s.F111_10) group by s.F111_09, s.F111_10"),
+        [&](QSqlQuery &q) {
+            if (std::llround(q.value(2).toDouble() * 100.0) != 0)
+                out << QStringLiteral("%1 %2 kept its deposit but still holds %3")
+                           .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        });
+    readRows(db, QStringLiteral("Select sum(F111_06) from SKLSK Where F111_04='没收'"), [&](QSqlQuery &q) {
+        if (std::llround(q.value(0).toDouble() * 100.0) != 0)
+            out << QStringLiteral("the deposits kept moved %1 in the ledger").arg(q.value(0).toString());
+    });
+    return out;
+}
+
 } // namespace
 
 QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events, const QDate &today) {
     const Tables tables = readTables(db);
-    return Checker(tables, events).run() + CheckCalendar(db, events, today) + checkPostedRevenue(db);
+    return Checker(tables, events).run() + CheckCalendar(db, events, today) + checkPostedRevenue(db) +
+           checkForfeits(db);
 }
 
 } // namespace lumvard::soak

@@ -7,15 +7,19 @@
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomUse.h"
 #include "data/ledger/Ledger.h"
+#include "data/rooms/RoomHistory.h"
 #include "data/rooms/RoomStatus.h"
 #include "data/stays/Checkout.h"
 #include "data/stays/DepositSupplement.h"
+#include "data/stays/ReservationCancel.h"
 #include "data/stays/ReservationTakeUp.h"
 #include "data/stays/RoomChange.h"
 #include "foundation/Clock.h"
 #include "platform/Command.h"
+#include "platform/Query.h"
 
 #include <QSqlQuery>
+#include <memory>
 
 namespace lumvard::soak {
 
@@ -79,6 +83,31 @@ QStringList startReservation(platform::Connection &db) {
     return {QStringLiteral("RESERVE\t%1\t%2").arg(kFirst, kRoom)};
 }
 
+// A payment of 100 in cash for the document, as its window writes it: payment kFirst.
+void deposit(platform::Connection &db, const QString &documentKind, const QString &guest) {
+    run(db,
+        QStringLiteral(
+            "Insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
+            "F111_08, F111_09, F111_10) values (:no, :at, :op, :kind, :method, 100, :room, :guest, "
+            ":doc, :number)"),
+        {{QStringLiteral("no"), kFirst},
+         {QStringLiteral("at"), kMadeAt},
+         {QStringLiteral("op"), kOperator},
+         {QStringLiteral("kind"), PaymentKind::Deposit},
+         {QStringLiteral("method"), QStringLiteral("现金")},
+         {QStringLiteral("room"), kRoom},
+         {QStringLiteral("guest"), guest},
+         {QStringLiteral("doc"), documentKind},
+         {QStringLiteral("number"), kFirst}});
+}
+
+// The reservation with a deposit of 100 in the ledger.
+QStringList startPaidReservation(platform::Connection &db) {
+    const QStringList log = startReservation(db);
+    deposit(db, LedgerDocument::Reservation, kStartGuest);
+    return log;
+}
+
 QStringList startBooking(platform::Connection &db) {
     run(db,
         QStringLiteral(
@@ -98,20 +127,7 @@ QStringList startBooking(platform::Connection &db) {
 // The booking with a deposit of 100 in the ledger, as the booking window writes it.
 QStringList startPaidBooking(platform::Connection &db) {
     const QStringList log = startBooking(db);
-    run(db,
-        QStringLiteral(
-            "Insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
-            "F111_08, F111_09, F111_10) values (:no, :at, :op, :kind, :method, 100, :room, :guest, "
-            ":doc, :booking)"),
-        {{QStringLiteral("no"), kFirst},
-         {QStringLiteral("at"), kMadeAt},
-         {QStringLiteral("op"), kOperator},
-         {QStringLiteral("kind"), PaymentKind::Deposit},
-         {QStringLiteral("method"), QStringLiteral("现金")},
-         {QStringLiteral("room"), kRoom},
-         {QStringLiteral("guest"), kStartGuest},
-         {QStringLiteral("doc"), LedgerDocument::Booking},
-         {QStringLiteral("booking"), kFirst}});
+    deposit(db, LedgerDocument::Booking, kStartGuest);
     return log;
 }
 
@@ -246,6 +262,7 @@ RaceWrite takeUpPick(TFDM &dm) {
     const std::optional<OpenReservation> r = FindOpenReservation(dm.DBConn, kRoom);
     if (!r) throw Error(QStringLiteral("no open reservation of %1 to take up").arg(kRoom));
     CheckIn c = checkInFor(dm, r->guest, kToday.addDays(3));
+    c.carried = r->carry; // the deposit it takes over, as shown
     return [&dm, c, no = r->number]() mutable {
         if (!TakeUpReservation(dm, no, c)) return Reply{false, kRoomStatusChangedMessage, {}};
         Event e = checkInEvent(c);
@@ -262,6 +279,32 @@ RaceWrite cancelPick(TFDM &dm) {
     return [&dm, refund] {
         if (!CancelBooking(dm.DBConn, kFirst, refund)) return Reply{false, kBookingChangedMessage, {}};
         return Reply{true, {}, {closedEvent(kFirst, BookingStatus::Cancelled)}};
+    };
+}
+
+// 取消预订 keeping the deposit the booking holds now ("定金不退").
+RaceWrite cancelKeepPick(TFDM &dm) {
+    if (!ReadBooking(dm.DBConn, kFirst)) throw Error(QStringLiteral("no booking %1").arg(kFirst));
+    const DepositOutcome kept{BookingCarry(dm.DBConn, kFirst), kOperator, true};
+    return [&dm, kept] {
+        if (!CancelBooking(dm.DBConn, kFirst, kept)) return Reply{false, kBookingChangedMessage, {}};
+        return Reply{true, {}, {closedEvent(kFirst, BookingStatus::Cancelled)}};
+    };
+}
+
+// 取消预定 of the reservation, its deposit as shown paid back or kept.
+RaceWrite reservationCancelPick(TFDM &dm, bool keep) {
+    const std::optional<OpenReservation> r = FindOpenReservation(dm.DBConn, kRoom);
+    if (!r) throw Error(QStringLiteral("no open reservation of %1 to cancel").arg(kRoom));
+    const DepositOutcome deposit{r->carry, kOperator, keep};
+    return [&dm, deposit, no = r->number] {
+        if (!CancelReservation(dm.DBConn, no, kRoom, deposit))
+            return Reply{false, kRoomStatusChangedMessage, {}};
+        Event e;
+        e.kind = EventKind::Cancel;
+        e.reservation = no;
+        e.room = kRoom;
+        return Reply{true, {}, {e}};
     };
 }
 
@@ -406,6 +449,45 @@ int noneMustWin(int) {
     return -1;
 }
 
+// --- The rooms' history ----------------------------------------------------------------------------
+
+// The four rooms of the race's house only, with no history yet.
+QStringList startFourRooms(platform::Connection &db) {
+    run(db, QStringLiteral("Delete From FJK Where F103_01 not in (:r1, :r2, :r3, :r4)"),
+        {{QStringLiteral("r1"), roomNo(1)},
+         {QStringLiteral("r2"), roomNo(2)},
+         {QStringLiteral("r3"), roomNo(3)},
+         {QStringLiteral("r4"), roomNo(4)}});
+    run(db, QStringLiteral("Delete From FBDK"));
+    return {};
+}
+
+const QString kRoomNumberTaken = QStringLiteral("房间号%1已存在,请重新录入!");
+
+// "添加客房" of `room` into the room table as read now; the room table's key refuses a number added
+// meanwhile, with its history.
+RaceWrite addRoomPick(TFDM &dm, const QString &room) {
+    auto rooms = std::make_shared<platform::Query>(&dm.DBConn);
+    rooms->setSql(QStringLiteral("Select * from FJK"));
+    rooms->open();
+    rooms->append();
+    rooms->fieldByName(QStringLiteral("F103_01")).setAsString(room);
+    rooms->fieldByName(QStringLiteral("F103_02")).setAsString(QStringLiteral("标准间"));
+    rooms->fieldByName(QStringLiteral("F103_03")).setAsString(QStringLiteral("一楼"));
+    rooms->fieldByName(QStringLiteral("F103_04")).setAsString(RoomStatusWord::Vacant);
+    rooms->fieldByName(QStringLiteral("F103_05")).setAsFloat(150);
+    rooms->post();
+    return [rooms, room] {
+        try {
+            ApplyRoomUpdates(*rooms, Today());
+        } catch (const platform::DbError &e) {
+            if (!e.isUniqueViolation()) throw;
+            return Reply{false, kRoomNumberTaken.arg(room), {}};
+        }
+        return Reply{true, {}, {}};
+    };
+}
+
 // takeup: a booking of tonight, made after the reservation, loses to it; tomorrow's is a fair race.
 QDate takeUpBookedNight(int round) {
     return round % 2 == 0 ? kToday : kToday.addDays(1);
@@ -471,6 +553,18 @@ const QList<RaceScenario> kScenarios{
     {QStringLiteral("cancelrefund"), startPaidBooking,
      [](TFDM &dm, int side, int) { return side == 0 ? cancelPick(dm) : bookingCheckInPick(dm); },
      [](int, int, const QList<Event> &) { return QStringList{kBookingChangedMessage}; }, noneMustWin},
+    // The same, the deposit kept as income by the cancellation ("定金不退") or carried into the stay.
+    {QStringLiteral("cancelkeep"), startPaidBooking,
+     [](TFDM &dm, int side, int) { return side == 0 ? cancelKeepPick(dm) : bookingCheckInPick(dm); },
+     [](int, int, const QList<Event> &) { return QStringList{kBookingChangedMessage}; }, noneMustWin},
+    // 取消预定 paying the reservation's deposit back, against its take-up carrying it into the stay.
+    {QStringLiteral("qxrefund"), startPaidReservation,
+     [](TFDM &dm, int side, int) { return side == 0 ? reservationCancelPick(dm, false) : takeUpPick(dm); },
+     [](int, int, const QList<Event> &) { return QStringList{kRoomStatusChangedMessage}; }, noneMustWin},
+    // The same keeping it as income ("定金没收").
+    {QStringLiteral("qxforfeit"), startPaidReservation,
+     [](TFDM &dm, int side, int) { return side == 0 ? reservationCancelPick(dm, true) : takeUpPick(dm); },
+     [](int, int, const QList<Event> &) { return QStringList{kRoomStatusChangedMessage}; }, noneMustWin},
     // "换房" of one stay to two different free rooms.
     {QStringLiteral("move"), startOneStay,
      [](TFDM &dm, int side, int) { return roomChangePick(dm, kFirst, roomNo(2 + side)); },
@@ -575,6 +669,13 @@ const QList<RaceScenario> kScenarios{
          return side == 0 ? correctPaymentPick(dm, QStringLiteral("微信")) : checkoutPick(dm);
      },
      nullptr, noneMustWin, true},
+    // Two workstations add the same room number: one comes in, with its history; the other is refused.
+    {QStringLiteral("addsame"), startFourRooms, [](TFDM &dm, int, int) { return addRoomPick(dm, roomNo(9)); },
+     [](int, int, const QList<Event> &) { return QStringList{kRoomNumberTaken.arg(roomNo(9))}; },
+     noneMustWin},
+    // Two workstations add two rooms: both come in, each with its history.
+    {QStringLiteral("addapart"), startFourRooms,
+     [](TFDM &dm, int side, int) { return addRoomPick(dm, roomNo(7 + side)); }, nullptr, noneMustWin, true},
     // "换房" of two stays into two different free rooms: nothing to refuse, both come through.
     {QStringLiteral("moveapart"), startTwoStays,
      [](TFDM &dm, int side, int) {

@@ -13,6 +13,7 @@
 #include "data/stays/Checkout.h"
 #include "data/stays/DepositSupplement.h"
 #include "data/stays/FrontDesk.h"
+#include "data/stays/ReservationCancel.h"
 #include "data/stays/ReservationTakeUp.h"
 #include "foundation/Clock.h"
 #include "platform/Command.h"
@@ -323,23 +324,10 @@ Outcome Workstation::cancel() {
     const QString room = pick(rooms);
     const auto reservation = FindOpenReservation(m_dm.DBConn, room);
     if (!reservation) return Outcome::Refused; // the window shows nothing for it
+    // The deposit as shown, paid back by its methods.
+    const DepositOutcome deposit{reservation->carry, m_operator, false};
     think();
-    {
-        platform::Transaction t(m_dm.DBConn);
-        const int closed = platform::Command::run(
-            m_dm.DBConn,
-            QStringLiteral("Update KRYDK set F106_13=:closed Where F106_01=:no and F106_13=:open"),
-            {{QStringLiteral("closed"), kClosed},
-             {QStringLiteral("no"), reservation->number},
-             {QStringLiteral("open"), kOpen}});
-        if (closed != 1 ||
-            !ChangeRoomStatus(m_dm.DBConn, room, RoomStatusWord::Reserved, RoomStatusWord::Vacant)) {
-            t.rollback();
-            return Outcome::Refused;
-        }
-        ReleaseNights(m_dm.DBConn, NightKind::Reservation, reservation->number);
-        t.commit();
-    }
+    if (!CancelReservation(m_dm.DBConn, reservation->number, room, deposit)) return Outcome::Refused;
     Event e;
     e.kind = EventKind::Cancel;
     e.reservation = reservation->number;

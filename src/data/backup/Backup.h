@@ -1,21 +1,14 @@
 #pragma once
-// Backing up and restoring the database, on both engines. No windows here: every operation returns
-// an outcome with the reason of a failure, and the window says it.
+// Backing up the database, on both engines, and what a backup must hold to be restored. No windows
+// here: every operation returns an outcome with the reason of a failure, and the window says it.
 //
-// A backup is written to a temporary file beside the target and renamed over the target only when
-// it is complete and checks out, so a failed backup leaves the previous one as it was:
+// A backup is written to a temporary file beside the target, private from its creation, and renamed
+// over the target only when it is complete and checks out, so a failed backup leaves the previous one
+// as it was:
 //  - local database: SQLite's online backup reads a consistent snapshot through the open connection
 //    (another workstation may be writing meanwhile), then the copy's integrity check must pass;
 //  - server database: pg_dump in its custom format, then pg_restore must be able to list it.
-// A restore changes nothing until everything is ready, and keeps the current database as a safety
-// copy:
-//  - local: the backup is checked (integrity, the seven tables; the change log's table is made
-//    afterwards when the backup predates it), the current database is copied to
-//    <name>.before-restore.mdb beside it, then the backup is copied into the database file in one
-//    SQLite transaction;
-//  - server: pg_restore fills a fresh database <name>_rst; only when that succeeded is the current
-//    database renamed to <name>_old and the fresh one renamed into its place.
-// The data module's connection is reconnected afterwards (and its operator table reopened).
+// Restoring is data/backup/Restore.h.
 #include "platform/Connection.h"
 
 #include <QDateTime>
@@ -23,15 +16,15 @@
 #include <QStringList>
 #include <functional>
 
-namespace lumvard {
-class TFDM;
-}
-
 namespace lumvard::backup {
 
 struct Outcome {
     bool ok = false;
     QString error; // why it failed, for the operator
+    // The backup's passphrase was wrong (typing it again may mend it).
+    bool wrongPassphrase = false;
+    // The backup checked out and only putting it in place failed: copying it in by hand can help.
+    bool manualCopyHelps = false;
     static Outcome success() { return {true, {}}; }
     static Outcome failure(const QString &why) { return {false, why}; }
 };
@@ -44,10 +37,6 @@ using Progress = std::function<void(int done, int total)>;
 // otherwise overwrite it without noticing).
 bool isWriteProtected(const QString &path);
 
-// The PostgreSQL client program (pg_dump, pg_restore): from LUMVARD_PG_BINDIR alone when that is set,
-// else from PATH, else from the newest /usr/lib/postgresql/*/bin. Empty when not found.
-QString clientProgram(const QString &name);
-
 // Local database: a consistent copy of the open connection's database into `target`.
 Outcome backupLocal(platform::Connection &conn, const QString &target, const Progress &progress = {});
 // A local backup file that can be restored: it opens, passes the integrity check and holds the
@@ -57,18 +46,17 @@ Outcome checkLocalBackup(const QString &file);
 // Drawn and stored the first time it is asked for: locally SQLite's application id, on the server the
 // comment of the rooms table (FJK), which pg_dump and pg_restore carry. Throws DbError.
 qint64 DatabaseIdentity(platform::Connection &conn);
-// Where the current local database is kept when a backup is restored over it.
-QString safetyCopyPath(const QString &databaseFile);
-// Restores the backup file into the data module's local database (see above).
-Outcome restoreLocal(TFDM &dm, const QString &backupFile, const Progress &progress = {});
+// The identity the open database holds; 0 when it has none. Throws DbError.
+qint64 StoredIdentity(platform::Connection &conn);
+// Gives the open database the identity (a restored backup becomes the database it replaces). Throws
+// DbError.
+void SetDatabaseIdentity(platform::Connection &conn, qint64 identity);
 
 // Server database: pg_dump of the database the settings name into `target`.
 Outcome backupServer(const platform::ConnectionSettings &database, const QString &target,
                      const Progress &progress = {});
-// The names of the fresh and the safety database of a server restore.
-QString restoringDatabaseName(const QString &database);
-QString safetyDatabaseName(const QString &database);
-// Restores the dump into the data module's server database (see above).
-Outcome restoreServer(TFDM &dm, const QString &dumpFile, const Progress &progress = {});
+
+// The tables of the catalogue a backup lacks (a table that came later is made at the restore).
+QStringList MissingTables(const QStringList &present);
 
 } // namespace lumvard::backup

@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/RowWrites.h"
 #include "data/SqlCreateTable.h"
+#include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
@@ -98,8 +99,7 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
     for (Booking &b : bookings) {
         const QString refusal = BookingDatesRefusal(b.arrival, b.departure, b.madeAt.date());
         if (!refusal.isEmpty()) throw Error(refusal);
-        if (b.deposit < 0) throw Error(QStringLiteral("定金不能为负数!"));
-        b.deposit = roundMoney(b.deposit);
+        b.deposit = CheckAmount(b.deposit, kAdvanceDepositRule); // 0 or more, to the cent, within the limit
         b.price = roundMoney(b.price);
         CheckWidths(dm.DBConn, kTable, rowOf(b));
     }
@@ -170,68 +170,49 @@ std::optional<Booking> ReadBooking(platform::Connection &conn, const QString &nu
     return found;
 }
 
-bool CancelBooking(platform::Connection &conn, const QString &number, const BookingRefund &refund) {
-    platform::Transaction t(conn);
-    if (!closeBooking(conn, number, BookingStatus::Cancelled)) return false;
-    ReleaseNights(conn, NightKind::Booking, number);
-    if (ToCents(refund.amount) != 0) {
-        // Read after the status change, which keeps another workstation's take-over of the deposit out.
-        if (ToCents(BookingCarry(conn, number)) != ToCents(refund.amount)) {
-            t.rollback();
+namespace {
+
+// Closes the booking as `to` with its nights and settles its deposit, in one transaction.
+bool endBooking(platform::Connection &conn, const QString &number, const QString &to,
+                const DepositOutcome &deposit, const QDate &noShowBefore = {}) {
+    QString incomeNo;
+    return WriteWithIncomeRow(conn, incomeNo, [&] {
+        if (noShowBefore.isValid()) {
+            if (platform::Command::run(conn,
+                                       QStringLiteral("Update YDDK set F109_11=:to Where F109_01=:no and "
+                                                      "F109_11=:open and F109_03<:today"),
+                                       {{QStringLiteral("to"), to},
+                                        {QStringLiteral("no"), number},
+                                        {QStringLiteral("open"), BookingStatus::Open},
+                                        {QStringLiteral("today"), NightText(noShowBefore)}}) != 1)
+                return false;
+        } else if (!closeBooking(conn, number, to)) {
             return false;
         }
+        ReleaseNights(conn, NightKind::Booking, number);
+        // Read after the status change, which keeps another workstation's take-over of the deposit out.
         const std::optional<Booking> b = ReadBooking(conn, number);
-        Payment base;
-        base.operatorCode = refund.operatorCode;
-        base.kind = PaymentKind::Refund;
-        base.room = b->room;
-        base.guest = b->guest;
-        base.documentKind = LedgerDocument::Booking;
-        base.documentNo = number;
-        QList<std::pair<QString, qint64>> byMethod;
-        {
-            QSqlQuery q = conn.run(
-                QStringLiteral("Select F111_05, sum(round(F111_06*100)) from SKLSK Where F111_09=:kind and "
-                               "F111_10=:no group by F111_05 order by F111_05"),
-                {{QStringLiteral("kind"), LedgerDocument::Booking}, {QStringLiteral("no"), number}});
-            while (q.next())
-                byMethod.append({q.value(0).toString().trimmed(), std::llround(q.value(1).toDouble())});
-            q.finish();
-        }
-        // A booking made before the ledger holds its deposit only in its row: paid back in cash.
-        if (byMethod.isEmpty()) byMethod.append({QStringLiteral("现金"), ToCents(refund.amount)});
-        for (const auto &[method, cents] : byMethod) {
-            if (cents == 0) continue;
-            Payment p = base;
-            p.method = method;
-            p.amount = -double(cents) / 100.0;
-            RecordPayment(conn, p);
-        }
-    }
-    t.commit();
-    return true;
+        return SettleAdvanceDeposit(conn, LedgerDocument::Booking, number, deposit, b->room, b->guest,
+                                    incomeNo);
+    });
 }
 
-bool MarkNoShow(platform::Connection &conn, const QString &number, const QDate &today) {
-    platform::Transaction t(conn);
-    const int rows = platform::Command::run(
-        conn,
-        QStringLiteral("Update YDDK set F109_11=:to Where F109_01=:no and F109_11=:open and F109_03<:today"),
-        {{QStringLiteral("to"), BookingStatus::NoShow},
-         {QStringLiteral("no"), number},
-         {QStringLiteral("open"), BookingStatus::Open},
-         {QStringLiteral("today"), NightText(today)}});
-    if (rows != 1) {
-        t.rollback();
-        const std::optional<Booking> b = ReadBooking(conn, number);
-        if (b && b->status == BookingStatus::Open && b->arrival >= today)
-            throw Error(QStringLiteral("预订单%1的抵店日期(%2)还未过,不能记为未到!")
-                            .arg(number, formatDate(b->arrival)));
-        return false;
-    }
-    ReleaseNights(conn, NightKind::Booking, number);
-    t.commit();
-    return true;
+} // namespace
+
+bool CancelBooking(platform::Connection &conn, const QString &number, const DepositOutcome &deposit) {
+    return endBooking(conn, number, BookingStatus::Cancelled, deposit);
+}
+
+bool MarkNoShow(platform::Connection &conn, const QString &number, const QDate &today,
+                const DepositOutcome &kept) {
+    DepositOutcome forfeit = kept;
+    forfeit.keep = true;
+    if (endBooking(conn, number, BookingStatus::NoShow, forfeit, today)) return true;
+    const std::optional<Booking> b = ReadBooking(conn, number);
+    if (b && b->status == BookingStatus::Open && b->arrival >= today)
+        throw Error(
+            QStringLiteral("预订单%1的抵店日期(%2)还未过,不能记为未到!").arg(number, formatDate(b->arrival)));
+    return false;
 }
 
 QString BookingMoveRefusal(const Booking &seen, const QDate &arrival, const QDate &departure,

@@ -5,6 +5,7 @@
 // cancelled, not arrived, checked in) writes the booking row and its nights in one transaction, and only from
 // the state the operator saw.
 #include "data/calendar/RoomNights.h"
+#include "data/ledger/AdvanceDeposits.h"
 #include "data/stays/FrontDesk.h"
 
 #include <QDate>
@@ -67,19 +68,20 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings);
 // The booking as stored; nullopt when there is none of that number.
 std::optional<Booking> ReadBooking(platform::Connection &conn, const QString &number);
 
-// Cancels the booking and frees its nights, only while it reads "预订". With a refund (the deposit the
-// booking holds, BookingCarry, as the operator was shown it) the deposit is paid back in the same
-// transaction, a "退款" row per method it was paid by; without one the house keeps it on the booking.
-// False (nothing written) when the booking no longer reads "预订" or holds another amount now.
-struct BookingRefund {
-    double amount = 0;    // 0: the deposit is kept
-    QString operatorCode; // who pays it back
-};
-bool CancelBooking(platform::Connection &conn, const QString &number, const BookingRefund &refund = {});
+// Cancels the booking and frees its nights, only while it reads "预订", and settles its deposit in the
+// same transaction: paid back by the methods it was paid by, or kept as forfeited income ("定金不退",
+// see data/ledger/AdvanceDeposits), only while the booking holds what the operator was shown
+// (`deposit.seen`, BookingCarry). False (nothing written) when the booking no longer reads "预订" or
+// holds another amount now.
+using BookingRefund = DepositOutcome;
+bool CancelBooking(platform::Connection &conn, const QString &number, const DepositOutcome &deposit = {});
 
 // Marks a booking whose arrival day has passed (before `today`) as not arrived and frees its nights,
-// only while it reads "预订". False when it no longer does; lumvard::Error when its day has not passed.
-bool MarkNoShow(platform::Connection &conn, const QString &number, const QDate &today);
+// only while it reads "预订"; the deposit it holds is kept as forfeited income, only while it is what
+// the operator was shown (`kept.seen`; `kept.keep` is not asked). False when it no longer reads
+// "预订" or holds another amount; lumvard::Error when its day has not passed.
+bool MarkNoShow(platform::Connection &conn, const QString &number, const QDate &today,
+                const DepositOutcome &kept = {});
 
 // Why a booking seen as `seen` cannot be moved to these dates on `today`; empty when it can. Its
 // arrival may not move to a day before today, nor its departure to today or before; a late arrival

@@ -3,6 +3,7 @@
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
 #include "data/ledger/Ledger.h"
+#include "data/rooms/RoomHistory.h"
 #include "foundation/Errors.h"
 #include "platform/Command.h"
 
@@ -60,18 +61,13 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
     if (!RoomRevenueColumns(conn))
         throw Error(
             QStringLiteral("数据库的房态日历还缺少房费入帐列,请让各工作站退出后重新启动本程序再查询!"));
-    int rooms = 0;
-    {
-        QSqlQuery q = conn.run(QStringLiteral("Select count(*) from FJK"));
-        if (q.next()) rooms = q.value(0).toInt();
-        q.finish();
-    }
+    const QList<int> rooms = RoomsAvailableByDay(conn, from, to);
     const qint64 fromDay = epochDay(from), toDay = epochDay(to);
     out.days.reserve(int(toDay - fromDay + 1));
     for (QDate d = from; d <= to; d = d.addDays(1)) {
         DayFigures f;
         f.day = d;
-        f.available = rooms;
+        f.available = rooms.value(int(out.days.size()));
         out.days.append(f);
     }
     auto dayAt = [&](qint64 day) -> DayFigures * {
@@ -162,8 +158,9 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
             if (!s.stayHolder.isEmpty() && s.stayPostedBy.isEmpty() && !paid.contains(s.stayHolder))
                 stay = StayEndingBefore(conn, s.room, s.day);
             if (!stay) {
+                // A day use: room revenue of its day, no night sold.
                 if (DayFigures *f = dayAt(epochDay(s.day))) {
-                    f->sold += 1;
+                    f->dayUses += 1;
                     f->revenueCents += s.cents;
                 }
                 continue;
@@ -178,6 +175,7 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
         out.total.available += f.available;
         out.total.closed += f.closed;
         out.total.sold += f.sold;
+        out.total.dayUses += f.dayUses;
         out.total.revenueCents += f.revenueCents;
     }
     return out;
@@ -189,19 +187,19 @@ BoundStatement OccupancyRowsStatement(platform::Connection &conn, const Occupanc
     platform::Transaction t(conn);
     conn.run(
         QStringLiteral("Create temporary table if not exists KPIROWS (XH int, RQ varchar(10), YF varchar(7), "
-                       "KSF int, WX int, YS int, CZL float, SR float, PJFJ float, MFSY float)"));
+                       "KSF int, WX int, YS int, RYF int, CZL float, SR float, PJFJ float, MFSY float)"));
     conn.run(QStringLiteral("Delete from KPIROWS"));
     QSqlQuery ins =
-        conn.prepare(QStringLiteral("Insert into KPIROWS (XH, RQ, YF, KSF, WX, YS, CZL, SR, PJFJ, MFSY) "
-                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        conn.prepare(QStringLiteral("Insert into KPIROWS (XH, RQ, YF, KSF, WX, YS, RYF, CZL, SR, PJFJ, "
+                                    "MFSY) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int index = 0;
     auto add = [&](const DayFigures &f, const QString &day, const QString &month) {
         const qint64 percentCents =
             f.available > 0 ? (qint64(f.sold) * 20000 + f.available) / (2 * qint64(f.available)) : 0;
         for (const QVariant &v :
              {QVariant(index++), QVariant(day), QVariant(month), QVariant(f.available), QVariant(f.closed),
-              QVariant(f.sold), QVariant(double(percentCents) / 100.0), QVariant(f.revenue()),
-              QVariant(f.adr()), QVariant(f.revpar())})
+              QVariant(f.sold), QVariant(f.dayUses), QVariant(double(percentCents) / 100.0),
+              QVariant(f.revenue()), QVariant(f.adr()), QVariant(f.revpar())})
             ins.addBindValue(v);
         conn.execPrepared(ins);
     };

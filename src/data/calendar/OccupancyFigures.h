@@ -11,10 +11,11 @@ namespace lumvard {
 
 struct DayFigures {
     QDate day;               // invalid on the total row
-    int available = 0;       // every room of the house (closed nights included)
+    int available = 0;       // the rooms the house had that day (closed nights included)
     int closed = 0;          // nights closed "维修"
-    int sold = 0;            // nights held by a stay, plus stays settled on their arrival day
-    qint64 revenueCents = 0; // "住宿费" income attributed to the nights it paid for
+    int sold = 0;            // nights held by a stay
+    int dayUses = 0;         // stays settled on their arrival day: no night sold, their revenue counts
+    qint64 revenueCents = 0; // "住宿费" income attributed to the nights it paid for, day uses included
 
     double occupancy() const; // sold ÷ available, 0..1 (0 when nothing is available)
     double revenue() const { return double(revenueCents) / 100.0; }
@@ -32,8 +33,8 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
 
 // The figures as rows of a list (the days, then "合计"), for the grid, its print and its spreadsheet:
 // written to a temporary table of the connection, and the statement reading them. Columns: XH (order), RQ
-// (the day "yyyy-MM-dd"), YF (its month "yyyy-MM"), KSF, WX, YS (available, closed, sold), CZL (occupancy in
-// % to two places), SR (revenue), PJFJ (ADR), MFSY (RevPAR).
+// (the day "yyyy-MM-dd"), YF (its month "yyyy-MM"), KSF, WX, YS, RYF (available, closed, sold, day uses),
+// CZL (occupancy in % to two places), SR (revenue), PJFJ (ADR), MFSY (RevPAR).
 BoundStatement OccupancyRowsStatement(platform::Connection &conn, const OccupancyFigures &figures);
 
 // `cents` shared out over `parts` nights to the cent: part i takes round(cents·(i+1)/parts) −

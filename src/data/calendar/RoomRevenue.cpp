@@ -28,28 +28,91 @@ bool endsTheNightBefore(const QList<QDate> &nights, const QDate &day) {
 // Writes the stay's nights' shares of `cents` (night i of n by ShareOfCents), and the settlement's number
 // onto the last one: the night before the settlement day, in the settlement's room. One marked night per
 // settlement lets the figures count a day's posted settlements in their aggregate over the nights.
+// A night a statement, except a database's history (`bulk`) on the server: one round trip a night made
+// years of it take minutes, so its shares go into a table of the transaction (gone at its end) many rows
+// a statement, and onto the nights in one update at finish().
 class ShareWriter {
 public:
-    explicit ShareWriter(platform::Connection &conn)
+    ShareWriter(platform::Connection &conn, bool bulk)
         : m_conn(conn)
-        , m_update(conn.prepare(QStringLiteral("Update FJRQK set F110_05=?, F110_06=? Where F110_04=? and "
-                                               "F110_03=? and F110_02=?"))) {}
-    ~ShareWriter() { m_update.finish(); }
+        , m_bulk(bulk && conn.engine() == platform::Engine::PostgreSQL) {
+        if (m_bulk) {
+            conn.run(QStringLiteral("Create temporary table if not exists RVSHARES (h varchar(8), n date, s "
+                                    "double precision, m varchar(8)) on commit drop"));
+        } else {
+            m_update =
+                conn.prepare(QStringLiteral("Update FJRQK set F110_05=?, F110_06=? Where F110_04=? and "
+                                            "F110_03=? and F110_02=?"));
+        }
+    }
+    ~ShareWriter() {
+        m_update.finish();
+        m_insert.finish();
+    }
     void write(const QString &settlementNo, qint64 cents, const QString &holder, const QList<QDate> &nights) {
         const int n = int(nights.size());
         for (int i = 0; i < n; ++i) {
-            m_update.addBindValue(double(ShareOfCents(cents, n, i)) / 100.0);
-            m_update.addBindValue(i == n - 1 ? settlementNo : QString::fromLatin1(""));
+            const double share = double(ShareOfCents(cents, n, i)) / 100.0;
+            const QString mark = i == n - 1 ? settlementNo : QString::fromLatin1("");
+            if (m_bulk) {
+                m_rows.append({holder, NightText(nights[i]), share, mark});
+                if (m_rows.size() == kRowsAStatement) insertRows();
+                continue;
+            }
+            m_update.addBindValue(share);
+            m_update.addBindValue(mark);
             m_update.addBindValue(holder);
             m_update.addBindValue(NightKind::Stay);
             m_update.addBindValue(NightText(nights[i]));
             m_conn.execPrepared(m_update);
         }
     }
+    // Puts what a bulk writer holds onto the nights; call before the transaction commits.
+    void finish() {
+        if (!m_bulk) return;
+        insertRows();
+        platform::Command::run(
+            m_conn,
+            QStringLiteral("Update FJRQK set F110_05=v.s, F110_06=v.m from RVSHARES v Where "
+                           "FJRQK.F110_04=v.h and FJRQK.F110_02=v.n and FJRQK.F110_03=:stay"),
+            {{QStringLiteral("stay"), NightKind::Stay}});
+    }
 
 private:
+    static constexpr int kRowsAStatement = 250;
+    struct Row {
+        QString holder, night;
+        double share;
+        QString mark;
+    };
+    void insertRows() {
+        if (m_rows.isEmpty()) return;
+        const QString row = QStringLiteral("(?, cast(? as date), ?, ?)");
+        QSqlQuery rest;
+        if (m_rows.size() != kRowsAStatement || m_insert.lastQuery().isEmpty()) {
+            QStringList values;
+            for (int i = 0; i < m_rows.size(); ++i)
+                values << row;
+            (m_rows.size() == kRowsAStatement ? m_insert : rest) =
+                m_conn.prepare(QStringLiteral("Insert into RVSHARES (h, n, s, m) values ") +
+                               values.join(QStringLiteral(", ")));
+        }
+        QSqlQuery &insert = m_rows.size() == kRowsAStatement ? m_insert : rest;
+        for (const Row &r : std::as_const(m_rows)) {
+            insert.addBindValue(r.holder);
+            insert.addBindValue(r.night);
+            insert.addBindValue(r.share);
+            insert.addBindValue(r.mark);
+        }
+        m_conn.execPrepared(insert);
+        insert.finish();
+        m_rows.clear();
+    }
+
     platform::Connection &m_conn;
-    QSqlQuery m_update;
+    const bool m_bulk;
+    QList<Row> m_rows;
+    QSqlQuery m_update, m_insert;
 };
 
 } // namespace
@@ -132,7 +195,8 @@ int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
     }
     const std::optional<PaidStay> stay = StayEndingBefore(conn, room, day);
     if (!stay || !stay->postedBy.isEmpty()) return 0;
-    ShareWriter(conn).write(settlementNo, cents, stay->holder, stay->nights);
+    ShareWriter writer(conn, false);
+    writer.write(settlementNo, cents, stay->holder, stay->nights);
     return int(stay->nights.size());
 }
 
@@ -203,7 +267,7 @@ int PostUnpostedRoomRevenue(platform::Connection &conn) {
     }
     int posted = 0;
     platform::Transaction tx(conn);
-    ShareWriter writer(conn);
+    ShareWriter writer(conn, true);
     QSet<std::pair<QString, QDate>> roomDaysSeen;
     for (const UnpostedSettlement &s : all) {
         // In the order they pay: only a room's first settlement of a day pays for a stay. A posted one
@@ -217,6 +281,7 @@ int PostUnpostedRoomRevenue(platform::Connection &conn) {
         nightsOf.erase(nights); // paid
         ++posted;
     }
+    writer.finish();
     tx.commit();
     return posted;
 }

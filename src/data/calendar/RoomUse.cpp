@@ -1,5 +1,6 @@
 #include "data/calendar/RoomUse.h"
 
+#include "data/rooms/RoomHistory.h"
 #include "data/rooms/RoomStatus.h"
 #include "platform/Command.h"
 
@@ -63,9 +64,12 @@ QString DeleteRooms(platform::Connection &conn, const QStringList &rooms, const 
         for (const QString &room : rooms)
             if (const QString reason = RoomInUseReason(conn, room, action, today); !reason.isEmpty())
                 return reason;
+        QStringList deleted; // not one another workstation deleted already
         for (const QString &room : rooms)
-            platform::Command::run(conn, QStringLiteral("Delete From FJK Where F103_01=:room"),
-                                   {{QStringLiteral("room"), room}});
+            if (platform::Command::run(conn, QStringLiteral("Delete From FJK Where F103_01=:room"),
+                                       {{QStringLiteral("room"), room}}) > 0)
+                deleted << room;
+        RecordRoomsLeft(conn, deleted, today); // they leave the rooms' history with them
         t.commit();
         return {};
     } catch (const platform::DbError &) {

@@ -24,7 +24,8 @@ QString RoomInUseMessage(const HeldNight &held, const QString &action);
 QString RoomInUseReason(platform::Connection &conn, const QString &room, const QString &action,
                         const QDate &today);
 
-// Deletes the rooms, all or none, in one transaction: empty when done, else why not (the first room
+// Deletes the rooms, all or none, in one transaction with their leaving the rooms' history
+// (data/rooms/RoomHistory): empty when done, else why not (the first room
 // held, named; nothing deleted). A deletion the database refused because another workstation took a
 // room meanwhile is named the same way, read once the transaction is over. DbError otherwise.
 QString DeleteRooms(platform::Connection &conn, const QStringList &rooms, const QDate &today);

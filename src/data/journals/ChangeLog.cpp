@@ -1,7 +1,11 @@
 #include "data/journals/ChangeLog.h"
 
+#include "data/registration/DocumentMask.h"
+
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
+#include "data/journals/JournalMoney.h"
+#include "foundation/TextFormats.h"
 #include "platform/Command.h"
 
 #include <QSqlQuery>
@@ -55,24 +59,50 @@ void JournalBaseline::removeRow(int row) {
     m_rows.erase(m_rows.begin() + row);
 }
 
+namespace {
+
+// A cell as the record keeps it: a document number never in full (it is sensitive personal data).
+QString logged(const Query &query, int column, const QVariant &value) {
+    const QString text = textOf(value);
+    return registration::IsDocumentNumberColumn(query.fieldName(column)) ? registration::MaskDocumentNo(text)
+                                                                         : text;
+}
+
+} // namespace
+
 QList<JournalChange> JournalBaseline::changes(const Query &query, const QString &keyField) const {
     QList<JournalChange> out;
     const int key = query.fieldIndex(keyField);
     auto keyOf = [&](const QVariantList &row) { return key >= 0 ? textOf(row.value(key)) : QString(); };
+    auto mapOf = [&](const QVariantList &row) {
+        QVariantMap map;
+        for (int c = 0; c < row.size() && c < query.fieldCount(); ++c)
+            map.insert(query.fieldName(c).toUpper(), row[c]);
+        return map;
+    };
     for (const QVariantList &row : m_deleted) {
         QStringList parts;
         for (int c = 0; c < row.size(); ++c)
-            if (query.isUpdatable(c)) parts << query.fieldName(c) + u'=' + textOf(row[c]);
-        out.append({QStringLiteral("删除"), keyOf(row), {}, parts.join(QStringLiteral("; ")), {}});
+            if (query.isUpdatable(c)) parts << query.fieldName(c) + u'=' + logged(query, c, row[c]);
+        out.append({QStringLiteral("删除"),
+                    keyOf(row),
+                    {},
+                    parts.join(QStringLiteral("; ")),
+                    {},
+                    {},
+                    {},
+                    mapOf(row)});
     }
     const int rows = std::min(query.recordCount(), int(m_rows.size()));
     for (int r = 0; r < rows; ++r) {
         const QVariantList &before = m_rows[size_t(r)];
         for (int c = 0; c < query.fieldCount() && c < before.size(); ++c) {
             const QVariant now = query.value(r, c);
-            if (query.isUpdatable(c) && !same(before[c], now))
-                out.append({QStringLiteral("修改"), keyOf(before), query.fieldName(c), textOf(before[c]),
-                            textOf(now)});
+            if (query.isUpdatable(c) && !same(before[c], now)) {
+                out.append({QStringLiteral("修改"), keyOf(before), query.fieldName(c),
+                            logged(query, c, before[c]), logged(query, c, now), before[c], now,
+                            mapOf(before)});
+            }
         }
     }
     return out;
@@ -134,6 +164,41 @@ void repostStay(platform::Connection &conn, const QString &holder) {
         PostRoomRevenue(conn, no);
 }
 
+// A stay whose check-in day is corrected starts on that day: the nights before its old first night are
+// held in the room it slept in first (refused with NightTaken when someone holds one), or those before
+// the new day let go. Its last night stays: an open stay ends at its planned departure, which the new
+// day must come before; a settled one at its settlement. Its room revenue is shared out again.
+void moveFirstNight(platform::Connection &conn, const QString &stay, const QDate &day) {
+    const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, stay);
+    if (!held || !day.isValid() || day == held->from) return; // a stay from before the calendar
+    if (day < held->from) {
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F110_01 from FJRQK Where F110_03=:kind and F110_04=:holder and "
+                                    "F110_02=:night"),
+                     {{QStringLiteral("kind"), NightKind::Stay},
+                      {QStringLiteral("holder"), stay},
+                      {QStringLiteral("night"), NightText(held->from)}});
+        const QString room = q.next() ? q.value(0).toString().trimmed() : QString();
+        q.finish();
+        HoldNights(conn, room, day, held->from, NightKind::Stay, stay);
+    } else {
+        QSqlQuery q = conn.run(QStringLiteral("Select F104_16 from RZK Where F104_01=:no"),
+                               {{QStringLiteral("no"), stay}});
+        const bool open = q.next() && q.value(0).toString().trimmed() == QStringLiteral("否");
+        q.finish();
+        if (open && day >= held->to)
+            throw Error(QStringLiteral("入住单%1的入住日期%2不能晚于最后一晚%3!")
+                            .arg(stay, formatDate(day), formatDate(held->to.addDays(-1))));
+        platform::Command::run(
+            conn,
+            QStringLiteral("Delete from FJRQK Where F110_03=:kind and F110_04=:holder and F110_02<:night"),
+            {{QStringLiteral("kind"), NightKind::Stay},
+             {QStringLiteral("holder"), stay},
+             {QStringLiteral("night"), NightText(day)}});
+    }
+    repostStay(conn, stay);
+}
+
 // A check-in or reservation row deleted by a correction lets go of the nights it held; one moved to
 // another room takes its nights along (the calendar's key refuses the move onto a night held there).
 void followNights(platform::Connection &conn, const QString &table, const QList<JournalChange> &changes) {
@@ -167,6 +232,9 @@ void followNights(platform::Connection &conn, const QString &table, const QList<
     for (const JournalChange &c : changes) {
         if (c.kind == QStringLiteral("删除")) {
             ReleaseNights(conn, kind, c.key.trimmed());
+        } else if (kind == NightKind::Stay &&
+                   c.column.compare(QLatin1String("F104_15"), Qt::CaseInsensitive) == 0) {
+            moveFirstNight(conn, c.key.trimmed(), DayFromStorage(c.newData));
         } else if (c.column.compare(roomColumn, Qt::CaseInsensitive) == 0) {
             try {
                 platform::Command::run(
@@ -196,16 +264,17 @@ int SendJournalBatch(Query &query, JournalBaseline &baseline, const QString &tab
     platform::Connection *conn = query.connection();
     if (!conn) throw platform::DbError(QStringLiteral("数据库未连接"));
     const QList<JournalChange> changes = baseline.changes(query, keyField);
-    {
+    NamingTakenNights(*conn, [&] {
         platform::Transaction t(*conn);
-        // The rows, their nights, then the record: the order 换房 takes them in (a stay's row, its
-        // nights, the record), so a correction and a room change of one stay never wait on each other
-        // in a circle on the server.
+        // The rows, their nights, the ledger, then the record: the order 换房 and the checkout take them
+        // in (a stay's row, its nights, the ledger), so a correction and those of one stay never wait on
+        // each other in a circle on the server.
         query.applyUpdates();
         followNights(*conn, table, changes);
+        FollowLedger(*conn, table, changes, operatorCode);
         WriteChangeLog(*conn, table, changes, operatorCode, at);
         t.commit();
-    }
+    });
     baseline.take(query);
     return int(changes.size());
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <vector>
 
 namespace lumvard {
@@ -20,6 +21,11 @@ struct JournalChange {
     QString column; // empty for a deletion
     QString oldValue;
     QString newValue; // empty for a deletion
+    // What the rules that follow a correction read: the cell's values, and the row as it was stored
+    // (by column name).
+    QVariant oldData = {};
+    QVariant newData = {};
+    QVariantMap row = {};
 };
 
 // The rows of an editor's dataset as they are stored, kept beside the dataset so that what sending
@@ -44,8 +50,12 @@ void WriteChangeLog(platform::Connection &conn, const QString &table, const QLis
                     const QString &operatorCode, const QDateTime &at);
 
 // Sends the query's batch together with the record of what it changes, in one transaction: either
-// both are written or neither (on failure DbError is raised and the batch stays pending). A pending
-// edit is posted first; the baseline is taken again once sent. Returns the number of records.
+// both are written or neither (on failure DbError is raised and the batch stays pending). The tables
+// that hold what a journal row holds follow in the same transaction: the room calendar (a row deleted
+// lets go of its nights, one moved to another room or another check-in day moves them; a night held by
+// someone else refuses the correction with NightTaken naming them), the posted room revenue, and the
+// money ledger (JournalMoney.h: a refusal raises lumvard::Error). A pending edit is posted first; the
+// baseline is taken again once sent. Returns the number of records.
 int SendJournalBatch(platform::Query &query, JournalBaseline &baseline, const QString &table,
                      const QString &keyField, const QString &operatorCode, const QDateTime &at);
 

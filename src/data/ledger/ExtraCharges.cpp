@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
@@ -19,9 +20,9 @@ constexpr int kChargeNumberAttempts = 20;
 
 bool AddCharge(TFDM &dm, ExtraCharge &c) {
     if (c.item.trimmed().isEmpty()) throw Error(QStringLiteral("消费项目不能为空!"));
-    if (!(c.quantity > 0)) throw Error(QStringLiteral("数量必须大于零!"));
-    if (!(c.price > 0)) throw Error(QStringLiteral("单价必须大于零!"));
-    c.amount = roundMoney(c.quantity * c.price);
+    if (const QString refusal = QuantityRefusal(c.quantity); !refusal.isEmpty()) throw Error(refusal);
+    c.price = CheckAmount(c.price, kChargePriceRule);
+    c.amount = CheckAmount(c.quantity * c.price, kChargeAmountRule);
     if (!c.at.isValid()) c.at = Now();
     c.state = ChargeState::Open;
     for (int attempt = 1;; ++attempt) {
@@ -100,7 +101,7 @@ QList<ExtraCharge> OpenCharges(platform::Connection &conn, const QString &checkI
 namespace {
 void checkItem(const ChargeItem &item) {
     if (item.name.trimmed().isEmpty()) throw Error(QStringLiteral("项目名称不能为空!"));
-    if (!(item.price >= 0)) throw Error(QStringLiteral("单价不能为负数!"));
+    CheckAmount(item.price, kItemPriceRule);
 }
 } // namespace
 

@@ -34,9 +34,10 @@ struct ExtraCharge {
     QString state = ChargeState::Open;
 };
 
-// Charges `c` to the open stay `c.checkInNo` (of room `c.room`): the amount is quantity × price to
-// the cent. False, nothing written, when the stay is no longer open. A quantity or price of 0 or
-// below, or an empty item, raise lumvard::Error; database errors raise DbError.
+// Charges `c` to the open stay `c.checkInNo` (of room `c.room`): the price is kept to the cent and
+// the amount is quantity × price to the cent. False, nothing written, when the stay is no longer
+// open. A quantity outside (0, kLargestQuantity], a price or amount refused by its rule (Amounts.h),
+// or an empty item raise lumvard::Error; database errors raise DbError.
 bool AddCharge(TFDM &dm, ExtraCharge &c);
 
 // Marks the open charge `number` as reversed, with the reason. False when it is settled, reversed
@@ -55,8 +56,9 @@ struct ChargeItem {
     QString name;
     double price = 0;
 };
-// Adds an item under the next free code (left in `item.code`). An empty name or a price below 0
-// raise lumvard::Error; a name another item has already raises DbError (the database refuses it).
+// Adds an item under the next free code (left in `item.code`). An empty name or a price below 0 or
+// beyond the house limit raise lumvard::Error; a name another item has already raises DbError (the database
+// refuses it).
 void AddChargeItem(TFDM &dm, ChargeItem &item);
 // Changes the name and price of item `item.code`; false when it is gone.
 bool UpdateChargeItem(platform::Connection &conn, const ChargeItem &item);

@@ -1,6 +1,7 @@
 #include "data/ledger/Ledger.h"
 
 #include "data/AppContext.h"
+#include "data/ledger/Amounts.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
@@ -62,7 +63,28 @@ QStringList PaymentMethods() {
     return ParsePaymentMethods(AppContext().PaymentMethods);
 }
 
+QString LedgerShownText(const QString &stored) {
+    QString shown = stored;
+    return shown.replace(LedgerDocument::OldBooking, LedgerDocument::Booking);
+}
+
+SqlFilter LedgerDocumentFilter(const QString &documentKind, const QString &documentNo, const QString &param) {
+    const QString no = param + QStringLiteral("_no");
+    if (documentKind == LedgerDocument::Booking) {
+        const QString kind = param + QStringLiteral("_kind");
+        const QString old = param + QStringLiteral("_old");
+        return {QStringLiteral("F111_09 in (:%1, :%2) and F111_10=:%3").arg(kind, old, no),
+                {{kind, LedgerDocument::Booking}, {old, LedgerDocument::OldBooking}, {no, documentNo}}};
+    }
+    const QString kind = param + QStringLiteral("_kind");
+    return {QStringLiteral("F111_09=:%1 and F111_10=:%2").arg(kind, no),
+            {{kind, documentKind}, {no, documentNo}}};
+}
+
 qint64 ToCents(double amount) {
+    // Beyond kLargestSum the cents are no longer exact, and far beyond it they overflow 64 bits.
+    if (!(std::abs(amount) <= kLargestSum))
+        throw Error(QStringLiteral("金额%1超出了可计算的范围!").arg(formatGeneral(amount)));
     return std::llround(roundMoney(amount) * 100.0);
 }
 
@@ -70,9 +92,9 @@ void RecordPayment(platform::Connection &conn, Payment &p) {
     if (conn.transactionDepth() == 0) throw Error(QStringLiteral("收款只能与其业务在同一事务中记录!"));
     if (p.kind.isEmpty() || p.method.trimmed().isEmpty())
         throw Error(QStringLiteral("收款类别和方式不能为空!"));
+    p.amount = CheckAmount(p.amount, {p.kind + QStringLiteral("金额"), AmountSign::Any});
     if (!p.at.isValid()) p.at = Now();
     p.at = p.at.addMSecs(-p.at.time().msec());
-    p.amount = roundMoney(p.amount);
     p.number = nextPaymentNumber(conn);
     platform::Command::run(
         conn,
@@ -113,10 +135,28 @@ void RecordAdvanceDeposit(platform::Connection &conn, const QString &documentKin
 qint64 DocumentBalanceCents(platform::Connection &conn, const QString &documentKind,
                             const QString &documentNo) {
     // Added up in whole cents, so no binary-fraction residue decides a comparison.
+    const SqlFilter f = LedgerDocumentFilter(documentKind, documentNo);
     const QVariant sum = ledgerScalar(
-        conn, QStringLiteral("Select sum(round(F111_06*100)) from SKLSK Where F111_09=:kind and F111_10=:no"),
-        {{QStringLiteral("kind"), documentKind}, {QStringLiteral("no"), documentNo}});
+        conn, QStringLiteral("Select sum(round(F111_06*100)) from SKLSK Where ") + f.sql, f.params);
     return sum.isNull() ? 0 : qint64(std::llround(sum.toDouble()));
+}
+
+QList<std::pair<QString, qint64>>
+DocumentBalanceByMethod(platform::Connection &conn, const QString &documentKind, const QString &documentNo) {
+    QList<std::pair<QString, qint64>> byMethod;
+    const SqlFilter f = LedgerDocumentFilter(documentKind, documentNo);
+    QSqlQuery q =
+        conn.run(QStringLiteral(
+                     "Select F111_05, sum(round(F111_06*100)) from SKLSK Where %1 group by F111_05 order by "
+                     "F111_05")
+                     .arg(f.sql),
+                 f.params);
+    while (q.next()) {
+        const qint64 cents = std::llround(q.value(1).toDouble());
+        if (cents != 0) byMethod.append({q.value(0).toString().trimmed(), cents});
+    }
+    q.finish();
+    return byMethod;
 }
 
 double StayPaidIn(platform::Connection &conn, const QString &checkInNo) {
@@ -149,9 +189,9 @@ namespace {
 // What the ledger holds for a reservation or booking; its stored deposit when it has no rows there.
 double advanceCarry(platform::Connection &conn, const QString &kind, const QString &number,
                     const QString &depositSql) {
+    const SqlFilter f = LedgerDocumentFilter(kind, number);
     const QVariant rows =
-        ledgerScalar(conn, QStringLiteral("Select count(*) from SKLSK Where F111_09=:kind and F111_10=:no"),
-                     {{QStringLiteral("kind"), kind}, {QStringLiteral("no"), number}});
+        ledgerScalar(conn, QStringLiteral("Select count(*) from SKLSK Where ") + f.sql, f.params);
     if (rows.toInt() > 0) return double(DocumentBalanceCents(conn, kind, number)) / 100.0;
     return roundMoney(ledgerScalar(conn, depositSql, {{QStringLiteral("no"), number}}).toDouble());
 }
@@ -253,13 +293,15 @@ bool writeReversal(platform::Connection &conn, const QString &number, const QStr
     original.amount = q.value(2).toDouble();
     original.room = q.value(3).toString().trimmed();
     original.guest = q.value(4).toString().trimmed();
-    original.documentKind = q.value(5).toString().trimmed();
+    original.documentKind = LedgerShownText(q.value(5).toString().trimmed());
     original.documentNo = q.value(6).toString().trimmed();
     original.settlementNo = q.value(7).toString().trimmed();
     q.finish();
     if (original.kind == PaymentKind::Reversal) return false;
     if (original.kind == PaymentKind::CarriedOver)
         throw Error(QStringLiteral("转入的定金是在两张单据之间移动的,不能冲正!"));
+    if (original.kind == PaymentKind::Forfeit)
+        throw Error(QStringLiteral("没收的定金是在单据与收入之间移动的,不能冲正!"));
     if (documentMustBeOpen && !lockOpenDocument(conn, original.documentKind, original.documentNo))
         throw Error(kClosedDocumentMessage.arg(number));
     reversal = original;

@@ -5,9 +5,12 @@
 // put right by a reversal (a row of the opposite amount naming the row it reverses, with a reason).
 // The day's payments then add up to the day's cash, card and other receipts, and a closed stay's
 // payments add up to its charges.
+#include "data/SqlCreateTable.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace lumvard {
 
@@ -24,14 +27,31 @@ inline const QString Collected = QStringLiteral("结算");   // collected at che
 inline const QString Refund = QStringLiteral("退款");      // paid back (negative)
 inline const QString CarriedOver = QStringLiteral("转入"); // a deposit moved from a reservation to a stay
 inline const QString Reversal = QStringLiteral("冲正");    // a correction of an earlier row
+// A deposit kept by the house ("定金没收"): a pair per method that moves no money, minus on the
+// reservation or booking and plus on the income row of the forfeit (see AdvanceDeposits.h).
+inline const QString Forfeit = QStringLiteral("没收");
+// What a journal correction changed in money the ledger holds (see JournalMoney.h).
+inline const QString Correction = QStringLiteral("更正");
 } // namespace PaymentKind
 
 // What a payment belongs to (F111_09), with its number in F111_10.
 namespace LedgerDocument {
 inline const QString Reservation = QStringLiteral("预定"); // KRYDK
-inline const QString Booking = QStringLiteral("预约");     // an advance booking
+inline const QString Booking = QStringLiteral("预订");     // an advance booking (YDDK)
 inline const QString Stay = QStringLiteral("入住");        // RZK
+inline const QString Income = QStringLiteral("收入");      // a settlement row no stay holds (a forfeit)
+// The word older workstations wrote for a booking: read as Booking everywhere, never written. The
+// rows keep it (a ledger row never changes, and an older workstation still running writes it).
+inline const QString OldBooking = QStringLiteral("预约");
 } // namespace LedgerDocument
+
+// A ledger text as the windows show it: the old word for a booking reads "预订" (in F111_09 and in
+// the notes that name a document).
+QString LedgerShownText(const QString &stored);
+// The condition on F111_09 and F111_10 that finds a document's rows, the old booking word included;
+// parameters are named after `param`.
+SqlFilter LedgerDocumentFilter(const QString &documentKind, const QString &documentNo,
+                               const QString &param = QStringLiteral("doc"));
 
 // The configuration key that lists the payment methods, separated by ";".
 inline const QString kPaymentMethodsKey = QStringLiteral("ShouKuanFangShi");
@@ -42,7 +62,8 @@ QStringList PaymentMethods();
 // A configuration value "a;b;c" as the list of methods; the defaults when it names none.
 QStringList ParsePaymentMethods(const QString &configured);
 
-// An amount in whole cents, rounded as roundMoney (foundation/TextFormats) rounds it.
+// An amount in whole cents, rounded as roundMoney (foundation/TextFormats) rounds it. An amount
+// beyond kLargestSum (data/ledger/Amounts.h) or no number raises lumvard::Error: no sum overflows.
 qint64 ToCents(double amount);
 
 struct Payment {
@@ -64,7 +85,8 @@ struct Payment {
 // Writes one ledger row inside the caller's open transaction (raises lumvard::Error outside one, so
 // a payment is never written apart from its operation). The amount is rounded to the cent; the
 // number is the next free one, taken while the ledger is locked against other writers until the
-// caller's commit. A kind, method or text wider than its column raises before anything is written.
+// caller's commit. A kind, method or text wider than its column, or an amount beyond the house limit
+// (AmountLimit), raises before anything is written.
 void RecordPayment(platform::Connection &conn, Payment &payment);
 
 // The deposit ("定金") paid with a reservation (LedgerDocument::Reservation) or an advance booking
@@ -77,6 +99,10 @@ void RecordAdvanceDeposit(platform::Connection &conn, const QString &documentKin
 // Everything a reservation, booking or stay holds in the ledger, in cents.
 qint64 DocumentBalanceCents(platform::Connection &conn, const QString &documentKind,
                             const QString &documentNo);
+
+// The document's balance by method, in cents, methods whose rows add up to nothing left out.
+QList<std::pair<QString, qint64>>
+DocumentBalanceByMethod(platform::Connection &conn, const QString &documentKind, const QString &documentNo);
 
 // What the guest has paid in for the open stay `checkInNo`: its rows in the ledger, plus, for a stay
 // checked in before the ledger's first row, the part of its deposit (F104_07) that no row records.

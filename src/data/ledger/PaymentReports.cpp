@@ -2,6 +2,8 @@
 
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/ledger/AdvanceDeposits.h"
+#include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
@@ -33,8 +35,13 @@ PaymentSums SumPayments(const platform::Query &payments) {
     if (kind < 0 || method < 0 || amount < 0) return s;
     for (int r = 0; r < payments.recordCount(); ++r) {
         const qint64 cents = ToCents(payments.value(r, amount).toDouble());
+        const QString k = payments.value(r, kind).toString().trimmed();
         s.byMethod[payments.value(r, method).toString().trimmed()] += cents;
-        s.byKind[payments.value(r, kind).toString().trimmed()] += cents;
+        if (k == PaymentKind::Forfeit) {
+            if (cents > 0) s.forfeited += cents;
+        } else {
+            s.byKind[k] += cents;
+        }
         s.total += cents;
         if (cents < 0) s.refunds += cents;
         ++s.count;
@@ -50,6 +57,7 @@ QString PaymentSumsText(const PaymentSums &s) {
         methods << QStringLiteral("%1: %2").arg(it.key(), money(it.value()));
     for (auto it = s.byKind.cbegin(); it != s.byKind.cend(); ++it)
         kinds << QStringLiteral("%1: %2").arg(it.key(), money(it.value()));
+    if (s.forfeited != 0) kinds << QStringLiteral("%1: %2(不动现金)").arg(kForfeitItem, money(s.forfeited));
     if (!methods.isEmpty()) parts << QStringLiteral("按方式 ") + methods.join(QStringLiteral("  "));
     if (!kinds.isEmpty()) parts << QStringLiteral("按类别 ") + kinds.join(QStringLiteral("  "));
     return parts.join(QLatin1Char('\n'));
@@ -67,7 +75,38 @@ QDateTime LedgerStart(platform::Connection &conn) {
     return start;
 }
 
-Shift OpenShift(platform::Connection &conn, const QString &operatorCode) {
+BoundStatement PaymentPeriodStatement(const PeriodCriteria &criteria) {
+    BoundStatement s = PeriodReportStatement(CashJournal::Payments, criteria);
+    s.sql += QStringLiteral(" order by F111_01");
+    return s;
+}
+
+QString PaymentPeriodText(const PeriodCriteria &c) {
+    QStringList parts;
+    if (c.byDate)
+        parts << (c.dateFrom == c.dateTo
+                      ? formatDate(c.dateFrom)
+                      : QStringLiteral("%1至%2").arg(formatDate(c.dateFrom), formatDate(c.dateTo)));
+    const QString from = c.serialFrom.trimmed(), to = c.serialTo.trimmed();
+    if (c.bySerial && (!from.isEmpty() || !to.isEmpty()))
+        parts << QStringLiteral("收款流水号%1至%2").arg(from, to);
+    return parts.isEmpty() ? QStringLiteral("全部收款") : parts.join(QLatin1Char(' '));
+}
+
+namespace {
+
+// The rows of the shift: after the previous handover's point, or, with none, from its start.
+SqlFilter shiftRows(const Shift &shift) {
+    if (!shift.afterPayment.isEmpty())
+        return {QStringLiteral("F111_03=:op and F111_01>:after"),
+                {{QStringLiteral("op"), shift.operatorCode}, {QStringLiteral("after"), shift.afterPayment}}};
+    return {QStringLiteral("F111_03=:op and F111_02>=:since"),
+            {{QStringLiteral("op"), shift.operatorCode}, {QStringLiteral("since"), shift.since}}};
+}
+
+} // namespace
+
+Shift OpenShift(platform::Connection &conn, const QString &operatorCode, const QDateTime &firstSince) {
     Shift s;
     s.operatorCode = operatorCode;
     {
@@ -77,37 +116,62 @@ Shift OpenShift(platform::Connection &conn, const QString &operatorCode) {
         if (q.next()) {
             s.afterPayment = q.value(0).toString().trimmed();
             s.since = platform::Connection::dateTimeFromStorage(q.value(1));
+        } else {
+            s.first = true;
+            s.since = firstSince.isValid() ? firstSince : QDateTime(Today(), QTime(0, 0));
         }
     }
-    QSqlQuery q =
-        conn.run(QStringLiteral("Select MAX(F111_01) from SKLSK Where F111_03=:op and F111_01>:after"),
-                 {{QStringLiteral("op"), operatorCode}, {QStringLiteral("after"), s.afterPayment}});
+    const SqlFilter rows = shiftRows(s);
+    QSqlQuery q = conn.run(QStringLiteral("Select MAX(F111_01) from SKLSK Where ") + rows.sql, rows.params);
     if (q.next() && !q.value(0).isNull()) s.lastPayment = q.value(0).toString().trimmed();
     return s;
 }
 
 BoundStatement ShiftStatement(const Shift &shift) {
     // Up to the last payment shown, so the list and the handover cover the same rows.
-    return {kPaymentSelect +
-                QStringLiteral(" Where F111_03=:op and F111_01>:after and F111_01<=:last order by F111_01"),
-            {{QStringLiteral("op"), shift.operatorCode},
-             {QStringLiteral("after"), shift.afterPayment},
-             {QStringLiteral("last"), shift.lastPayment}}};
+    SqlFilter rows = shiftRows(shift);
+    rows.params.insert(QStringLiteral("last"), shift.lastPayment);
+    return {kPaymentSelect + QStringLiteral(" Where ") + rows.sql +
+                QStringLiteral(" and F111_01<=:last order by F111_01"),
+            rows.params};
+}
+
+QString ShiftStartText(const Shift &shift) {
+    return shift.first ? QStringLiteral("本班自%1起(首班)").arg(formatDateTime(shift.since))
+                       : QStringLiteral("本班自上次交班%1起").arg(formatDateTime(shift.since));
+}
+
+BoundStatement HandoverListStatement(const QString &operatorCode) {
+    return {
+        QStringLiteral("Select h.F115_01, h.F115_02, h.F115_03, (Select MAX(p.F115_03) from JBJLK p Where "
+                       "p.F115_02=h.F115_02 and p.F115_01<h.F115_01) as F115_03P, h.F115_05, h.F115_06, "
+                       "h.F115_07 from JBJLK h Where h.F115_02=:op order by h.F115_01 desc"),
+        {{QStringLiteral("op"), operatorCode}}};
 }
 
 bool HandOver(TFDM &dm, const Shift &shift, double cashDue, double counted, Handover &out) {
     platform::Connection &conn = dm.DBConn;
+    counted = CheckAmount(counted, kCountedCashRule);
     platform::Transaction t(conn);
     if (conn.engine() == platform::Engine::PostgreSQL)
         conn.run(QStringLiteral("LOCK TABLE JBJLK IN SHARE ROW EXCLUSIVE MODE"));
-    const Shift now = OpenShift(conn, shift.operatorCode);
-    if (now.afterPayment != shift.afterPayment || now.lastPayment != shift.lastPayment) return false;
+    const Shift now = OpenShift(conn, shift.operatorCode, shift.since);
+    if (now.first != shift.first || now.afterPayment != shift.afterPayment ||
+        now.lastPayment != shift.lastPayment)
+        return false;
+    QString ledgerEnd;
+    {
+        QSqlQuery q = conn.run(QStringLiteral("Select MAX(F111_01) from SKLSK Where F111_01<>'-1'"));
+        if (q.next() && !q.value(0).isNull()) ledgerEnd = q.value(0).toString().trimmed();
+    }
     out.number = NextSerialNo(dm, QStringLiteral("JBJLK"), QStringLiteral("F115_01"), 8, false);
     out.operatorCode = shift.operatorCode;
     out.at = Now();
     out.at = out.at.addMSecs(-out.at.time().msec());
-    // A shift without payments keeps the point the previous one ended at.
-    out.lastPayment = shift.lastPayment.isEmpty() ? shift.afterPayment : shift.lastPayment;
+    out.since = shift.since;
+    // The next shift starts after every payment the ledger holds now: this shift's are among them, and
+    // none of the history is left for it (also when this shift took none).
+    out.lastPayment = std::max(ledgerEnd, std::max(shift.lastPayment, shift.afterPayment));
     out.cashDue = roundMoney(cashDue);
     out.counted = roundMoney(counted);
     out.difference = double(ToCents(counted) - ToCents(cashDue)) / 100.0;

@@ -1,5 +1,6 @@
 #include "data/security/LoginLog.h"
 
+#include "data/SqlCreateTable.h"
 #include "foundation/Errors.h"
 #include "platform/TextWidths.h"
 
@@ -11,7 +12,9 @@ namespace lumvard {
 namespace {
 
 constexpr int kHostWidth = 64;
+constexpr int kDetailWidth = 40;
 constexpr int kInsertAttempts = 5;
+constexpr int kLockWaitSeconds = 5;
 
 } // namespace
 
@@ -22,24 +25,56 @@ QString WorkstationName() {
     return name;
 }
 
+bool LoginLogHasDetail(platform::Connection &conn) {
+    conn.forgetSchemas();
+    return conn.tableSchema(kLoginLogTable).indexOf(QStringLiteral("F114_06")) >= 0;
+}
+
+void AddLoginLogDetail(platform::Connection &conn) {
+    try {
+        if (!conn.userTables().contains(kLoginLogTable, Qt::CaseInsensitive) || LoginLogHasDetail(conn))
+            return;
+        const bool postgres = conn.engine() == platform::Engine::PostgreSQL;
+        platform::Transaction tx(conn);
+        if (postgres) conn.run(QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(kLockWaitSeconds));
+        // A second workstation starting at the same moment may add it first.
+        conn.run(QStringLiteral("ALTER TABLE DLRZK ADD COLUMN %1F114_06 varchar(%2) NOT NULL DEFAULT ''")
+                     .arg(postgres ? QStringLiteral("IF NOT EXISTS ") : QString())
+                     .arg(kDetailWidth),
+                 {}, true, postgres ? 0 : kLockWaitSeconds);
+        tx.commit();
+    } catch (const std::exception &) {
+    }
+    conn.forgetSchemas();
+}
+
 void WriteLoginLog(platform::Connection &conn, const QString &operatorCode, const QString &result,
-                   const QDateTime &at, const QString &workstation) {
-    const QVariantMap params{{QStringLiteral("at"), at},
-                             {QStringLiteral("code"), operatorCode},
-                             {QStringLiteral("host"), workstation},
-                             {QStringLiteral("result"), result}};
+                   const QDateTime &at, const QString &workstation, const QString &detail) {
+    QVariantMap params{{QStringLiteral("at"), at},
+                       {QStringLiteral("code"), operatorCode},
+                       {QStringLiteral("host"), workstation},
+                       {QStringLiteral("result"), result}};
     // The number and the row in one statement; two workstations that take the same number at once
     // meet at the key, and the loser takes the next.
-    const QString sql =
+    QString sql =
         QStringLiteral("INSERT INTO DLRZK (F114_01, F114_02, F114_03, F114_04, F114_05) "
                        "SELECT COALESCE(MAX(F114_01), 0) + 1, :at, :code, :host, :result FROM DLRZK");
-    platform::ColumnInfo code, host;
+    if (!detail.isEmpty()) {
+        sql = QStringLiteral(
+            "INSERT INTO DLRZK (F114_01, F114_02, F114_03, F114_04, F114_05, F114_06) "
+            "SELECT COALESCE(MAX(F114_01), 0) + 1, :at, :code, :host, :result, :detail FROM DLRZK");
+        params.insert(QStringLiteral("detail"), detail);
+    }
+    platform::ColumnInfo code, host, about;
     code.name = QStringLiteral("F114_03");
     code.width = 10;
     host.name = QStringLiteral("F114_04");
     host.width = kHostWidth;
+    about.name = QStringLiteral("F114_06");
+    about.width = kDetailWidth;
     platform::checkTextWidth(code, operatorCode);
     platform::checkTextWidth(host, workstation);
+    platform::checkTextWidth(about, detail);
     const bool ownTransaction = conn.transactionDepth() == 0;
     for (int attempt = 1;; ++attempt) {
         try {

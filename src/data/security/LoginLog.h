@@ -16,6 +16,8 @@ inline const QString kLoginWrongPassword = QStringLiteral("口令错误");
 inline const QString kLoginNoPassword = QStringLiteral("未设口令");
 inline const QString kLoginWaiting = QStringLiteral("等待重试"); // refused unchecked during the wait
 inline const QString kLoginExit = QStringLiteral("退出");
+// A backup restored over the database (the row goes into the restored database itself).
+inline const QString kLoginRestored = QStringLiteral("数据恢复");
 
 inline const QString kSuperOperatorCode = QStringLiteral("SuperOper");
 
@@ -28,10 +30,17 @@ constexpr int kLoginWaitSeconds = 60;
 QString WorkstationName();
 
 // Appends one row, numbered after the highest so far (on the server the log's inserts take turns; a
-// number taken meanwhile is replaced by the next one). Outside a transaction it commits its own.
-// Throws DbError.
+// number taken meanwhile is replaced by the next one), with its detail (F114_06; a log without that
+// column takes none). Outside a transaction it commits its own. Throws DbError.
 void WriteLoginLog(platform::Connection &conn, const QString &operatorCode, const QString &result,
-                   const QDateTime &at, const QString &workstation = WorkstationName());
+                   const QDateTime &at, const QString &workstation = WorkstationName(),
+                   const QString &detail = {});
+
+// Whether the log has its detail column (F114_06), which a log made before it lacks.
+bool LoginLogHasDetail(platform::Connection &conn);
+// Start-up: gives a log made before it its detail column; a lock another workstation holds past a
+// short wait leaves it for a later start. Never raises.
+void AddLoginLogDetail(platform::Connection &conn);
 
 // Seconds the operator must still wait before a password is checked (0: none): with five or more
 // wrong passwords within ten minutes before `now` and since the operator's last login, one minute

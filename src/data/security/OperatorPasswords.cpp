@@ -20,8 +20,9 @@ QString unchanged(const QString &column, const QString &param, const QVariant &v
     return QStringLiteral("%1 = :%2").arg(column, param);
 }
 
-// Writes the hash and clears the text kept as typed, while the row holds what was read.
-int writeHash(platform::Connection &conn, int code, const StoredPassword &read, const QString &hash) {
+// Writes the hash (null: no password) and clears the text kept as typed, while the row holds what was
+// read.
+int writeHash(platform::Connection &conn, int code, const StoredPassword &read, const QVariant &hash) {
     QVariantMap params{{QStringLiteral("code"), code}, {QStringLiteral("hash"), hash}};
     const QString sql =
         QStringLiteral("UPDATE CZYK SET F107_05 = :hash, F107_03 = NULL WHERE F107_01 = :code "
@@ -39,7 +40,7 @@ bool hasHashColumn(platform::Connection &conn) {
 struct Pending {
     int code;
     StoredPassword read;
-    QString hash;
+    QVariant hash; // null for an empty or missing password
 };
 
 } // namespace
@@ -57,14 +58,18 @@ StoredPassword ReadOperatorPassword(platform::Connection &conn, int code) {
     return p;
 }
 
+bool HasPassword(const QVariant &asTyped, const QVariant &hash) {
+    if (!asTyped.isNull()) return !asTyped.toString().isEmpty();
+    return !hash.toString().isEmpty();
+}
+
 PasswordCheck CheckPassword(const StoredPassword &stored, const QString &typed) {
     if (!stored.found) return PasswordCheck::NotFound;
+    if (!HasPassword(stored.asTyped, stored.hash)) return PasswordCheck::NotSet;
     // Written as typed after the hash (by an older workstation): that text is the newer password.
     if (!stored.asTyped.isNull())
         return typed == stored.asTyped.toString() ? PasswordCheck::Match : PasswordCheck::Mismatch;
-    const QString hash = stored.hash.toString();
-    if (hash.isEmpty()) return PasswordCheck::NotSet;
-    return VerifyPasswordHash(typed, hash) ? PasswordCheck::Match : PasswordCheck::Mismatch;
+    return VerifyPasswordHash(typed, stored.hash.toString()) ? PasswordCheck::Match : PasswordCheck::Mismatch;
 }
 
 PasswordCheck CheckOperatorLogin(platform::Connection &conn, int code, const QString &typed) {
@@ -99,6 +104,7 @@ PasswordChange ChangeOperatorPassword(platform::Connection &conn, int code, cons
     const StoredPassword stored = ReadOperatorPassword(conn, code);
     if (!stored.found) return PasswordChange::NotFound;
     if (CheckPassword(stored, oldTyped) != PasswordCheck::Match) return PasswordChange::WrongOldPassword;
+    if (newPassword.isEmpty()) return PasswordChange::EmptyNewPassword;
     CheckPasswordWidth(conn, newPassword);
     const QString hash = HashPassword(newPassword); // before the transaction: it takes a while
     platform::Transaction tx(conn);
@@ -109,8 +115,8 @@ PasswordChange ChangeOperatorPassword(platform::Connection &conn, int code, cons
 
 int MovePasswordsToHashes(platform::Connection &conn) {
     const bool hadColumn = hasHashColumn(conn);
-    // Without the column every row is of the older version, where an empty or missing password is
-    // the empty password; with it, a row with neither holds no password at all and stays so.
+    // Without the column every row is of the older version; with it, only a text written as typed
+    // since has to move. An empty or missing text is no password either way.
     const QString sql = hadColumn ? QStringLiteral("SELECT F107_01, F107_03, F107_05 FROM CZYK "
                                                    "WHERE F107_03 IS NOT NULL ORDER BY F107_01")
                                   : QStringLiteral("SELECT F107_01, F107_03 FROM CZYK ORDER BY F107_01");
@@ -126,7 +132,7 @@ int MovePasswordsToHashes(platform::Connection &conn) {
     if (hadColumn && rows.isEmpty()) return 0;
     // Hashing takes a while: done before the transaction, which then only writes.
     for (Pending &p : rows)
-        p.hash = HashPassword(p.read.asTyped.toString());
+        if (!p.read.asTyped.toString().isEmpty()) p.hash = HashPassword(p.read.asTyped.toString());
     int moved = 0;
     platform::Transaction tx(conn);
     if (!hadColumn) conn.run(QStringLiteral("ALTER TABLE CZYK ADD COLUMN F107_05 varchar(128) NULL"));

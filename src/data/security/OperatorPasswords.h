@@ -2,7 +2,8 @@
 // The operators' passwords in CZYK: F107_05 holds the Argon2id hash, F107_03 (the column older
 // versions wrote the password to as typed) is kept empty (NULL). A row that an older workstation, a
 // tool or an import wrote with a password as typed is checked against that text once and moved to a
-// hash at that login. A row with neither admits nobody: its operator needs a password set first.
+// hash at that login. An empty password is no password: a row with neither a hash nor a non-empty
+// text admits nobody, and its operator needs a password set first.
 #include "platform/Connection.h"
 
 #include <QString>
@@ -20,6 +21,10 @@ struct StoredPassword {
 };
 
 enum class PasswordCheck { Match, Mismatch, NotSet, NotFound };
+
+// Whether a row holds a password: a hash, or a non-empty text kept as typed (NULL and empty alike
+// mean none).
+bool HasPassword(const QVariant &asTyped, const QVariant &hash);
 
 // Reads the operator's row afresh (never a dataset read earlier). Throws DbError.
 StoredPassword ReadOperatorPassword(platform::Connection &conn, int code);
@@ -40,18 +45,21 @@ void CheckPasswordWidth(platform::Connection &conn, const QString &password);
 // configured one, else the operator's row as it is now. For work that asks for it again (a restore).
 bool VerifyLoggedInOperator(platform::Connection &conn, const QString &typed);
 
-enum class PasswordChange { Changed, WrongOldPassword, NotFound, ChangedMeanwhile };
+enum class PasswordChange { Changed, WrongOldPassword, NotFound, ChangedMeanwhile, EmptyNewPassword };
 
 // "口令设置": reads the operator's row afresh, checks the old password against it and writes the
 // hash of the new one, only while the row still holds the password just checked (a change made
-// meanwhile by another workstation wins and is reported). Throws DbError (a new password too wide).
+// meanwhile by another workstation wins and is reported). An empty new password is refused: it
+// would be no password, and the operator could not log in again. Throws DbError (a new password too
+// wide).
 PasswordChange ChangeOperatorPassword(platform::Connection &conn, int code, const QString &oldTyped,
                                       const QString &newPassword);
 
 // Start-up (and a restore): a database of an older version gets the hash column, and every password
-// kept as typed (an empty or missing one being the empty password) is hashed and cleared, all in one
-// transaction. On a database that has the column, passwords written as typed since are moved the same
-// way. Returns how many rows were moved. Throws DbError; nothing is changed then.
+// kept as typed is hashed and cleared (an empty or missing one leaves no password: that operator
+// cannot log in until one is set), all in one transaction. On a database that has the column,
+// passwords written as typed since are moved the same way (an empty one clearing the hash). Returns
+// how many rows were moved. Throws DbError; nothing is changed then.
 int MovePasswordsToHashes(platform::Connection &conn);
 
 } // namespace lumvard

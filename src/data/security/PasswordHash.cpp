@@ -53,4 +53,8 @@ void UseMinimumHashCostForTests() {
     g_minimumCost = true;
 }
 
+bool UsingMinimumHashCost() {
+    return g_minimumCost;
+}
+
 } // namespace lumvard

@@ -25,5 +25,7 @@ bool VerifyConfiguredPassword(const QString &typed, const QString &configured);
 // Test seam: hashes made from now on use libsodium's minimum costs (fast, and as safe to verify),
 // so that a suite making hundreds of them stays quick. Never called by the program.
 void UseMinimumHashCostForTests();
+// Whether the seam above is on (keys drawn from passphrases follow it too).
+bool UsingMinimumHashCost();
 
 } // namespace lumvard

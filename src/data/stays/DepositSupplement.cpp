@@ -1,5 +1,6 @@
 #include "data/stays/DepositSupplement.h"
 
+#include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
@@ -11,26 +12,22 @@ namespace lumvard {
 
 SupplementAmount ReadSupplementAmount(const QString &text) {
     SupplementAmount a;
-    const QString typed = text.trimmed();
-    if (typed.isEmpty()) {
+    const TypedAmount typed = ReadAmount(text, kSupplementRule, true);
+    a.value = typed.value;
+    // Nothing, or "0.0", adds nothing: told as the deposit's zero.
+    if (typed.problem == AmountProblem::Sign && typed.value == 0)
         a.refusal = kDepositZeroMessage;
-        return a;
-    }
-    bool ok = false;
-    a.value = parseNumber(typed, &ok);
-    if (!ok)
-        a.refusal = QStringLiteral("补交金额\"%1\"不是有效的数字!").arg(typed);
-    else if (a.value < 0)
-        a.refusal = QStringLiteral("补交金额不能为负数!");
-    else if (a.value == 0)
-        a.refusal = kDepositZeroMessage; // "0.0" adds nothing either
+    else
+        a.refusal = typed.refusal;
     return a;
 }
 
 bool SupplementDeposit(platform::Connection &connection, const QString &checkInNo, double seenDeposit,
                        double amount, const QString &method, const QString &operatorCode) {
+    amount = CheckAmount(amount, kSupplementRule);
+    // The stay's deposit is one amount too: it stays within the house limit.
+    const double deposit = CheckAmount(seenDeposit + amount, kDepositRule);
     platform::Transaction t(connection);
-    const double deposit = roundMoney(seenDeposit + amount);
     // Deposits are money: a difference below a hundredth of a cent is the same value read back.
     const int rows = platform::Command::run(
         connection,

@@ -5,6 +5,7 @@
 #include "data/SqlCreateTable.h"
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
+#include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
@@ -109,11 +110,10 @@ bool RegisterCheckIn(TFDM &dm, CheckIn &c, const QString &fromStatus,
         throw Error(
             QStringLiteral("实际价%1不等于标准价%2乘以折价率%3!")
                 .arg(formatGeneral(c.actualPrice), formatGeneral(c.standardPrice), formatGeneral(c.rate)));
-    if (c.deposit < 0) throw Error(QStringLiteral("押金不能为负数!"));
+    c.deposit = CheckAmount(c.deposit, kDepositRule); // 0 or more, to the cent, within the house limit
     const QDate firstNight = c.checkedInAt.date();
     if (!c.plannedDeparture.isValid()) c.plannedDeparture = EarliestDeparture(firstNight);
     if (c.plannedDeparture <= firstNight) throw Error(QStringLiteral("预离日期必须在入住日期之后!"));
-    c.deposit = roundMoney(c.deposit);
     c.total = CheckInTotal(c.actualPrice, c.deposit);
     auto values = [&c] {
         return QVariantMap{

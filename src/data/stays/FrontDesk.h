@@ -94,7 +94,7 @@ struct Settlement {
     double days = 0;   // F105_06
     double charge = 0; // F105_07
     QString operatorCode;
-    QDateTime cashierTime; // F105_09: when the room was chosen
+    QDateTime cashierTime; // F105_09: when it was settled (the checkout window sets it at "结帐")
     QDate settledOn;       // F105_10 (time zero) and F105_11 (its month, "yyyy-MM")
 };
 

@@ -3,6 +3,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
+#include "foundation/PrivateFile.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/Query.h"
@@ -513,12 +514,10 @@ void BandedReport::exportPdf(const QString &path) {
 namespace {
 
 void writePdf(const QString &path, const QString &title, const LaidOutReport &report) {
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw FileError(FileError::Kind::Create,
-                            QStringLiteral("无法写入文件 %1:\r\n%2").arg(path, probe.errorString()));
-    }
+    // Made private before the writer opens it: a report may list guests.
+    QString why;
+    if (!CreatePrivateFile(path, &why))
+        throw FileError(FileError::Kind::Create, QStringLiteral("无法写入文件 %1:\r\n%2").arg(path, why));
     QPdfWriter writer(path);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Lumvard"));

@@ -263,6 +263,7 @@ QString DataGrid::textOf(int record, int column) const {
     if (field < 0) return {};
     if (column < m_columns.size()) {
         const GridColumn &c = m_columns[column];
+        if (c.rowText) return c.rowText(*m_query, record);
         if (c.display) return c.display(m_query->value(record, field), m_query->displayText(record, field));
         if (c.decimals >= 0) {
             const QVariant v = m_query->value(record, field);

@@ -53,6 +53,8 @@ struct GridColumn {
     // each time the grid orders the column, it gives the key of a cell's value (numbers before
     // texts, texts in the Chinese collation). Empty: the value, or the text a display function shows.
     std::function<std::function<QVariant(const QVariant &value)>()> orderBy = {};
+    // The cell's text from the whole row (a cell that shows what other fields say); wins over display.
+    std::function<QString(const Query &rows, int record)> rowText = {};
 };
 
 class DataGrid : public QTableView {

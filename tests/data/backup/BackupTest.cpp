@@ -1,10 +1,21 @@
 // Backup and restore of the database on both engines: the copy is consistent while another
 // workstation writes, a write-protected backup is kept, a restore brings back exactly the rows of
-// the backup, and a damaged backup is refused with nothing changed.
+// the backup after keeping the database it replaces in the kept set, the login log loses nothing,
+// and a damaged, foreign, encrypted-without-passphrase, identity-less or tampered backup (one holding
+// triggers, views, other tables) is refused with nothing changed.
 #include "data/backup/Backup.h"
 #include "data/SqlCreateTable.h"
+#include "data/backup/BackupContents.h"
+#include "data/backup/BackupCrypto.h"
 #include "data/backup/DatabaseUsers.h"
+#include "data/backup/Restore.h"
+#include "data/backup/ServerTools.h"
+#include "data/backup/SqliteCopy.h"
+#include "data/security/LoginLog.h"
+#include "data/security/OperatorRights.h"
+#include "foundation/Clock.h"
 #include "support/DataModuleTest.h"
+#include "support/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +54,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         openWith(allTables());
         ASSERT_TRUE(backupDir.isValid());
+        place.set.dir = backupDir.filePath(QStringLiteral("kept"));
+        place.set.dbName = QStringLiteral("Res");
+        place.set.extension = backup::BackupExtension(isPostgres());
     }
     void TearDown() override {
         if (dm && isPostgres()) dropServerCopies();
@@ -57,14 +71,23 @@ protected:
         return isPostgres() ? backup::backupServer(dm->DBConn.settings(), target())
                             : backup::backupLocal(dm->DBConn, target());
     }
-    backup::Outcome restoreNow(const QString &file) {
+    // Stages and commits a restore, as the window does after its questions ("yes" to both).
+    backup::Outcome restoreWith(const QString &file, const QString &passphrase = {}, bool accept = true) {
+        backup::StagedRestore staged = backup::StageRestore(*dm, file, passphrase);
+        lastUnverifiable = staged.unverifiable;
+        if (!staged.outcome.ok) return staged.outcome;
+        lastKept.clear();
+        return backup::CommitRestore(*dm, staged, place, QStringLiteral("1001"), accept, {}, &lastKept);
+    }
+    backup::Outcome restoreNow(const QString &file, const QString &passphrase = {}, bool accept = true) {
         // The restore needs the database to itself: the fixture's second workstation leaves first.
         db.close();
-        const backup::Outcome o =
-            isPostgres() ? backup::restoreServer(*dm, file) : backup::restoreLocal(*dm, file);
+        const backup::Outcome o = restoreWith(file, passphrase, accept);
         EXPECT_TRUE(db.open(scratch->settings())) << db.lastError().toStdString();
         return o;
     }
+    // The backups in the kept set.
+    QStringList kept() const { return QDir(place.set.dir).entryList({QStringLiteral("Res-*")}, QDir::Files); }
 
     void addOperator(int code, const QString &name) {
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values (:c, :n, '', '')"),
@@ -100,6 +123,10 @@ protected:
     }
 
     QTemporaryDir backupDir;
+    backup::BackupPlace place;
+    QString lastKept;
+    bool lastUnverifiable = false;
+    ScopedClock clock{QDateTime(QDate(2026, 12, 13), QTime(3, 0))};
 };
 
 TEST_P(BackupTest, RestoreBringsBackExactlyTheRowsOfTheBackup) {
@@ -122,19 +149,20 @@ TEST_P(BackupTest, RestoreBringsBackExactlyTheRowsOfTheBackup) {
     EXPECT_TRUE(dm->ExecCommand(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1004, '赵六')")))
         << dm->lastError().toStdString();
 
-    // The database as it was before the restore is kept.
-    if (isPostgres()) {
-        platform::ConnectionSettings old = scratch->settings();
-        old.database = backup::safetyDatabaseName(old.database);
-        platform::Connection safety;
-        ASSERT_TRUE(safety.open(old)) << safety.lastError().toStdString();
-        QSqlQuery q = safety.run(QStringLiteral("select count(*) from CZYK"));
+    // The database as it was before the restore is in the kept set, and restores as it was.
+    ASSERT_EQ(kept(), QStringList{QFileInfo(lastKept).fileName()});
+    clock.set(Now().addSecs(60));
+    const backup::Outcome back = restoreNow(lastKept);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(operatorNames(), (QStringList{QStringLiteral("改名"), QStringLiteral("王五")}));
+    if (isPostgres()) { // nothing is left on the server but the database
+        QSqlQuery q =
+            db.run(QStringLiteral("select count(*) from pg_database where datname in (:a, :b)"),
+                   {{QStringLiteral("a"), backup::safetyDatabaseName(scratch->settings().database)},
+                    {QStringLiteral("b"), backup::restoringDatabaseName(scratch->settings().database)}});
         ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toInt(), 2);
+        EXPECT_EQ(q.value(0).toInt(), 0);
         q.finish();
-    } else {
-        const QString safety = backup::safetyCopyPath(scratch->settings().filePath);
-        EXPECT_TRUE(backup::checkLocalBackup(safety).ok);
     }
 }
 
@@ -235,6 +263,249 @@ TEST_P(BackupTest, ABackupMadeBeforeTheChangeLogIsRestored) {
     EXPECT_TRUE(db.userTables().contains(kChangeLogTable, Qt::CaseInsensitive));
 }
 
+// A backup someone has put objects into that the program never creates: a trigger that erases the
+// refused logins from the login log, one that puts a password back in clear after every change, a
+// view, a table of its own, a function. Before, such a backup was restored and its triggers kept
+// running in the restored database. Now it is refused with the objects named, and nothing changes
+// (not even a kept backup is made).
+TEST_P(BackupTest, ABackupHoldingObjectsTheProgramDoesNotCreateIsRefused) {
+    struct Case {
+        const char *what;
+        QStringList create; // on the database before its backup
+        QStringList drop;   // afterwards
+        QString named;
+    };
+    const QList<Case> cases =
+        isPostgres()
+            ? QList<Case>{{"a trigger erasing refused logins",
+                           {QStringLiteral(
+                                "CREATE FUNCTION erase() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                "IF NEW.F114_05 = '口令错误' THEN RETURN NULL; END IF; RETURN NEW; END $$"),
+                            QStringLiteral("CREATE TRIGGER erase BEFORE INSERT ON DLRZK FOR EACH ROW EXECUTE "
+                                           "FUNCTION erase()")},
+                           {QStringLiteral("DROP TRIGGER erase ON DLRZK"),
+                            QStringLiteral("DROP FUNCTION erase()")},
+                           QStringLiteral("触发器 dlrzk erase")},
+                          {"a view",
+                           {QStringLiteral("CREATE VIEW who AS SELECT * FROM CZYK")},
+                           {QStringLiteral("DROP VIEW who")},
+                           QStringLiteral("视图 who")},
+                          {"a table of its own",
+                           {QStringLiteral("CREATE TABLE notes (x int)")},
+                           {QStringLiteral("DROP TABLE notes")},
+                           QStringLiteral("数据表 notes")},
+                          {"a rule",
+                           {QStringLiteral("CREATE RULE keep AS ON DELETE TO DLRZK DO INSTEAD NOTHING")},
+                           {QStringLiteral("DROP RULE keep ON DLRZK")},
+                           QStringLiteral("规则 dlrzk keep")}}
+            : QList<Case>{
+                  {"a trigger erasing refused logins",
+                   {QStringLiteral("CREATE TRIGGER erase AFTER INSERT ON DLRZK WHEN NEW.F114_05 = '口令错误' "
+                                   "BEGIN DELETE FROM DLRZK WHERE F114_01 = NEW.F114_01; END")},
+                   {QStringLiteral("DROP TRIGGER erase")},
+                   QStringLiteral("触发器 erase (DLRZK)")},
+                  {"a trigger keeping a password in clear",
+                   {QStringLiteral("CREATE TRIGGER keep AFTER UPDATE ON CZYK BEGIN UPDATE CZYK SET "
+                                   "F107_03 = 'boss' WHERE F107_01 = NEW.F107_01; END")},
+                   {QStringLiteral("DROP TRIGGER keep")},
+                   QStringLiteral("触发器 keep (CZYK)")},
+                  {"a view",
+                   {QStringLiteral("CREATE VIEW who AS SELECT * FROM CZYK")},
+                   {QStringLiteral("DROP VIEW who")},
+                   QStringLiteral("视图 who")},
+                  {"a table of its own",
+                   {QStringLiteral("CREATE TABLE notes (x)")},
+                   {QStringLiteral("DROP TABLE notes")},
+                   QStringLiteral("数据表 notes")},
+                  {"an index of its own",
+                   {QStringLiteral("CREATE INDEX ix_mine ON CZYK (F107_02)")},
+                   {QStringLiteral("DROP INDEX ix_mine")},
+                   QStringLiteral("索引 ix_mine (CZYK)")}};
+    addOperator(1001, QStringLiteral("张三"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &sql : c.create)
+            run(sql);
+        ASSERT_TRUE(backupNow().ok);
+        for (const QString &sql : c.drop)
+            run(sql);
+        addOperator(1002, QStringLiteral("李四"));
+        const backup::Outcome o = restoreNow(target());
+        EXPECT_FALSE(o.ok);
+        EXPECT_TRUE(o.error.contains(c.named)) << o.error.toStdString();
+        EXPECT_EQ(operatorNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        EXPECT_TRUE(kept().isEmpty());
+        run(QStringLiteral("delete from CZYK where F107_01 = 1002"));
+    }
+    // The same objects are found in a database itself (on the server: a dump restored into a fresh
+    // database is checked again before it is taken).
+    if (isPostgres()) {
+        for (const QString &sql : cases.first().create)
+            run(sql);
+        EXPECT_TRUE(
+            backup::ForeignObjectsInServerDatabase(db).contains(QStringLiteral("触发器 erase (dlrzk)")));
+    }
+}
+
+// A backup without an identity (an older version's) cannot be told from another house's: staged as
+// unverifiable, it is not committed without the operator's yes to that, and then it is.
+TEST_P(BackupTest, AnIdentitylessBackupIsRestoredOnlyWhenAccepted) {
+    addOperator(1001, QStringLiteral("张三"));
+    if (isPostgres()) run(QStringLiteral("COMMENT ON TABLE FJK IS NULL"));
+    ASSERT_TRUE(backupNow().ok);
+    if (!isPostgres()) {
+        platform::ConnectionSettings s;
+        s.filePath = target();
+        platform::Connection old;
+        ASSERT_TRUE(old.open(s));
+        old.run(QStringLiteral("PRAGMA application_id = 0")).finish();
+    }
+    backup::DatabaseIdentity(dm->DBConn);
+    addOperator(1002, QStringLiteral("李四"));
+
+    const backup::Outcome refused = restoreNow(target(), {}, false);
+    EXPECT_TRUE(lastUnverifiable);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("无法确认"))) << refused.error.toStdString();
+    EXPECT_EQ(operatorNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    EXPECT_TRUE(kept().isEmpty());
+
+    const backup::Outcome accepted = restoreNow(target(), {}, true);
+    ASSERT_TRUE(accepted.ok) << accepted.error.toStdString();
+    EXPECT_EQ(operatorNames(), QStringList{QStringLiteral("张三")});
+}
+
+// Each restore first keeps the database it replaces as a backup of its own in the kept set: two
+// restores leave two, each as the database was, however the files are made (umask 000 here).
+TEST_P(BackupTest, EachRestoreKeepsTheDatabaseItReplaces) {
+    addOperator(1001, QStringLiteral("张三"));
+    ASSERT_TRUE(backupNow().ok);
+    addOperator(1002, QStringLiteral("李四"));
+    QStringList keptFiles;
+    for (const int extra : {1003, 1004}) {
+        addOperator(extra, QStringLiteral("王五"));
+        clock.set(Now().addSecs(60));
+        test::ScopedUmask open(0);
+        const backup::Outcome o = restoreNow(target());
+        ASSERT_TRUE(o.ok) << o.error.toStdString();
+        keptFiles << lastKept;
+    }
+    ASSERT_EQ(kept().size(), 2);
+    ASSERT_NE(keptFiles[0], keptFiles[1]);
+    QStringList folders{place.set.dir};
+    if (!isPostgres()) folders << QFileInfo(scratch->settings().filePath).absolutePath();
+    for (const QString &folder : folders)
+        for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            EXPECT_EQ(f.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther),
+                      QFileDevice::Permissions())
+                << f.absoluteFilePath().toStdString();
+    // The first holds the three operators before the first restore, the second two (the backup's)
+    // and the one added after it.
+    const QList<QStringList> expected{
+        {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")},
+        {QStringLiteral("张三"), QStringLiteral("王五")}};
+    for (int i = 0; i < 2; ++i) {
+        clock.set(Now().addSecs(60));
+        ASSERT_TRUE(restoreNow(keptFiles[i]).ok);
+        EXPECT_EQ(operatorNames(), expected[i]);
+    }
+}
+
+// The login log loses nothing: the rows written since the backup (two alike in one second among them)
+// are carried into the restored database after the backup's own, and the restore itself is the last
+// row, so its record survives it. Each row once, numbered in order.
+TEST_P(BackupTest, TheLoginLogLosesNothingAndRecordsTheRestore) {
+    const QDateTime t0(QDate(2026, 12, 12), QTime(8, 0));
+    WriteLoginLog(db, QStringLiteral("1001"), kLoginSucceeded, t0, QStringLiteral("前台1"));
+    WriteLoginLog(db, QStringLiteral("1001"), kLoginExit, t0.addSecs(3600), QStringLiteral("前台1"));
+    ASSERT_TRUE(backupNow().ok);
+    WriteLoginLog(db, QStringLiteral("1002"), kLoginWrongPassword, t0.addDays(1), QStringLiteral("前台2"));
+    WriteLoginLog(db, QStringLiteral("1002"), kLoginWrongPassword, t0.addDays(1), QStringLiteral("前台2"));
+    WriteLoginLog(db, QStringLiteral("1002"), kLoginSucceeded, t0.addDays(1).addSecs(5),
+                  QStringLiteral("前台2"));
+    // A right an upgrade granted meanwhile: its detail is what keeps it from being granted again.
+    WriteLoginLog(db, QStringLiteral("1002"), kLoginRightGranted, t0.addDays(1).addSecs(6),
+                  QStringLiteral("前台2"), QStringLiteral("房态日历"));
+    const backup::Outcome o = restoreNow(target());
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    // (What follows the restore's row is the restored database's start-up granting rights nobody got yet.)
+    const QString log =
+        rowsOf({"select F114_01, F114_03, F114_05, F114_06 from DLRZK where F114_01 <= 7 order by F114_01"});
+    EXPECT_EQ(log, QStringLiteral("1|1001|登录成功||\n2|1001|退出||\n3|1002|口令错误||\n4|1002|口令错误||\n"
+                                  "5|1002|登录成功||\n6|1002|新增权限|房态日历|\n7|1001|数据恢复||\n"))
+        << log.toStdString();
+    EXPECT_EQ(platform::Connection::dateTimeFromStorage(
+                  scalarOf(QStringLiteral("select F114_02 from DLRZK where F114_01 = 7"))),
+              Now());
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from DLRZK where F114_06 = '房态日历'")).toInt(), 1);
+}
+
+// A restore whose last step before the swap fails (the backup's login log cannot take the rows carried
+// over: an older table without the workstation's column) changes nothing: the database is the one it
+// was, under its name, and works; on the server the set-aside and the staged databases are gone.
+TEST_P(BackupTest, ARestoreThatCannotCarryTheLoginLogChangesNothing) {
+    addOperator(1001, QStringLiteral("张三"));
+    WriteLoginLog(db, QStringLiteral("1001"), kLoginSucceeded, Now(), QStringLiteral("前台1"));
+    const QString dateTime = isPostgres() ? QStringLiteral("timestamp(0)") : QStringLiteral("datetime");
+    run(QStringLiteral("DROP TABLE DLRZK"));
+    run(QStringLiteral("CREATE TABLE DLRZK (F114_01 int NOT NULL CONSTRAINT PK_DLRZK PRIMARY KEY, F114_02 %1 "
+                       "NOT NULL, F114_03 "
+                       "varchar(10) NOT NULL, F114_05 varchar(8) NOT NULL)")
+            .arg(dateTime));
+    ASSERT_TRUE(backupNow().ok);
+    run(QStringLiteral("DROP TABLE DLRZK"));
+    QStringList statements;
+    BuildCreateStatements(kLoginLogTable, engine(), statements);
+    for (const QString &sql : statements)
+        run(sql);
+    WriteLoginLog(db, QStringLiteral("1002"), kLoginWrongPassword, Now(), QStringLiteral("前台2"));
+    addOperator(1002, QStringLiteral("李四"));
+    // (Rights an upgrade grants are start-up's, which runs again on the database reconnected.)
+    const char *log = "select * from DLRZK where F114_06 = '' order by F114_01";
+    const QString before = rowsOf({"select F107_01, F107_02 from CZYK order by F107_01", log});
+
+    const backup::Outcome o = restoreNow(target());
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("登录日志"))) << o.error.toStdString();
+    const QString after = rowsOf({"select F107_01, F107_02 from CZYK order by F107_01", log});
+    EXPECT_EQ(after, before) << after.toStdString();
+    ASSERT_TRUE(dm->DBConn.isConnected());
+    EXPECT_TRUE(dm->ExecCommand(QStringLiteral("update CZYK set F107_04 = 'x' where F107_01 = 1001")))
+        << dm->lastError().toStdString();
+    if (isPostgres()) {
+        QSqlQuery q =
+            db.run(QStringLiteral("select count(*) from pg_database where datname in (:a, :b)"),
+                   {{QStringLiteral("a"), backup::safetyDatabaseName(scratch->settings().database)},
+                    {QStringLiteral("b"), backup::restoringDatabaseName(scratch->settings().database)}});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        q.finish();
+    }
+}
+
+// An encrypted backup is restored under its passphrase only: without it, or with a wrong one, the
+// operator is told so and nothing changes.
+TEST_P(BackupTest, AnEncryptedBackupNeedsItsPassphrase) {
+    addOperator(1001, QStringLiteral("张三"));
+    ASSERT_TRUE(backupNow().ok);
+    const QString encrypted = target() + backup::kEncryptedSuffix;
+    ASSERT_TRUE(backup::EncryptBackupFile(target(), encrypted,
+                                          backup::NewBackupKey(QStringLiteral("柜台后面的保险箱")))
+                    .ok);
+    addOperator(1002, QStringLiteral("李四"));
+    for (const QString &wrong : {QString(), QStringLiteral("柜台后面的保险柜")}) {
+        const backup::Outcome o = restoreNow(encrypted, wrong);
+        EXPECT_FALSE(o.ok);
+        EXPECT_TRUE(o.wrongPassphrase);
+        EXPECT_TRUE(o.error.contains(QStringLiteral("备份口令"))) << o.error.toStdString();
+        EXPECT_EQ(operatorNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        EXPECT_TRUE(kept().isEmpty());
+    }
+    const backup::Outcome o = restoreNow(encrypted, QStringLiteral("柜台后面的保险箱"));
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    EXPECT_EQ(operatorNames(), QStringList{QStringLiteral("张三")});
+}
+
 LUMVARD_ON_BOTH_ENGINES(BackupTest);
 
 class ServerRestoreTest : public BackupTest {};
@@ -245,8 +516,9 @@ TEST_P(ServerRestoreTest, WaitsForEveryWorkstationToLeave) {
     addOperator(1001, QStringLiteral("张三"));
     ASSERT_TRUE(backupNow().ok);
     addOperator(1002, QStringLiteral("李四"));
-    const backup::Outcome o = backup::restoreServer(*dm, target()); // db stays connected
+    const backup::Outcome o = restoreWith(target()); // db stays connected
     EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(kept().isEmpty());
     EXPECT_FALSE(o.error.isEmpty());
     EXPECT_EQ(operatorNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
     EXPECT_TRUE(dm->DBConn.isConnected());
@@ -395,12 +667,11 @@ TEST_P(ServerRestoreTest, TheDumpIsConsistentWhileAnotherWorkstationWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerRestoreTest, ::testing::Values(Engine::PostgreSQL), engineName);
 
-class LocalBackupTest : public DataModuleTest {};
+class LocalBackupTest : public BackupTest {};
 
 // Another workstation writes while the copy runs: the copy starts again from the changed database
 // and ends as one consistent state, never half of each.
 TEST_P(LocalBackupTest, TheCopyIsConsistentWhileAnotherWorkstationWrites) {
-    openWith({QStringLiteral("CZYK")});
     // Enough pages for the copy to take several steps.
     const QString filler(1500, QLatin1Char('x'));
     {
@@ -451,7 +722,6 @@ TEST_P(LocalBackupTest, TheCopyIsConsistentWhileAnotherWorkstationWrites) {
 // copy is made): another house's database, a spreadsheet renamed, and any backup while another
 // workstation has the database open. Then a backup of this database goes in.
 TEST_P(LocalBackupTest, AFileOfAnotherDatabaseOrWhileInUseIsRefusedWithNothingChanged) {
-    openWith(allTables());
     QTemporaryDir dir;
     run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1001, '张三')"));
     const QString ours = dir.filePath(QStringLiteral("ours.mdb"));
@@ -492,23 +762,24 @@ TEST_P(LocalBackupTest, AFileOfAnotherDatabaseOrWhileInUseIsRefusedWithNothingCh
     for (const auto &[file, why] :
          {std::pair{theirs, QStringLiteral("不是本数据库的备份")}, std::pair{spreadsheet, QString()}}) {
         SCOPED_TRACE(file.toStdString());
-        const backup::Outcome o = backup::restoreLocal(*dm, file);
+        const backup::Outcome o = restoreWith(file);
         EXPECT_FALSE(o.ok);
+        EXPECT_FALSE(o.manualCopyHelps);
         EXPECT_TRUE(o.error.contains(why)) << o.error.toStdString();
         EXPECT_EQ(names(), before);
-        EXPECT_FALSE(QFile::exists(backup::safetyCopyPath(database)));
+        EXPECT_TRUE(QDir(place.set.dir).isEmpty());
     }
     {
         DatabaseUseLock otherWorkstation(database);
         ASSERT_TRUE(otherWorkstation.held());
-        const backup::Outcome o = backup::restoreLocal(*dm, ours);
+        const backup::Outcome o = restoreWith(ours);
         EXPECT_FALSE(o.ok);
         EXPECT_TRUE(o.error.contains(QStringLiteral("另一个工作站正在使用数据库"))) << o.error.toStdString();
         EXPECT_EQ(names(), before);
-        EXPECT_FALSE(QFile::exists(backup::safetyCopyPath(database)));
+        EXPECT_TRUE(QDir(place.set.dir).isEmpty());
     }
     db.close();
-    const backup::Outcome restored = backup::restoreLocal(*dm, ours);
+    const backup::Outcome restored = restoreWith(ours);
     ASSERT_TRUE(restored.ok) << restored.error.toStdString();
     ASSERT_TRUE(db.open(scratch->settings()));
     EXPECT_EQ(names(), QStringList{QStringLiteral("张三")});

@@ -214,16 +214,19 @@ TEST_P(AdvanceBookingsTest, CancelNoShowAndMoveChangeOnlyAnOpenBookingAsSeen) {
                  NightTaken);
     EXPECT_EQ(contents(), before);
 
-    // Not arrived: only once its day has passed.
-    EXPECT_THROW(MarkNoShow(dm->DBConn, other, QDate(2026, 12, 22)), Error);
-    EXPECT_TRUE(MarkNoShow(dm->DBConn, other, QDate(2026, 12, 23)));
+    // Not arrived: only once its day has passed, and only from the deposit as shown.
+    const DepositOutcome kept{100.5, QStringLiteral("1001"), true};
+    EXPECT_THROW(MarkNoShow(dm->DBConn, other, QDate(2026, 12, 22), kept), Error);
+    EXPECT_FALSE(MarkNoShow(dm->DBConn, other, QDate(2026, 12, 23), {80, QStringLiteral("1001"), true}));
+    EXPECT_EQ(bookingStatus(other), BookingStatus::Open);
+    EXPECT_TRUE(MarkNoShow(dm->DBConn, other, QDate(2026, 12, 23), kept));
     EXPECT_EQ(bookingStatus(other), BookingStatus::NoShow);
-    EXPECT_FALSE(CancelBooking(dm->DBConn, other));
+    EXPECT_FALSE(CancelBooking(dm->DBConn, other, kept));
 
-    EXPECT_TRUE(CancelBooking(dm->DBConn, n));
+    EXPECT_TRUE(CancelBooking(dm->DBConn, n, kept));
     EXPECT_EQ(bookingStatus(n), BookingStatus::Cancelled);
     EXPECT_TRUE(nights().isEmpty());
-    EXPECT_FALSE(CancelBooking(dm->DBConn, n));
+    EXPECT_FALSE(CancelBooking(dm->DBConn, n, kept));
 }
 
 TEST_P(AdvanceBookingsTest, ACancellationPaysTheDepositBackByItsMethodsOrKeepsIt) {
@@ -271,9 +274,17 @@ TEST_P(AdvanceBookingsTest, ACancellationPaysTheDepositBackByItsMethodsOrKeepsIt
     EXPECT_EQ(DocumentBalanceCents(dm->DBConn, LedgerDocument::Booking, refunded), 0);
     EXPECT_EQ(bookingStatus(refunded), BookingStatus::Cancelled);
 
-    // Kept: the house keeps the deposit on the cancelled booking.
-    EXPECT_TRUE(CancelBooking(dm->DBConn, kept));
-    EXPECT_EQ(DocumentBalanceCents(dm->DBConn, LedgerDocument::Booking, kept), 10050);
+    // Kept ("定金不退"): forfeited income, a settlement row of its own; no money moved.
+    EXPECT_FALSE(CancelBooking(dm->DBConn, kept)); // a deposit the operator was not shown is not kept
+    EXPECT_TRUE(CancelBooking(dm->DBConn, kept, {100.5, QStringLiteral("1002"), true}));
+    EXPECT_EQ(DocumentBalanceCents(dm->DBConn, LedgerDocument::Booking, kept), 0);
+    const QString income =
+        scalarOf(QStringLiteral("select F105_01 from KRXFK where F105_04='定金没收'")).toString();
+    EXPECT_EQ(ToCents(scalarOf(QStringLiteral("select F105_07 from KRXFK where F105_01=:n"), {{"n", income}})
+                          .toDouble()),
+              10050);
+    EXPECT_EQ(DocumentBalanceCents(dm->DBConn, LedgerDocument::Income, income), 10050);
+    EXPECT_EQ(scalarOf(QStringLiteral("select sum(F111_06) from SKLSK where F111_04='没收'")).toDouble(), 0);
 
     // A booking made before the ledger holds its deposit in its row only: paid back in cash.
     run(QStringLiteral("insert into YDDK (F109_01, F109_02, F109_03, F109_04, F109_09, F109_10, F109_11, "
@@ -520,7 +531,10 @@ TEST_P(AdvanceBookingsTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWrit
              CheckIn c = walkIn("0203", kToday.addDays(3));
              EXPECT_TRUE(RegisterCheckIn(*dm, c));
          }},
-        {"cancellation", [&] { EXPECT_TRUE(CancelBooking(dm->DBConn, open)); }},
+        {"cancellation keeping the deposit",
+         [&] {
+             EXPECT_TRUE(CancelBooking(dm->DBConn, open, {100.5, QStringLiteral("1001"), true}));
+         }},
         {"cancellation paying the deposit back",
          [&] {
              EXPECT_TRUE(CancelBooking(dm->DBConn, paid, {100.5, QStringLiteral("1001")}));

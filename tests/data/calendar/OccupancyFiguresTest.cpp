@@ -140,14 +140,14 @@ TEST_P(OccupancyFiguresTest, MatchTheHandWorkedTable) {
     };
     // Worked by hand: 12-01 stays 1 and 5 (200 + 450 / 3); 12-02/03 stay 1 and the two nights of stay 3,
     // whose 2.5 days (250.03) count in full over its two nights (125.02, 125.01); 12-04 the one-day stay
-    // 2 only, stay 1 having been settled first that day in the same room; the closure 12-05..07; the
-    // booking sells nothing; stay 7 is open (nights, no income yet); stay 4's third night and its
-    // settlement lie after the range, stay 6's nights before it.
+    // 2 only, stay 1 having been settled first that day in the same room: a day use, its revenue and no
+    // night sold; the closure 12-05..07; the booking sells nothing; stay 7 is open (nights, no income
+    // yet); stay 4's third night and its settlement lie after the range, stay 6's nights before it.
     const Row expected[] = {
         {1, 0, 2, 350.00, 175.00, 116.67},
         {2, 0, 2, 325.02, 162.51, 108.34},
         {3, 0, 2, 325.01, 162.51, 108.34},
-        {4, 0, 1, 180.00, 180.00, 60.00},
+        {4, 0, 0, 180.00, 0, 60.00},
         {5, 1, 0, 0, 0, 0},
         {6, 1, 0, 0, 0, 0},
         {7, 1, 0, 0, 0, 0},
@@ -165,6 +165,7 @@ TEST_P(OccupancyFiguresTest, MatchTheHandWorkedTable) {
             EXPECT_EQ(f.available, 3);
             EXPECT_EQ(f.closed, row.closed);
             EXPECT_EQ(f.sold, row.sold);
+            EXPECT_EQ(f.dayUses, row.day == 4 ? 1 : 0);
             EXPECT_DOUBLE_EQ(f.revenue(), row.revenue);
             EXPECT_DOUBLE_EQ(f.adr(), row.adr);
             EXPECT_DOUBLE_EQ(f.revpar(), row.revpar);
@@ -172,10 +173,11 @@ TEST_P(OccupancyFiguresTest, MatchTheHandWorkedTable) {
         // The total is the ratios of the sums, never an average of the days.
         EXPECT_EQ(figures.total.available, 30);
         EXPECT_EQ(figures.total.closed, 3);
-        EXPECT_EQ(figures.total.sold, 12);
+        EXPECT_EQ(figures.total.sold, 11);
+        EXPECT_EQ(figures.total.dayUses, 1);
         EXPECT_DOUBLE_EQ(figures.total.revenue(), 1380.01);
-        EXPECT_DOUBLE_EQ(figures.total.occupancy(), 12.0 / 30.0);
-        EXPECT_DOUBLE_EQ(figures.total.adr(), 115.00);
+        EXPECT_DOUBLE_EQ(figures.total.occupancy(), 11.0 / 30.0);
+        EXPECT_DOUBLE_EQ(figures.total.adr(), 125.46);
         EXPECT_DOUBLE_EQ(figures.total.revpar(), 46.00);
     });
 }
@@ -235,10 +237,10 @@ TEST_P(OccupancyFiguresJanuaryTest, GapsSameDaySettlementsAndNegativeAmountsMatc
         int day, sold;
         double revenue;
     };
-    // 01-02: 0.03 + 150 + 100.01; 01-03: 0.02 + 150 + 100.01; 01-04: 0.03, the day's stay 120 (one
-    // night sold), 100.00; 01-05: the gap, -0.03 + 100.01; 01-06: 0.02 - 0.02 + 100.01; the settlements
-    // of 01-07 sell nothing that day.
-    const Row expected[] = {{1, 1, 100.01}, {2, 3, 250.04}, {3, 3, 250.03}, {4, 3, 220.03},
+    // 01-02: 0.03 + 150 + 100.01; 01-03: 0.02 + 150 + 100.01; 01-04: 0.03, the day's stay 120 (a day
+    // use: no night sold), 100.00; 01-05: the gap, -0.03 + 100.01; 01-06: 0.02 - 0.02 + 100.01; the
+    // settlements of 01-07 sell nothing that day.
+    const Row expected[] = {{1, 1, 100.01}, {2, 3, 250.04}, {3, 3, 250.03}, {4, 2, 220.03},
                             {5, 2, 99.98},  {6, 3, 100.01}, {7, 0, 0},      {8, 0, 0}};
     inEachPostingState([&] {
         const OccupancyFigures figures =
@@ -253,7 +255,7 @@ TEST_P(OccupancyFiguresJanuaryTest, GapsSameDaySettlementsAndNegativeAmountsMatc
             EXPECT_DOUBLE_EQ(f.revenue(), row.revenue);
         }
         // Every amount settled counts once: 0.10 + 300 + 120 - 0.05 + 600.05.
-        EXPECT_EQ(figures.total.sold, 15);
+        EXPECT_EQ(figures.total.sold, 14);
         EXPECT_DOUBLE_EQ(figures.total.revenue(), 1020.10);
     });
     // The gap keeps each night's share by its order; the later settlement of 01-04 pays no stay.
@@ -272,7 +274,7 @@ TEST_P(OccupancyFiguresJanuaryTest, AStayOverBothEndsOfTheRangeKeepsEachNightsSh
         ASSERT_EQ(figures.days.size(), 2);
         EXPECT_EQ(figures.days[0].sold, 3);
         EXPECT_DOUBLE_EQ(figures.days[0].revenue(), 250.03);
-        EXPECT_EQ(figures.days[1].sold, 3);
+        EXPECT_EQ(figures.days[1].sold, 2);
         EXPECT_DOUBLE_EQ(figures.days[1].revenue(), 220.03);
     });
 }

@@ -1,5 +1,7 @@
 #include "data/journals/ChangeLog.h"
 
+#include "data/calendar/RoomNights.h"
+
 #include "support/DataModuleTest.h"
 
 #include <QSqlQuery>
@@ -97,6 +99,22 @@ TEST_P(ChangeLogTest, EditsAndDeletionsAreRecordedWithTheChange) {
     EXPECT_EQ(records().last(), QStringLiteral("5|1001|RZK|00000001|修改|F104_13|0|2"));
 }
 
+TEST_P(ChangeLogTest, DocumentNumbersAreRecordedMasked) {
+    run(QStringLiteral(
+        "update RZK set F104_11='330106199003071236' where F104_01 in ('00000001', '00000002')"));
+    q.close();
+    q.open();
+    baseline.take(q);
+    editCell("00000001", "F104_11", QStringLiteral("330106199003071244"));
+    remove("00000002");
+    EXPECT_EQ(send(), 2);
+    const QString log = records().join(u'\n');
+    EXPECT_FALSE(log.contains(QStringLiteral("1990030712"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("F104_11=330106********1236"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("|修改|F104_11|330106********1236|330106********1244")))
+        << log.toStdString();
+}
+
 TEST_P(ChangeLogTest, ARefusedChangeWritesNeitherTheChangeNorItsRecord) {
     editCell("00000001", "F104_09", QStringLiteral("新名"));
     editCell("00000002", "F104_01", QStringLiteral("00000004")); // a key taken by another row
@@ -157,6 +175,65 @@ TEST_P(ChangeLogTest, ACorrectedStayTakesItsNightsAlongOrLetsThemGo) {
     EXPECT_EQ(roomOf("00000001").toString(), QStringLiteral("0109"));
     EXPECT_TRUE(roomOf("00000003").isNull());
     EXPECT_EQ(roomOf("00000002").toString(), QStringLiteral("0102"));
+}
+
+TEST_P(ChangeLogTest, ACorrectedCheckInTimeMovesTheStaysFirstNight) {
+    // Stay 00000001 in 0101 from 05-01 to 05-04, open; stay 00000002 held 0101 on 04-28.
+    const QString insert = QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values "
+                                          "(:r, :n, '入住', :h)");
+    for (const char *night : {"2024-05-01", "2024-05-02", "2024-05-03"})
+        run(insert, {{"r", QStringLiteral("0101")},
+                     {"n", QString::fromLatin1(night)},
+                     {"h", QStringLiteral("00000001")}});
+    run(insert, {{"r", QStringLiteral("0101")},
+                 {"n", QStringLiteral("2024-04-28")},
+                 {"h", QStringLiteral("00000002")}});
+    auto nights = [this] {
+        QStringList list;
+        QSqlQuery n =
+            db.run(QStringLiteral("select F110_01, F110_02 from FJRQK where F110_04='00000001' order by "
+                                  "F110_02"));
+        while (n.next())
+            list << n.value(0).toString() + u' ' + DayFromStorage(n.value(1)).toString(Qt::ISODate);
+        return list.join(u',');
+    };
+    const struct {
+        const char *name;
+        QDateTime checkedIn;
+        const char *nights;  // after the correction
+        const char *refusal; // a text of the refusal; nullptr when it is written
+    } cases[] = {
+        {"two days earlier", QDateTime(QDate(2024, 4, 29), QTime(22, 0)),
+         "0101 2024-04-29,0101 2024-04-30,0101 2024-05-01,0101 2024-05-02,0101 2024-05-03", nullptr},
+        {"the same day, another hour", QDateTime(QDate(2024, 4, 29), QTime(8, 0)),
+         "0101 2024-04-29,0101 2024-04-30,0101 2024-05-01,0101 2024-05-02,0101 2024-05-03", nullptr},
+        {"onto a night another stay holds", QDateTime(QDate(2024, 4, 27), QTime(20, 0)), nullptr,
+         "00000002 客人2"},
+        {"three days later", QDateTime(QDate(2024, 5, 2), QTime(9, 0)), "0101 2024-05-02,0101 2024-05-03",
+         nullptr},
+        {"after its last night", QDateTime(QDate(2024, 5, 4), QTime(9, 0)), nullptr, "不能晚于最后一晚"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = nights();
+        const int logged = int(records().size());
+        editCell("00000001", "F104_15", c.checkedIn);
+        if (c.refusal) {
+            try {
+                send();
+                ADD_FAILURE() << "written";
+            } catch (const Error &e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.message().toStdString();
+            }
+            EXPECT_EQ(nights(), before);
+            EXPECT_EQ(records().size(), logged);
+            q.cancelUpdates();
+            baseline.take(q);
+            continue;
+        }
+        send();
+        EXPECT_EQ(nights(), QString::fromUtf8(c.nights));
+    }
 }
 
 LUMVARD_ON_BOTH_ENGINES(ChangeLogTest);

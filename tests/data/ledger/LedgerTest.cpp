@@ -5,6 +5,7 @@
 #include "data/ledger/Ledger.h"
 #include "data/SqlCreateTable.h"
 #include "data/ledger/ExtraCharges.h"
+#include "data/ledger/LedgerFixture.h"
 #include "data/ledger/PaymentReports.h"
 #include "data/rooms/RoomStatus.h"
 #include "data/stays/Checkout.h"
@@ -39,102 +40,7 @@ TEST(Ledger, PaymentMethodsComeFromTheConfigurationOrTheDefaults) {
     EXPECT_EQ(DefaultPaymentMethods().first(), QStringLiteral("现金"));
 }
 
-class LedgerTest : public test::DataModuleTest {
-protected:
-    void SetUp() override {
-        test::DataModuleTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        openWith({QStringLiteral("FJK"), QStringLiteral("RZK"), QStringLiteral("KRXFK"),
-                  QStringLiteral("KRYDK"), QStringLiteral("SKLSK"), QStringLiteral("XFRZK"),
-                  QStringLiteral("JBJLK")});
-        if (HasFatalFailure()) return;
-        for (const char *room : {"0101", "0102", "0103"})
-            run(QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) "
-                               "values (:r, '标准间', '一楼', '空房间', 150)"),
-                {{QStringLiteral("r"), QString::fromLatin1(room)}});
-    }
-
-    // The reservation window's unit of work: its row, the room and the deposit together.
-    void reserve(const QString &number, const QString &room, double deposit, const QString &method) {
-        platform::Transaction t(dm->DBConn);
-        ASSERT_TRUE(ChangeRoomStatus(dm->DBConn, room, RoomStatusWord::Vacant, RoomStatusWord::Reserved));
-        platform::Command::run(
-            dm->DBConn,
-            QStringLiteral("insert into KRYDK (F106_01, F106_03, F106_04, F106_08, F106_11, "
-                           "F106_13) values (:n, :r, '李四', :d, :t, '否')"),
-            {{QStringLiteral("n"), number},
-             {QStringLiteral("r"), room},
-             {QStringLiteral("d"), deposit},
-             {QStringLiteral("t"), Now()}});
-        RecordAdvanceDeposit(dm->DBConn, LedgerDocument::Reservation, number, deposit, method, room,
-                             QStringLiteral("李四"), QStringLiteral("1001"));
-        t.commit();
-    }
-
-    CheckIn checkIn(const QString &room, double deposit, const QString &method) {
-        CheckIn c;
-        c.number = NextCheckInNumber(*dm);
-        c.room = room;
-        c.category = QStringLiteral("标准间");
-        c.standardPrice = 150;
-        c.actualPrice = 150;
-        c.deposit = deposit;
-        c.guest = QStringLiteral("张三");
-        c.operatorCode = QStringLiteral("1001");
-        c.checkedInAt = Now();
-        c.payMethod = method;
-        return c;
-    }
-
-    Settlement settlement(const QString &room, double days) {
-        Settlement s;
-        s.number = NextSettlementNumber(*dm);
-        s.room = room;
-        s.category = QStringLiteral("标准间");
-        s.price = 150;
-        s.days = days;
-        s.charge = RoomCharge(150, days);
-        s.operatorCode = QStringLiteral("1001");
-        s.cashierTime = Now();
-        s.settledOn = Today();
-        return s;
-    }
-
-    ExtraCharge extra(const CheckIn &stay, const char *item, double quantity, double price) {
-        ExtraCharge c;
-        c.checkInNo = stay.number;
-        c.room = stay.room;
-        c.item = QString::fromUtf8(item);
-        c.quantity = quantity;
-        c.price = price;
-        c.operatorCode = QStringLiteral("1001");
-        return c;
-    }
-
-    qint64 stayCents(const QString &checkInNo) {
-        return DocumentBalanceCents(db, LedgerDocument::Stay, checkInNo);
-    }
-
-    PaymentSums day(const QDate &d) {
-        platform::Query q(&db);
-        const BoundStatement s = PaymentDayStatement(d);
-        q.setSql(s.sql);
-        for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
-            q.bindValue(it.key(), it.value());
-        q.open();
-        return SumPayments(q);
-    }
-
-    // Everything the operations write, as one text to compare.
-    QString contents() {
-        return rowsOf({"select F103_01, F103_04 from FJK order by F103_01",
-                       "select F104_01, F104_07, F104_08, F104_16 from RZK order by F104_01",
-                       "select F105_01, F105_04, F105_07 from KRXFK order by F105_01",
-                       "select F106_01, F106_13 from KRYDK order by F106_01",
-                       "select F111_01, F111_04, F111_05, F111_06, F111_10 from SKLSK order by F111_01",
-                       "select F112_01, F112_10 from XFRZK order by F112_01"});
-    }
-};
+class LedgerTest : public test::LedgerFixture {};
 
 TEST_P(LedgerTest, APaymentIsOnlyWrittenInsideItsOperationsTransaction) {
     Payment p;
@@ -182,7 +88,8 @@ TEST_P(LedgerTest, EveryMoneyMovementOfAGuestsRoadIsInTheLedgerOnce) {
     Settlement s = settlement(QStringLiteral("0101"), 1);
     CheckoutPayment pay;
     pay.seen = account;
-    pay.refundMethod = QStringLiteral("现金"); // the WeChat deposit is paid back in cash
+    // Everything paid in goes back in cash (the WeChat deposit too), the bill is paid by card.
+    pay.refunds = QList<MethodAmount>{{QStringLiteral("现金"), 400.50}};
     pay.collectMethod = QStringLiteral("银行卡");
     ASSERT_TRUE(SettleStay(*dm, stay.number, s, pay));
 
@@ -217,9 +124,12 @@ TEST_P(LedgerTest, EveryMoneyMovementOfAGuestsRoadIsInTheLedgerOnce) {
     EXPECT_EQ(sums.total, 30000 + 5025 - 40050 + 18034);
     EXPECT_EQ(sums.refunds, -40050 - 10050); // the carried deposit leaves the reservation too
 
-    // The cashier's shift holds both days (no handover yet); its cash is the drawer's.
+    // The cashier's first shift holds today's payments (the history before is no shift's); its cash is
+    // the drawer's.
     const Shift shift = OpenShift(db, QStringLiteral("1001"));
     EXPECT_TRUE(shift.afterPayment.isEmpty());
+    EXPECT_TRUE(shift.first);
+    EXPECT_EQ(shift.since, QDateTime(today, QTime(0, 0)));
     platform::Query q(&db);
     const BoundStatement st = ShiftStatement(shift);
     q.setSql(st.sql);
@@ -227,15 +137,68 @@ TEST_P(LedgerTest, EveryMoneyMovementOfAGuestsRoadIsInTheLedgerOnce) {
         q.bindValue(it.key(), it.value());
     q.open();
     const PaymentSums shiftSums = SumPayments(q);
-    EXPECT_EQ(shiftSums.cash(), 20000 + 30000 - 40050);
+    EXPECT_EQ(shiftSums.cash(), 30000 - 40050);
     Handover h;
-    ASSERT_TRUE(HandOver(*dm, shift, shiftSums.cash() / 100.0, 99.0, h));
-    EXPECT_DOUBLE_EQ(h.difference, 99.0 - 99.50);
+    ASSERT_TRUE(HandOver(*dm, shift, shiftSums.cash() / 100.0, 0.0, h));
+    EXPECT_DOUBLE_EQ(h.difference, 100.50);
     // The next shift starts after it, empty.
     const Shift next = OpenShift(db, QStringLiteral("1001"));
     EXPECT_EQ(next.afterPayment, shift.lastPayment);
     EXPECT_TRUE(next.lastPayment.isEmpty());
     EXPECT_FALSE(HandOver(*dm, shift, 0, 0, h)) << "the same shift is handed over once";
+}
+
+TEST_P(LedgerTest, AShiftStartsAtTheLastHandoverOrTheStartOfTheDayAndNeverTakesTheHistoryBack) {
+    ScopedClock clock(QDateTime(QDate(2026, 3, 9), QTime(18, 0)));
+    CheckIn before = checkIn(QStringLiteral("0101"), 500, QStringLiteral("现金"));
+    ASSERT_TRUE(RegisterCheckIn(*dm, before)); // yesterday's, never handed over
+    clock.set(QDateTime(QDate(2026, 3, 10), QTime(8, 0)));
+    auto cash = [&](const Shift &shift) {
+        platform::Query q(&db);
+        const BoundStatement st = ShiftStatement(shift);
+        q.setSql(st.sql);
+        for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
+            q.bindValue(it.key(), it.value());
+        q.open();
+        return std::make_pair(q.recordCount(), SumPayments(q).cash());
+    };
+    // A first shift without a payment of today: empty, and so is the one after its handover.
+    Shift first = OpenShift(db, QStringLiteral("1001"));
+    EXPECT_EQ(ShiftStartText(first), QStringLiteral("本班自2026-03-10 00:00:00起(首班)"));
+    EXPECT_EQ(cash(first), std::make_pair(0, qint64(0)));
+    Handover h;
+    ASSERT_TRUE(HandOver(*dm, first, 0, 0, h));
+    EXPECT_EQ(h.since, first.since);
+    clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    Shift second = OpenShift(db, QStringLiteral("1001"));
+    EXPECT_FALSE(second.first);
+    EXPECT_EQ(second.since, QDateTime(QDate(2026, 3, 10), QTime(8, 0)));
+    EXPECT_EQ(ShiftStartText(second), QStringLiteral("本班自上次交班2026-03-10 08:00:00起"));
+    EXPECT_EQ(cash(second), std::make_pair(0, qint64(0)));
+    // A payment of today belongs to it; another cashier's does not.
+    CheckIn now = checkIn(QStringLiteral("0102"), 120, QStringLiteral("现金"));
+    ASSERT_TRUE(RegisterCheckIn(*dm, now));
+    CheckIn other = checkIn(QStringLiteral("0103"), 70, QStringLiteral("现金"));
+    other.operatorCode = QStringLiteral("1002");
+    ASSERT_TRUE(RegisterCheckIn(*dm, other));
+    second = OpenShift(db, QStringLiteral("1001"));
+    EXPECT_EQ(cash(second), std::make_pair(1, qint64(12000)));
+    // The other cashier's first shift is today's.
+    EXPECT_EQ(cash(OpenShift(db, QStringLiteral("1002"))), std::make_pair(1, qint64(7000)));
+    // Past handovers are listed, the latest first, with the one before each.
+    ASSERT_TRUE(HandOver(*dm, second, 120, 119.5, h));
+    platform::Query list(&db);
+    const BoundStatement st = HandoverListStatement(QStringLiteral("1001"));
+    list.setSql(st.sql);
+    for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
+        list.bindValue(it.key(), it.value());
+    list.open();
+    ASSERT_EQ(list.recordCount(), 2);
+    EXPECT_DOUBLE_EQ(list.fieldByName(QStringLiteral("F115_07")).asFloat(), -0.5);
+    EXPECT_EQ(platform::Connection::dateTimeFromStorage(list.fieldByName(QStringLiteral("F115_03P")).value()),
+              QDateTime(QDate(2026, 3, 10), QTime(8, 0)));
+    list.next();
+    EXPECT_TRUE(list.fieldByName(QStringLiteral("F115_03P")).isNull());
 }
 
 TEST_P(LedgerTest, AStayWhosePaymentsChangedAfterTheRoomWasChosenIsNotSettled) {
@@ -308,6 +271,19 @@ TEST_P(LedgerTest, ABookingsDepositIsRecordedAndCarriedIntoItsStay) {
     EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Booking, QStringLiteral("00000002")), 0);
     EXPECT_EQ(stayCents(stay.number), 8000);
     EXPECT_EQ(day(QDate(2026, 3, 10)).total, 8000) << "paid once; the carried pair nets to nothing";
+
+    // A booking's deposit an older workstation wrote under the old word is the booking's all the same,
+    // and is shown under the new one.
+    run(QStringLiteral(
+        "insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
+        "F111_08, F111_09, F111_10) values ('00000090', '2026-03-10 09:30:00', '1001', '定金', "
+        "'微信', 66, '0103', '赵六', '预约', '00000001')"));
+    EXPECT_DOUBLE_EQ(BookingCarry(db, QStringLiteral("00000001")), 66);
+    EXPECT_EQ(DocumentBalanceByMethod(db, LedgerDocument::Booking, QStringLiteral("00000001")),
+              (QList<std::pair<QString, qint64>>{{QStringLiteral("微信"), 6600}}));
+    EXPECT_EQ(LedgerShownText(QStringLiteral("预约")), QStringLiteral("预订"));
+    EXPECT_EQ(LedgerShownText(QStringLiteral("来自预约00000001")), QStringLiteral("来自预订00000001"));
+    EXPECT_EQ(LedgerDocument::Booking, QStringLiteral("预订"));
 }
 
 TEST_P(LedgerTest, AReversalNamesItsReasonAndHappensOnce) {

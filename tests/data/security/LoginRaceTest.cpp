@@ -1,10 +1,12 @@
 // Two kinds of writes several workstations make at the same moment, each workstation a process of its
 // own on one database (both engines): starting up on a database of the previous version (the
-// passwords' move to hashes) and writing the login log. Every workstation comes through, every log
-// row is there under its own number, and every password is moved once and still admits.
+// passwords' move to hashes, the log's detail column, the rights to the windows added since) and
+// writing the login log. Every workstation comes through, every log row is there under its own number,
+// every password is moved once and still admits, and every new right is given and logged once.
 #include "data/SchemaCompletion.h"
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
+#include "data/security/OperatorRights.h"
 #include "support/DataModuleTest.h"
 
 #include <QCoreApplication>
@@ -49,10 +51,15 @@ protected:
             "CREATE TABLE CZYK (F107_01 int NOT NULL DEFAULT 1000, F107_02 varchar(8) NOT NULL "
             "DEFAULT '新操作员', F107_03 varchar(12) NULL, F107_04 text NULL, "
             "CONSTRAINT PK_CZYK PRIMARY KEY (F107_01))"));
+        // Every other operator sells rooms: each of them is to get the new sales windows, once.
         for (int i = 0; i < kOperators; ++i)
-            run(QStringLiteral("insert into CZYK (F107_01, F107_03) values (:c, :p)"),
-                {{QStringLiteral("c"), 1001 + i}, {QStringLiteral("p"), QStringLiteral("pw%1").arg(i)}});
-        dm->DBConn.close(); // the workstations are the children
+            run(QStringLiteral("insert into CZYK (F107_01, F107_03, F107_04) values (:c, :p, :r)"),
+                {{QStringLiteral("c"), 1001 + i},
+                 {QStringLiteral("p"), QStringLiteral("pw%1").arg(i)},
+                 {QStringLiteral("r"),
+                  i % 2 ? QStringLiteral("销售管理;客房预定;") : QStringLiteral("报表;")}});
+        run(QStringLiteral("ALTER TABLE DLRZK DROP COLUMN F114_06")); // a log from before its detail
+        dm->DBConn.close();                                           // the workstations are the children
     }
 };
 
@@ -73,9 +80,27 @@ TEST_P(LoginRaceTest, WorkstationsStartingAndLoggingAtOnceAllComeThrough) {
         ASSERT_TRUE(p->waitForFinished(120000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
     }
-    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from DLRZK")).toInt(), kWorkstations * kRowsEach);
+    const int grants = scalarOf(QStringLiteral("select count(*) from DLRZK where F114_05 = :g"),
+                                {{QStringLiteral("g"), kLoginRightGranted}})
+                           .toInt();
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from DLRZK")).toInt(),
+              kWorkstations * kRowsEach + grants);
     EXPECT_EQ(scalarOf(QStringLiteral("select count(distinct F114_01) from DLRZK")).toInt(),
-              kWorkstations * kRowsEach);
+              kWorkstations * kRowsEach + grants);
+    // Each right once: to each seller the three sales windows, to each of the others the two reports,
+    // and one row for each right nobody's group held.
+    EXPECT_EQ(grants, kOperators / 2 * 3 + kOperators / 2 * 2 + (int(NewRights().size()) - 5));
+    for (int i = 0; i < kOperators; ++i) {
+        const QString rights = scalarOf(QStringLiteral("select F107_04 from CZYK where F107_01 = :c"),
+                                        {{QStringLiteral("c"), 1001 + i}})
+                                   .toString();
+        const bool seller = i % 2 == 1;
+        for (const auto &[caption, sales] :
+             {std::pair{"客房预订", true}, std::pair{"预订查询", true}, std::pair{"今日抵离", true},
+              std::pair{"收款日报表", false}, std::pair{"交班报表", false}})
+            EXPECT_EQ(rights.count(QString::fromUtf8(caption)), sales == seller ? 1 : 0)
+                << i << " " << caption << " " << rights.toStdString();
+    }
     for (int w = 1; w <= kWorkstations; ++w)
         EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from DLRZK where F114_03 = :c"),
                            {{QStringLiteral("c"), QString::number(w)}})

@@ -42,8 +42,8 @@ protected:
     }
 };
 
-// Every operator of the previous version still logs in with the same password (an empty or missing
-// one being the empty password, as that version had it), and no password is left as typed.
+// Every operator of the previous version still logs in with the same password, and no password is
+// left as typed. An empty or missing one is no password: nothing typed logs that operator in.
 TEST_P(OperatorPasswordsTest, StartUpMovesAPreviousVersionsPasswordsToHashes) {
     makePreviousVersionTable();
     CompleteDatabase(dm->DBConn);
@@ -51,28 +51,40 @@ TEST_P(OperatorPasswordsTest, StartUpMovesAPreviousVersionsPasswordsToHashes) {
     EXPECT_EQ(rowsKeptAsTyped(), 0);
     EXPECT_EQ(check(1001, QStringLiteral("Zhang 3")), PasswordCheck::Match);
     EXPECT_EQ(check(1001, QStringLiteral("zhang 3")), PasswordCheck::Mismatch);
-    EXPECT_EQ(check(1002, QString()), PasswordCheck::Match);
-    EXPECT_EQ(check(1003, QString()), PasswordCheck::Match);
-    EXPECT_EQ(check(1003, QStringLiteral(" ")), PasswordCheck::Mismatch);
-    EXPECT_EQ(scalarOf(QStringLiteral("select F107_04 from CZYK where F107_01 = 1001")).toString(),
-              QStringLiteral("报表;"));
+    for (const int code : {1002, 1003}) {
+        EXPECT_EQ(check(code, QString()), PasswordCheck::NotSet) << code;
+        EXPECT_EQ(check(code, QStringLiteral(" ")), PasswordCheck::NotSet) << code;
+        EXPECT_TRUE(
+            scalarOf(QStringLiteral("select F107_05 from CZYK where F107_01 = :c"), {{"c", code}}).isNull())
+            << code;
+    }
+    // The rights stay (the windows added since follow them: OperatorRightsTest).
+    EXPECT_TRUE(scalarOf(QStringLiteral("select F107_04 from CZYK where F107_01 = 1001"))
+                    .toString()
+                    .startsWith(QStringLiteral("报表;")));
     // A second start finds nothing to do.
     EXPECT_EQ(MovePasswordsToHashes(dm->DBConn), 0);
 }
 
 // Once the database has hashes, a row with no password at all (an import, an operator added without
 // one) stays without: a later start-up does not turn it into the empty password. A password an older
-// workstation wrote as typed meanwhile is moved, and is the one that counts.
+// workstation wrote as typed meanwhile is moved, and is the one that counts; an empty one written so
+// takes the password away.
 TEST_P(OperatorPasswordsTest, LaterStartUpsMoveOnlyPasswordsWrittenAsTyped) {
     makePreviousVersionTable();
     CompleteDatabase(dm->DBConn);
     run(QStringLiteral("insert into CZYK (F107_01, F107_02) values (1004, '赵六')"));
     run(QStringLiteral("update CZYK set F107_03 = 'older ws' where F107_01 = 1001"));
+    run(QStringLiteral("update CZYK set F107_03 = '', F107_05 = :h where F107_01 = 1002"),
+        {{"h", HashPassword(QStringLiteral("li"))}});
     EXPECT_EQ(check(1001, QStringLiteral("older ws")), PasswordCheck::Match);
     EXPECT_EQ(check(1001, QStringLiteral("Zhang 3")), PasswordCheck::Mismatch);
-    EXPECT_EQ(MovePasswordsToHashes(dm->DBConn), 1);
+    EXPECT_EQ(check(1002, QString()), PasswordCheck::NotSet);
+    EXPECT_EQ(check(1002, QStringLiteral("li")), PasswordCheck::NotSet);
+    EXPECT_EQ(MovePasswordsToHashes(dm->DBConn), 2);
     EXPECT_EQ(rowsKeptAsTyped(), 0);
     EXPECT_EQ(check(1001, QStringLiteral("older ws")), PasswordCheck::Match);
+    EXPECT_EQ(check(1002, QStringLiteral("li")), PasswordCheck::NotSet);
     EXPECT_EQ(check(1004, QString()), PasswordCheck::NotSet);
     EXPECT_EQ(check(1005, QString()), PasswordCheck::NotFound);
 }

@@ -32,6 +32,8 @@ const char *changeWord(PasswordChange c) {
         return "not-found";
     case PasswordChange::ChangedMeanwhile:
         return "changed-meanwhile";
+    case PasswordChange::EmptyNewPassword:
+        return "empty-new";
     }
     return "?";
 }

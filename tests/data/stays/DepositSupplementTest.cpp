@@ -28,6 +28,11 @@ TEST(ReadSupplementAmount, TakesMoneyAndRefusesWhatIsNoAmount) {
         {"100元", 0, false, "补交金额\"100元\"不是有效的数字!"},
         {"1,000", 0, false, "补交金额\"1,000\"不是有效的数字!"},
         {"-20", 0, false, "补交金额不能为负数!"},
+        {"30.335", 30.34, true, ""}, // to the cent
+        {"0.004", 0, false, "补交金额不能少于0.01元!"},
+        {"9999999.99", 9999999.99, true, ""},
+        {"10000000", 0, false, "补交金额不能超过9,999,999.99元!"},
+        {"110101199001011234", 0, false, "补交金额不能超过9,999,999.99元!"},
     };
     for (const AmountCase &c : cases) {
         const SupplementAmount a = ReadSupplementAmount(QString::fromUtf8(c.typed));

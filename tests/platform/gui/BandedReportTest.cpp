@@ -5,6 +5,7 @@
 #include "platform/Command.h"
 #include "platform/Query.h"
 #include "support/Engines.h"
+#include "support/ScopedUmask.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -290,6 +291,21 @@ TEST_F(BandedReportTest, PdfFilesHoldTheTextsAndAnUnwritablePathIsReported) {
     for (const QString &t : {QStringLiteral("收款凭证"), QStringLiteral("客人1"), QStringLiteral("客人2"),
                              QStringLiteral("￥201.00"), QStringLiteral("日期:")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+
+    // A report may list guests: the file is the owner's and the group's only, whatever the umask, also
+    // where it replaces one that everybody could read.
+    {
+        test::ScopedUmask open(0);
+        ASSERT_TRUE(QFile::setPermissions(pdf, QFileDevice::Permissions(0x6666)));
+        r.exportPdf(pdf);
+        const QString fresh = dir.filePath(QStringLiteral("fresh.pdf"));
+        r.exportPdf(fresh);
+        for (const QString &f : {pdf, fresh})
+            EXPECT_EQ(QFile::permissions(f) &
+                          (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+                      QFileDevice::Permissions())
+                << f.toStdString();
+    }
 
     try {
         r.exportPdf(dir.filePath(QStringLiteral("no/such/dir/r.pdf")));
