@@ -18,6 +18,7 @@
 #include "SoakWorker.h"
 
 #include "data/DM.h"
+#include "data/calendar/RoomNights.h"
 #include "foundation/Clock.h"
 
 #include <QCommandLineParser>
@@ -112,6 +113,11 @@ struct Args {
     }
 };
 
+// Each workstation's clock is fixed, a few minutes apart from the others'.
+QDateTime workerClockStart(int index) {
+    return QDateTime(QDate(2026, 3, 2), QTime(8, 0)).addSecs(qint64(index) * 7 * 60);
+}
+
 QList<Event> readLogs(const QStringList &paths, QStringList &bad) {
     QList<Event> events;
     for (int i = 0; i < paths.size(); ++i)
@@ -130,6 +136,12 @@ int checkAndReport(platform::Engine engine, const QString &name, const QStringLi
     platform::Connection db;
     if (!db.open(*settings)) return setupFailure(db.lastError());
     try {
+        // The calendar as the lists read it: carried forward to the day the workstations worked on.
+        {
+            platform::Transaction t(db);
+            CarryNightsForward(db, today);
+            t.commit();
+        }
         violations += CheckInvariants(db, events, today);
     } catch (const std::exception &e) {
         db.close();
@@ -177,8 +189,7 @@ int runWorker(const Args &a) {
     plan.rounds = int(*rounds);
     plan.thinkMs = int(*think);
     plan.statusDialogAsIs = a.parser.isSet(a.asIs);
-    // Each workstation's clock is fixed, a few minutes apart from the others'.
-    plan.clockStart = QDateTime(QDate(2026, 3, 2), QTime(8, 0)).addSecs(qint64(plan.index) * 7 * 60);
+    plan.clockStart = workerClockStart(plan.index);
     const WorkerTally tally = RunWorker(dm, plan, log);
     QTextStream(stdout) << "worker " << plan.index << ": " << tally.accepted << " accepted, " << tally.refused
                         << " refused, " << tally.idle << " idle, " << tally.errors << " errors" << Qt::endl
@@ -279,7 +290,11 @@ int runSoak(const Args &a) {
         }
     }
     out << "workstations done in " << timer.elapsed() << " ms" << Qt::endl;
-    const int result = checkAndReport(*engine, name, logs);
+    // The last day a workstation's clock reached (the last one starts latest).
+    const WorkerPlan last;
+    const QDate lastDay =
+        workerClockStart(int(*workers) - 1).addSecs(qint64(*rounds - 1) * last.minutesPerRound * 60).date();
+    const int result = checkAndReport(*engine, name, logs, lastDay);
     if (keep) out << "kept: database " << name << ", logs in " << dir.path() << Qt::endl;
     if (result != 0 || failedWorkers > 0)
         out << "reproduce: lumvard-soak run --engine " << a.parser.value(a.engine) << " --workers "
