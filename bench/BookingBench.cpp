@@ -79,7 +79,7 @@ void forEachNight(const std::function<void(const std::string &room, const std::s
 }
 
 void createTables(Connection &conn) {
-    for (const char *table : {"FJK", "YDDK", "FJRQK", "SKLSK"}) {
+    for (const char *table : {"FJK", "RZK", "KRYDK", "YDDK", "FJRQK", "SKLSK"}) {
         QStringList statements;
         BuildCreateStatements(QString::fromLatin1(table), conn.engine(), statements);
         for (const QString &sql : statements)

@@ -153,6 +153,7 @@ std::optional<Booking> TFAdvQuery::highlighted() const {
     b.departure = DayFromStorage(value("F109_10"));
     b.guest = value("F109_04").toString().trimmed();
     b.status = value("F109_11").toString().trimmed();
+    b.price = value("F109_16").toDouble();
     return b;
 }
 
@@ -201,23 +202,27 @@ void TFAdvQuery::BModifyClick() {
     }
     const QString room = CBRoom->currentText().trimmed();
     const QDate arrival = DTArrive->date(), departure = DTDepart->date();
-    const QString refusal = BookingDatesRefusal(arrival, departure, {});
+    if (room == b->room && arrival == b->arrival && departure == b->departure) return;
+    // The rule the chart's move keeps: no arrival moved to before today.
+    const QString refusal = BookingMoveRefusal(*b, arrival, departure, Today());
     if (!refusal.isEmpty()) {
         ShowInfo(refusal);
         return;
     }
-    if (room == b->room && arrival == b->arrival && departure == b->departure) return;
     if (!AskConfirm(QStringLiteral("将预订单%1从%2(%3至%4)改为%5(%6至%7)吗?")
                         .arg(b->number, b->room, formatDate(b->arrival), formatDate(b->departure), room,
                              formatDate(arrival), formatDate(departure))))
         return;
+    // Into a room of another category: the booked price or the new room's, as the operator says.
+    const std::optional<RoomOffer> offer = OtherCategory(FDM().DBConn, room, b->room);
+    const bool takeNewPrice = offer && AskConfirm(NewPriceQuestion(room, *offer, b->price));
     try {
-        if (!MoveBooking(FDM().DBConn, *b, room, arrival, departure)) {
+        if (!MoveBooking(FDM().DBConn, *b, room, arrival, departure, takeNewPrice)) {
             ShowInfo(kBookingChangedMessage);
             readAgainKeepingHighlight();
             return;
         }
-    } catch (const NightTaken &e) {
+    } catch (const Error &e) { // a night held, or dates refused meanwhile
         ShowInfo(e.message());
         return;
     }

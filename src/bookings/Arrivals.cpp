@@ -55,12 +55,15 @@ const QString kArrivals = QStringLiteral(
     "group by F110_04) N on N.HOLDER=KRYDK.F106_01 Where F106_13=:reserved "
     "order by ARRIVE, ROOM");
 
-// The open stays with their last night held; LAST is that night, so the planned departure is the day
-// after it.
-const QString kStays = QStringLiteral(
-    "Select RZK.F104_01, RZK.F104_02, RZK.F104_03, RZK.F104_09, RZK.F104_07, RZK.F104_15, N.LAST From RZK "
-    "join (Select F110_04 as HOLDER, max(F110_02) as LAST From FJRQK Where F110_03=:stay group by F110_04) N "
-    "on N.HOLDER=RZK.F104_01 Where RZK.F104_16=:open");
+// The open stays with their last night planned (not those an overstay is carried over); LAST is that
+// night, so the planned departure is the day after it.
+QString staysSql() {
+    return QStringLiteral(
+               "Select RZK.F104_01, RZK.F104_02, RZK.F104_03, RZK.F104_09, RZK.F104_07, RZK.F104_15, "
+               "N.LAST From RZK join (Select F110_04 as HOLDER, max(F110_02) as LAST From FJRQK Where "
+               "F110_03=:stay%1 group by F110_04) N on N.HOLDER=RZK.F104_01 Where RZK.F104_16=:open")
+        .arg(PlannedNightsOnly(FDM().DBConn));
+}
 
 QList<platform::GridColumn> stayColumns() {
     return {{QStringLiteral("F104_02"), QStringLiteral("房间号"), 60},
@@ -208,8 +211,8 @@ void TFArrivals::BSXClick() {
     const QVariantMap stays{{QStringLiteral("stay"), NightKind::Stay},
                             {QStringLiteral("open"), QStringLiteral("否")},
                             {QStringLiteral("last"), NightText(today.addDays(-1))}};
-    dm.OpenSql(QLeave, kStays + QStringLiteral(" and N.LAST=:last order by RZK.F104_02"), stays);
-    dm.OpenSql(QOver, kStays + QStringLiteral(" and N.LAST<:last order by N.LAST, RZK.F104_02"), stays);
+    dm.OpenSql(QLeave, staysSql() + QStringLiteral(" and N.LAST=:last order by RZK.F104_02"), stays);
+    dm.OpenSql(QOver, staysSql() + QStringLiteral(" and N.LAST<:last order by N.LAST, RZK.F104_02"), stays);
     m_readAgain->noteRead();
     if (!arrival.isNull()) QArrive.locate(QStringLiteral("KEYNO"), arrival);
     if (!leaving.isNull()) QLeave.locate(QStringLiteral("F104_01"), leaving);
@@ -343,9 +346,13 @@ void TFArrivals::BMoveClick() {
     if (!AskConfirm(
             QStringLiteral("将预订单%1(%2)从房间%3换到房间%4吗?").arg(b->number, b->guest, b->room, room)))
         return;
+    // Into a room of another category: the booked price or the new room's, as the operator says.
+    const std::optional<RoomOffer> offer = OtherCategory(FDM().DBConn, room, b->room);
+    const bool takeNewPrice = offer && AskConfirm(NewPriceQuestion(room, *offer, b->price));
     try {
-        if (!MoveBooking(FDM().DBConn, *b, room, b->arrival, b->departure)) ShowInfo(kBookingChangedMessage);
-    } catch (const NightTaken &e) {
+        if (!MoveBooking(FDM().DBConn, *b, room, b->arrival, b->departure, takeNewPrice))
+            ShowInfo(kBookingChangedMessage);
+    } catch (const Error &e) { // a night held (a late arrival's from tonight on)
         ShowInfo(e.message());
     }
     BSXClick();

@@ -345,17 +345,21 @@ void TFRoomChart::moveBooking(const QModelIndex &cell, const QString &room, cons
     if (!b) return;
     const QDate departure = arrival.addDays(b->nights());
     if (room == b->room && arrival == b->arrival) return;
-    if (arrival < Today()) {
-        ShowInfo(QStringLiteral("抵店日期不能早于今天!"));
+    if (const QString refusal = BookingMoveRefusal(*b, arrival, departure, Today()); !refusal.isEmpty()) {
+        ShowInfo(refusal);
         return;
     }
     if (!AskConfirm(QStringLiteral("预订单%1(%2)从%3房 %4至%5 移到%6房 %7至%8吗?")
                         .arg(b->number, b->guest, b->room, md(b->arrival), md(b->departure), room,
                              md(arrival), md(departure))))
         return;
+    // Into a room of another category: the booked price or the new room's, as the operator says.
+    const std::optional<RoomOffer> offer = OtherCategory(FDM().DBConn, room, b->room);
+    const bool takeNewPrice = offer && AskConfirm(NewPriceQuestion(room, *offer, b->price));
     try {
-        if (!MoveBooking(FDM().DBConn, *b, room, arrival, departure)) ShowInfo(kBookingChangedMessage);
-    } catch (const NightTaken &e) {
+        if (!MoveBooking(FDM().DBConn, *b, room, arrival, departure, takeNewPrice))
+            ShowInfo(kBookingChangedMessage);
+    } catch (const Error &e) { // a night held, or dates refused meanwhile
         ShowWarning(e.message());
     }
     BSXClick();
@@ -480,7 +484,7 @@ void TFRoomChart::closeForRepair(const QModelIndexList &cells) {
     if (!AskConfirm(QStringLiteral("房间%1关闭%2维修吗?").arg(run->room, nightsText(*run)))) return;
     try {
         CloseForRepair(FDM().DBConn, run->room, run->from, run->to);
-    } catch (const NightTaken &e) {
+    } catch (const Error &e) { // a night held, or a night before today
         ShowWarning(e.message());
     }
     BSXClick();

@@ -24,28 +24,33 @@ namespace {
 // How long an addition waits for a table another workstation is using; start-up does not hang on it.
 constexpr int kLockWaitSeconds = 5;
 
-// The room revenue posted per night (F110_05, F110_06) reaches a calendar made before it. A second
-// workstation starting at the same moment may add them first: this one then finds them there.
-void addRoomRevenueColumns(platform::Connection &conn) {
+// The room revenue posted per night (F110_05, F110_06) and the carried mark (F110_07) reach a calendar
+// made before them. A second workstation starting at the same moment may add them first: this one then
+// finds them there.
+void addCalendarColumns(platform::Connection &conn) {
     conn.forgetSchemas();
     const TableSchema &calendar = conn.tableSchema(QStringLiteral("FJRQK"));
-    const bool hasShare = calendar.indexOf(QStringLiteral("F110_05")) >= 0;
-    const bool hasSettlement = calendar.indexOf(QStringLiteral("F110_06")) >= 0;
-    if (hasShare && hasSettlement) return;
     const bool postgres = conn.engine() == Engine::PostgreSQL;
     const QString ifAbsent = postgres ? QStringLiteral("IF NOT EXISTS ") : QString();
+    const QString real = postgres ? QStringLiteral("double precision") : QStringLiteral("float");
+    const QString integer = postgres ? QStringLiteral("integer") : QStringLiteral("int");
+    const struct {
+        const char *column;
+        QString type;
+    } columns[] = {{"F110_05", real + QStringLiteral(" NOT NULL DEFAULT 0")},
+                   {"F110_06", QStringLiteral("varchar(8) NOT NULL DEFAULT ''")},
+                   {"F110_07", integer + QStringLiteral(" NOT NULL DEFAULT 0")}};
+    QStringList missing;
+    for (const auto &c : columns)
+        if (calendar.indexOf(QLatin1String(c.column)) < 0)
+            missing << QStringLiteral("ALTER TABLE FJRQK ADD COLUMN %1%2 %3")
+                           .arg(ifAbsent, QLatin1String(c.column), c.type);
+    if (missing.isEmpty()) return;
     try {
         platform::Transaction tx(conn);
         if (postgres) conn.run(QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(kLockWaitSeconds));
-        if (!hasShare)
-            conn.run(
-                QStringLiteral("ALTER TABLE FJRQK ADD COLUMN %1F110_05 %2 NOT NULL DEFAULT 0")
-                    .arg(ifAbsent, postgres ? QStringLiteral("double precision") : QStringLiteral("float")),
-                {}, true, postgres ? 0 : kLockWaitSeconds);
-        if (!hasSettlement)
-            conn.run(QStringLiteral("ALTER TABLE FJRQK ADD COLUMN %1F110_06 varchar(8) NOT NULL DEFAULT ''")
-                         .arg(ifAbsent),
-                     {}, true, postgres ? 0 : kLockWaitSeconds);
+        for (const QString &sql : missing)
+            conn.run(sql, {}, true, postgres ? 0 : kLockWaitSeconds);
         tx.commit();
     } catch (const std::exception &) {
     }
@@ -57,10 +62,16 @@ void addRoomRevenueColumns(platform::Connection &conn) {
 QStringList PresentSchemaParts(platform::Connection &conn) {
     const QString sql =
         conn.engine() == Engine::SQLite
-            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'")
-            : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema() "
-                             "UNION ALL SELECT c.conname FROM pg_constraint c JOIN pg_namespace n ON "
-                             "n.oid=c.connamespace WHERE n.nspname=current_schema()");
+            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger')")
+            : QStringLiteral(
+                  "SELECT indexname FROM pg_indexes WHERE schemaname=current_schema() "
+                  "UNION ALL SELECT c.conname FROM pg_constraint c JOIN pg_namespace n ON "
+                  "n.oid=c.connamespace WHERE n.nspname=current_schema() "
+                  "UNION ALL SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
+                  "JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=current_schema() AND "
+                  "NOT t.tgisinternal "
+                  "UNION ALL SELECT p.proname FROM pg_proc p JOIN pg_namespace n ON "
+                  "n.oid=p.pronamespace WHERE n.nspname=current_schema()");
     QSqlQuery q = conn.run(sql);
     QStringList names;
     while (q.next())
@@ -136,7 +147,7 @@ void CompleteDatabase(platform::Connection &conn) {
     }
     try {
         if (conn.userTables().contains(QStringLiteral("FJRQK"), Qt::CaseInsensitive))
-            addRoomRevenueColumns(conn);
+            addCalendarColumns(conn);
     } catch (const std::exception &) {
     }
     // Windows added since the rights were given go to the operators holding their menu group, once.

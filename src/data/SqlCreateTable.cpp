@@ -196,6 +196,9 @@ const QList<TableDef> &tableDefs() {
              // A stay's night, once settled: its share of the room revenue, and the settlement's number.
              {"F110_05", Kind::Float, 0, true, "0"},
              {"F110_06", Kind::Text, 8, true, "''"},
+             // 1 on a night an open stay or reservation holds only because it was still open that day
+             // (carried forward past the nights it was taken for), 0 on a night taken for it.
+             {"F110_07", Kind::Int, 0, true, "0"},
          },
          {},
          {{"CK_FJRQK_Kind", "F110_03 in ('预订','预定','入住','维修')"}}},
@@ -402,6 +405,48 @@ QList<QPair<QString, QString>> indexesOf(const TableDef &def) {
     return out;
 }
 
+// The guard of the rooms, made with the calendar (the tables it reads are there by then): a room with a
+// guest in, an open reservation or booking, or a repair closure from today on is neither deleted nor
+// renumbered, whichever program writes. On the server a booking holds the room's row while it takes its
+// nights (see HoldNights), so a deletion waits for it and then finds them. {name, statement}, in order.
+// The date is the server's (in the connection's UTC) or the local file's machine's.
+QList<QPair<QString, QString>> roomGuards(Engine engine) {
+    const QString held = QStringLiteral(
+        "EXISTS (SELECT 1 FROM RZK WHERE F104_02=OLD.F103_01 AND F104_16='否') OR EXISTS (SELECT 1 "
+        "FROM KRYDK WHERE F106_03=OLD.F103_01 AND F106_13='否') OR EXISTS (SELECT 1 FROM YDDK "
+        "WHERE F109_02=OLD.F103_01 AND F109_11='预订') OR EXISTS (SELECT 1 FROM FJRQK WHERE "
+        "F110_01=OLD.F103_01 AND F110_03<>'入住' AND F110_02>=%1)");
+    const QString message = QStringLiteral("有未结束的入住、预订、预定或维修,不能删除或修改房间号!");
+    if (engine == Engine::PostgreSQL)
+        return {
+            {QStringLiteral("lumvard_room_in_use"),
+             QStringLiteral(
+                 "CREATE OR REPLACE FUNCTION lumvard_room_in_use() RETURNS trigger LANGUAGE plpgsql "
+                 "AS $$ BEGIN IF TG_OP='UPDATE' AND NEW.F103_01=OLD.F103_01 THEN RETURN NEW; END "
+                 "IF; IF ") +
+                 held.arg(QStringLiteral("current_date")) + QStringLiteral(" THEN RAISE EXCEPTION '房间%") +
+                 message +
+                 QStringLiteral("', OLD.F103_01 USING ERRCODE='23503'; END IF; IF TG_OP='DELETE' THEN RETURN "
+                                "OLD; END IF; RETURN NEW; END $$")},
+            // Made once: a calendar made again (never by the program itself) finds it there.
+            {QStringLiteral("TR_FJK_InUse"),
+             QStringLiteral(
+                 "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname='tr_fjk_inuse' AND "
+                 "tgrelid='fjk'::regclass) THEN CREATE TRIGGER TR_FJK_InUse BEFORE DELETE OR UPDATE "
+                 "OF F103_01 ON FJK FOR EACH ROW EXECUTE FUNCTION lumvard_room_in_use(); END IF; END "
+                 "$$")}};
+    const QString today = QStringLiteral("date('now','localtime')");
+    return {
+        {QStringLiteral("TR_FJK_InUse"),
+         QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_FJK_InUse BEFORE DELETE ON FJK WHEN %1 BEGIN SELECT "
+                        "RAISE(ABORT, '该房间%2'); END")
+             .arg(held.arg(today), message)},
+        {QStringLiteral("TR_FJK_Renumber"),
+         QStringLiteral("CREATE TRIGGER IF NOT EXISTS TR_FJK_Renumber BEFORE UPDATE OF F103_01 ON FJK WHEN "
+                        "NEW.F103_01<>OLD.F103_01 AND (%1) BEGIN SELECT RAISE(ABORT, '该房间%2'); END")
+             .arg(held.arg(today), message)}};
+}
+
 // varchar(n) counts characters on the server; the width is GBK bytes, as every workstation reads it
 // back. A text with no GBK form fails the conversion and is refused too. {name, constraint}.
 QPair<QString, QString> widthCheck(const QString &table, const ColumnDef &c) {
@@ -478,6 +523,9 @@ bool BuildCreateStatements(const QString &table, Engine engine, QStringList &out
     out << QStringLiteral("CREATE TABLE %1 (%2)").arg(name, parts.join(QStringLiteral(", ")));
     for (const auto &ix : indexesOf(*def))
         out << ix.second;
+    if (name == QLatin1String("FJRQK"))
+        for (const auto &guard : roomGuards(engine))
+            out << guard.second;
     return true;
 }
 
@@ -487,6 +535,9 @@ QList<SchemaPart> SchemaAdditions(Engine engine) {
         const QString table = QString::fromUtf8(def.table);
         for (const auto &ix : indexesOf(def))
             out.append({table, ix.first, ix.second});
+        if (table == QLatin1String("FJRQK"))
+            for (const auto &guard : roomGuards(engine))
+                out.append({table, guard.first, guard.second});
         if (engine != Engine::PostgreSQL) continue;
         for (const ColumnDef &c : def.columns) {
             if (c.kind != Kind::Text) continue;

@@ -56,6 +56,7 @@ sales::FreeNights TFDJroom::nightsToBeFree() const {
 bool TFDJroom::startFromBooking(const Booking &b) {
     BSXClickQuietly();
     m_booking = b.number;
+    m_bookedPrice = b.price; // the price the guest was given holds, in whichever room is picked
     m_carry = BookingCarry(FDM().DBConn, b.number); // paid with the booking: carried, not paid again
     DB10909->setText(formatGeneral(m_carry));
     {
@@ -88,6 +89,10 @@ void TFDJroom::FJGridDblClick() {
     m_registered = false;
     m_prepared = true;
     fillPicked(row, number);
+    if (!m_booking.isEmpty() && ToCents(m_bookedPrice) != 0) {
+        m_standardPrice = m_bookedPrice;
+        DB10404->setText(formatGeneral(m_bookedPrice));
+    }
 }
 
 void TFDJroom::DB10405Exit() {
@@ -165,6 +170,7 @@ void TFDJroom::clearAll() {
 void TFDJroom::BSXClickQuietly() {
     m_prepared = false;
     m_booking.clear();
+    m_bookedPrice = 0;
     m_carry = 0;
     DB10909->clear();
     BDJ->setEnabled(true);
@@ -173,6 +179,7 @@ void TFDJroom::BSXClickQuietly() {
 
 void TFDJroom::BSXClick() {
     m_booking.clear();
+    m_bookedPrice = 0;
     m_carry = 0;
     DB10909->clear();
     m_prepared = false;

@@ -24,8 +24,9 @@ public:
     bool groupContinuation() const { return m_group; }
 
     // The guest of an advance booking arrives: the booking's room is picked (when it is vacant), the
-    // guest, the deposit paid and the departure are filled in, and "登记" then closes the booking with
-    // the check-in (another vacant room may be picked instead). False when its room is not vacant.
+    // guest, the deposit paid, the departure and the booked price (as the standard price, in whichever
+    // room is picked) are filled in, and "登记" then closes the booking with the check-in (another
+    // vacant room may be picked instead). False when its room is not vacant.
     bool startFromBooking(const Booking &booking);
     const QString &bookingNumber() const { return m_booking; } // the booking being checked in
 
@@ -46,7 +47,8 @@ private:
 
     bool m_group = false;
     QString m_booking;
-    double m_carry = 0; // DB10909 as read when the booking was taken up
+    double m_carry = 0;       // DB10909 as read when the booking was taken up
+    double m_bookedPrice = 0; // the booking's price per night (0: booked before prices were kept)
 };
 
 } // namespace lumvard::frontdesk

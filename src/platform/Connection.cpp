@@ -359,6 +359,7 @@ void Connection::afterCommit(std::function<void()> work) {
 
 void Connection::close() {
     m_schemas.clear();
+    m_prepared.clear(); // they end with the session
     m_depth = 0;
     m_failed = false;
     m_afterCommit.clear(); // an open transaction ends unwritten with the connection
@@ -445,6 +446,31 @@ int Connection::execute(const QString &sql, const QVariantMap &params, int timeo
         q.finish();
         return affected;
     }
+    auto *res = static_cast<PGresult *>(runOnServer(pg, sql, params, timeoutSeconds));
+    const int affected = QByteArray(PQcmdTuples(res)).toInt();
+    PQclear(res);
+    return affected;
+}
+
+QVariant Connection::executeScalar(const QString &sql, const QVariantMap &params, int timeoutSeconds) {
+    auto *pg = static_cast<PGconn *>(postgresHandle());
+    if (!pg || params.isEmpty()) {
+        QSqlQuery q = run(sql, params, true, timeoutSeconds);
+        const QVariant value = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        return value;
+    }
+    auto *res = static_cast<PGresult *>(runOnServer(pg, sql, params, timeoutSeconds));
+    const QVariant value = PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0)
+                               ? QVariant(QString::fromUtf8(PQgetvalue(res, 0, 0)))
+                               : QVariant();
+    PQclear(res);
+    return value;
+}
+
+void *Connection::runOnServer(void *handle, const QString &sql, const QVariantMap &params,
+                              int timeoutSeconds) {
+    auto *pg = static_cast<PGconn *>(handle);
     beforeStatement(sql, params, timeoutSeconds);
     QStringList order;
     const QByteArray text = engine::pgPositional(sql, params, &order);
@@ -458,17 +484,106 @@ int Connection::execute(const QString &sql, const QVariantMap &params, int timeo
     // Rows of a forward-only read nobody took any more are taken first, as PQexec would.
     while (PGresult *left = PQgetResult(pg))
         PQclear(left);
-    PGresult *res =
-        PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+    PGresult *res = nullptr;
+    const QByteArray name = preparedName(pg, text, int(order.size()));
+    if (!name.isEmpty())
+        res = PQexecPrepared(pg, name.constData(), int(order.size()), ptrs.data(), nullptr, nullptr, 0);
+    else
+        res =
+            PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
     const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const DbError e = engine::pgFailure(*this, pg, res);
         PQclear(res);
         throw e;
     }
-    const int affected = QByteArray(PQcmdTuples(res)).toInt();
+    return res;
+}
+
+void Connection::readRows(const QString &sql, const QVariantMap &params,
+                          const std::function<void(const char *const *values, int count)> &row) {
+    if (auto *pg = static_cast<PGconn *>(postgresHandle())) {
+        beforeStatement(sql, params, 0);
+        QStringList order;
+        const QByteArray text = engine::pgPositional(sql, params, &order);
+        std::vector<QByteArray> values(size_t(order.size()));
+        std::vector<const char *> ptrs(size_t(order.size()));
+        for (int i = 0; i < order.size(); ++i) {
+            bool isNull = false;
+            values[size_t(i)] = engine::pgText(params.value(order[i]), &isNull);
+            ptrs[size_t(i)] = isNull ? nullptr : values[size_t(i)].constData();
+        }
+        while (PGresult *left = PQgetResult(pg))
+            PQclear(left);
+        PGresult *res =
+            PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+        if (!res || PQresultStatus(res) != PGRES_TUPLES_OK) {
+            const DbError e = engine::pgFailure(*this, pg, res);
+            PQclear(res);
+            throw e;
+        }
+        struct Clear {
+            PGresult *res;
+            ~Clear() { PQclear(res); }
+        } clear{res};
+        const int rows = PQntuples(res), columns = PQnfields(res);
+        std::vector<const char *> cells(static_cast<size_t>(columns));
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                cells[size_t(c)] = PQgetisnull(res, r, c) ? nullptr : PQgetvalue(res, r, c);
+            row(cells.data(), columns);
+        }
+        return;
+    }
+    auto *db = static_cast<sqlite3 *>(sqliteHandle());
+    if (!db) throw DbError(QStringLiteral("数据库未连接"));
+    beforeStatement(sql, params, 0);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK)
+        throw engine::sqliteFailure(*this, db);
+    struct Finalize {
+        sqlite3_stmt *st;
+        ~Finalize() { sqlite3_finalize(st); }
+    } finalize{st};
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const int index =
+            sqlite3_bind_parameter_index(st, (QLatin1Char(':') + it.key()).toUtf8().constData());
+        if (index > 0) engine::bindSqlite(st, index, bindable(it.value()));
+    }
+    const int columns = sqlite3_column_count(st);
+    std::vector<const char *> cells(static_cast<size_t>(columns));
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) throw engine::sqliteFailure(*this, db);
+        for (int c = 0; c < columns; ++c)
+            cells[size_t(c)] = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        row(cells.data(), columns);
+    }
+}
+
+QByteArray Connection::preparedName(void *handle, const QByteArray &text, int params) {
+    // Rows written (a WITH here leads to a write), never read: a change of a table's columns cannot
+    // change what they return (the server plans a prepared statement again when a table it names
+    // changed).
+    static const QRegularExpression writes(QStringLiteral("^\\s*(insert|update|delete|with)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    constexpr int kMostPrepared = 200; // beyond it (statements built from varying text) each runs unprepared
+    if (const auto it = m_prepared.constFind(text); it != m_prepared.cend()) return *it;
+    if (m_prepared.size() >= kMostPrepared || !writes.match(QString::fromUtf8(text)).hasMatch()) return {};
+    auto *pg = static_cast<PGconn *>(handle);
+    const QByteArray name = "lv_" + QByteArray::number(m_prepared.size() + 1);
+    PGresult *res = PQprepare(pg, name.constData(), text.constData(), params, nullptr);
+    if (!res || PQresultStatus(res) != PGRES_COMMAND_OK) {
+        // The statement's own failure (or its transaction's), as running it would have reported it.
+        const DbError e = engine::pgFailure(*this, pg, res);
+        PQclear(res);
+        throw e;
+    }
     PQclear(res);
-    return affected;
+    m_prepared.insert(text, name);
+    return name;
 }
 
 QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly,

@@ -171,8 +171,19 @@ public:
                   int timeoutSeconds = 0);
     // The same for a statement that returns no rows; the rows it affected. On PostgreSQL a statement with
     // parameters goes through the engine's own interface in one round trip (Qt's driver takes three:
-    // prepare, execute, deallocate).
+    // prepare, execute, deallocate); an INSERT, UPDATE or DELETE is prepared on the server once per
+    // connection (one more round trip the first time), so that the server plans it once, not on every
+    // run.
     int execute(const QString &sql, const QVariantMap &params = {}, int timeoutSeconds = 0);
+    // The same for a write that returns one value (RETURNING): the first row's first column, null when it
+    // returned none (on PostgreSQL as text).
+    QVariant executeScalar(const QString &sql, const QVariantMap &params = {}, int timeoutSeconds = 0);
+    // Reads the rows of a statement straight from the engine's interface: `row` gets each row's values as
+    // UTF-8 text (a null value as a null pointer) and their count. One round trip on the server (Qt's
+    // driver takes three and fetches row by row); no dataset or variant in between, for reads of many
+    // rows. Throws DbError.
+    void readRows(const QString &sql, const QVariantMap &params,
+                  const std::function<void(const char *const *values, int count)> &row);
     // Prepares a statement once for repeated execution (bind positionally with addBindValue or by name).
     QSqlQuery prepare(const QString &sql);
     void execPrepared(QSqlQuery &query); // throws DbError like run()
@@ -198,9 +209,17 @@ private:
     int m_failCommits = 0;
     int m_failStatementIn = -1;
     int m_timeoutInForce = -1; // seconds; -1: not known (a rollback undoes a SET on PostgreSQL)
+    // The statements prepared on the server (PostgreSQL) of this session: positional text → name.
+    QHash<QByteArray, QByteArray> m_prepared;
     std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // by transaction level
     CommitNotifier m_commits;
     void execControl(const QString &sql); // BEGIN, COMMIT, SAVEPOINT ...: throws DbError
+    // The name of the statement prepared for `text` on the server (PostgreSQL; prepared now when it is a
+    // write met for the first time); empty when it runs unprepared.
+    QByteArray preparedName(void *pg, const QByteArray &text, int params);
+    // Runs a statement with parameters on the server in one round trip; its PGresult (the caller clears
+    // it), or DbError.
+    void *runOnServer(void *pg, const QString &sql, const QVariantMap &params, int timeoutSeconds);
     // What every statement passes first: connected, the injected fault, the text widths, the time-out.
     void beforeStatement(const QString &sql, const QVariantMap &params, int timeoutSeconds);
 };

@@ -210,6 +210,8 @@ void TFYDroom::writeReservation(const QString &room) {
     for (int attempt = 1;; ++attempt) {
         try {
             platform::Transaction t(dm.DBConn);
+            // Carried first (see CarryNightsForward): a guest still in the room holds tonight.
+            CarryNightsForward(dm.DBConn, Today());
             if (!ChangeRoomStatus(dm.DBConn, room, RoomStatusWord::Vacant, RoomStatusWord::Reserved)) {
                 // Another workstation took the room since it was picked.
                 t.rollback();

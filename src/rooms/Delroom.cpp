@@ -1,7 +1,7 @@
 #include "rooms/Delroom.h"
 
 #include "data/DM.h"
-#include "data/rooms/RoomHistory.h"
+#include "data/calendar/RoomUse.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
@@ -15,30 +15,6 @@
 #include <QVBoxLayout>
 
 namespace lumvard::rooms {
-
-namespace {
-
-bool hasOpenRow(platform::Connection &connection, const QString &sql, const QString &room) {
-    platform::Query q(&connection);
-    q.setSql(sql);
-    q.bindValue(QStringLiteral("room"), room);
-    q.open();
-    const bool found = !q.isEmpty();
-    q.close();
-    return found;
-}
-
-} // namespace
-
-QString RoomInUseReason(platform::Connection &connection, const QString &room, const QString &action) {
-    if (hasOpenRow(connection, QStringLiteral("Select F104_01 from RZK where F104_02=:room and F104_16='否'"),
-                   room))
-        return QStringLiteral("房间%1有未结帐的入住登记,不能%2!").arg(room, action);
-    if (hasOpenRow(connection,
-                   QStringLiteral("Select F106_01 from KRYDK where F106_03=:room and F106_13='否'"), room))
-        return QStringLiteral("房间%1有未处理的预定,不能%2!").arg(room, action);
-    return {};
-}
 
 TFdelroom::TFdelroom(QWidget *parent)
     : QWidget(parent) {
@@ -82,35 +58,16 @@ void TFdelroom::LCDelClick() {
     if (!AskConfirm(QStringLiteral("删除所选数据吗?"))) return;
     QStringList rooms;
     for (const QVariant &key : DBG->selectedKeyValues())
-        rooms << key.toString();
-    const int deleted = platform::DeleteSelected(DBG, &Q103, QStringLiteral("F103_01"));
-    // Checked with the write, in its transaction: a room taken meanwhile at another desk counts too.
-    platform::Connection &connection = FDM().DBConn;
-    platform::Transaction transaction(connection);
-    for (const QString &room : rooms) {
-        const QString reason = RoomInUseReason(connection, room, QStringLiteral("删除"));
-        if (!reason.isEmpty()) {
-            transaction.rollback();
-            Q103.cancelUpdates();
-            ShowWarning(reason);
-            return;
-        }
+        rooms << key.toString().trimmed();
+    if (rooms.isEmpty()) return;
+    // Checked with the deletion, in its transaction: a room taken meanwhile at another desk counts too.
+    const QString refusal = DeleteRooms(FDM().DBConn, rooms, Today());
+    if (!refusal.isEmpty()) {
+        ShowWarning(refusal);
+        return;
     }
-    if (deleted < 0) {
-        transaction.rollback();
-        Q103.cancelUpdates();
-        throw Error(QStringLiteral("删除房间失败!"));
-    }
-    try {
-        ApplyRoomUpdates(Q103, Today()); // the rooms leave the rooms' history with them
-        transaction.commit();
-    } catch (...) {
-        // Nothing was written: the rooms go back into the grid, and a later "删除" starts over with
-        // its question and its checks instead of sending these unseen.
-        transaction.rollback();
-        Q103.cancelUpdates();
-        throw;
-    }
+    Q103.close();
+    Q103.open();
 }
 
 void TFdelroom::FJExitClick() {

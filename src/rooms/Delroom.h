@@ -1,8 +1,8 @@
 #pragma once
-// "删除旧客房": lists the rooms and deletes the selected ones after one question. A room that a guest
-// still occupies (an open check-in) or that is reserved (an open reservation) is not deleted: its
-// check-in could never be checked out, nor its reservation taken up.
-#include "platform/Connection.h"
+// "删除旧客房": lists the rooms and deletes the selected ones after one question, all or none. A room
+// that something holds from today on (a guest in, a reservation, a booking, a repair closure) is not
+// deleted: its check-in could never be checked out, its booking never checked in; the operator is told
+// the room, the night and what holds it (data/calendar/RoomUse).
 #include "platform/Query.h"
 
 #include <QString>
@@ -15,10 +15,6 @@ class DataGrid;
 }
 
 namespace lumvard::rooms {
-
-// Why a room may not be removed or renumbered: the message naming the room and what holds it, or
-// an empty text when nothing does. `action` completes the message ("删除", "修改房间号").
-QString RoomInUseReason(platform::Connection &connection, const QString &room, const QString &action);
 
 class TFdelroom : public QWidget {
     Q_OBJECT

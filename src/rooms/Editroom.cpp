@@ -1,8 +1,10 @@
 #include "rooms/Editroom.h"
 
 #include "data/DM.h"
+#include "data/calendar/RoomUse.h"
 #include "data/ledger/Amounts.h"
 #include "data/rooms/RoomHistory.h"
+#include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
@@ -11,7 +13,6 @@
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
 #include "platform/gui/GridServices.h"
-#include "rooms/Delroom.h"
 #include "rooms/RoomColumns.h"
 
 #include <QComboBox>
@@ -220,24 +221,55 @@ void TFeditroom::BOkClick() {
         FieldBinding::commitAll(this, &Q103);
         Q103.post();
     }
+    const QDate today = Today();
     platform::Connection &connection = FDM().DBConn;
-    platform::Transaction transaction(connection);
-    // A renumbered room must not leave an open check-in or reservation behind. Checked with the
-    // write, for every row whose number differs from the one the database holds, however the
-    // change got into the batch (a refused save leaves it pending, and may be pressed again).
-    const int column = Q103.fieldIndex(QStringLiteral("F103_01"));
+    const int number = Q103.fieldIndex(QStringLiteral("F103_01"));
+    const int status = Q103.fieldIndex(QStringLiteral("F103_04"));
+    // A room out of repair opens its closed nights again when the operator says so (yes by default):
+    // otherwise it would read vacant and be offered nowhere. Asked before the write begins.
+    QStringList reopen;
     for (int row = 0; row < Q103.recordCount(); ++row) {
-        const QVariant was = Q103.originalValue(row, column);
-        if (was.isNull() || Q103.displayText(row, column) == was.toString()) continue;
-        const QString reason = RoomInUseReason(connection, was.toString(), QStringLiteral("修改房间号"));
-        if (!reason.isEmpty()) {
-            transaction.rollback();
+        const QVariant was = Q103.originalValue(row, status);
+        if (was.toString().trimmed() != RoomStatusWord::Repair ||
+            Q103.displayText(row, status).trimmed() == RoomStatusWord::Repair)
+            continue;
+        const QString room = Q103.originalValue(row, number).toString().trimmed();
+        const std::optional<NightRange> closed = RepairNightsFrom(connection, room, today);
+        if (closed && AskConfirm(ReopenRepairQuestion(room, *closed), false)) reopen << room;
+    }
+    platform::Transaction transaction(connection);
+    // A renumbered room must not leave anything holding it behind. Checked with the write, for every row
+    // whose number differs from the one the database holds, however the change got into the batch (a
+    // refused save leaves it pending, and may be pressed again). The database's guard refuses it too.
+    auto refusal = [&]() -> QString {
+        for (int row = 0; row < Q103.recordCount(); ++row) {
+            const QVariant was = Q103.originalValue(row, number);
+            if (was.isNull() || Q103.displayText(row, number) == was.toString()) continue;
+            const QString reason =
+                RoomInUseReason(connection, was.toString().trimmed(), QStringLiteral("修改房间号"), today);
+            if (!reason.isEmpty()) return reason;
+        }
+        return {};
+    };
+    if (const QString reason = refusal(); !reason.isEmpty()) {
+        transaction.rollback();
+        ShowWarning(reason);
+        return;
+    }
+    try {
+        ApplyRoomUpdates(Q103, today); // a new number leaves and enters the rooms' history with it
+        for (const QString &room : reopen)
+            ReopenAfterRepair(connection, room, today, QDate(9999, 12, 31));
+        transaction.commit();
+    } catch (const platform::DbError &) {
+        // The guard: another workstation took the room between the check and the write.
+        transaction.rollback();
+        if (const QString reason = refusal(); !reason.isEmpty()) {
             ShowWarning(reason);
             return;
         }
+        throw;
     }
-    ApplyRoomUpdates(Q103, Today()); // a new number leaves and enters the rooms' history with it
-    transaction.commit();
     setEditing(false);
 }
 

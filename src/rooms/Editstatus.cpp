@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/calendar/RoomNights.h"
+#include "data/calendar/RoomUse.h"
 #include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace lumvard::rooms {
@@ -38,6 +40,7 @@ TFeditstatus::TFeditstatus(const QString &roomNo, QWidget *parent)
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
     DTFrom->setDate(Today());
+    DTFrom->setMinimumDate(Today()); // a night before today cannot be closed
     DTTo->setDate(Today().addDays(1));
     m_repairRow = new QWidget(this);
     auto *repair = new QHBoxLayout(m_repairRow);
@@ -79,13 +82,15 @@ void TFeditstatus::TeThemeButton1Click() {
         ShowInfo(QStringLiteral("维修结束日期必须在开始日期之后!"));
         return;
     }
-    if (repair || (!status.isEmpty() && !m_from.isEmpty())) {
-        TFDM &dm = FDM();
+    TFDM &dm = FDM();
+    const QDate today = Today();
+    if (repair) {
         try {
             // A word too wide for the column raises here, before anything is written. Closed for
             // repair, the room's nights are held with the word, or neither is written.
             NamingTakenNights(dm.DBConn, [&] {
                 platform::Transaction t(dm.DBConn);
+                CarryNightsForward(dm.DBConn, today); // first: a guest in holds tonight
                 m_written = m_from.isEmpty()
                                 ? platform::Command::run(dm.DBConn,
                                                          QStringLiteral("Update FJK set F103_04=:status "
@@ -93,19 +98,32 @@ void TFeditstatus::TeThemeButton1Click() {
                                                          {{QStringLiteral("status"), status},
                                                           {QStringLiteral("room"), m_roomNo}}) == 1
                                 : ChangeRoomStatus(dm.DBConn, m_roomNo, m_from, status);
-                if (m_written && repair)
-                    HoldNights(dm.DBConn, m_roomNo, DTFrom->date(), DTTo->date(), NightKind::Repair,
-                               m_roomNo);
+                if (m_written) HoldRepairNights(dm.DBConn, m_roomNo, DTFrom->date(), DTTo->date());
                 t.commit();
             });
-        } catch (const NightTaken &e) {
+        } catch (const Error &e) { // a night held, or one before today
             m_written = false;
             ShowInfo(e.message()); // the dialog stays for other dates or another word
             return;
         }
         if (!m_written) ShowInfo(kRoomStatusChangedMessage);
-    } else if (!status.isEmpty()) {
-        TFDM &dm = FDM();
+        accept();
+        return;
+    }
+    if (status.isEmpty()) {
+        accept();
+        return;
+    }
+    // Out of repair: the nights it was closed for from today on are opened with the word, when the
+    // operator says so (yes by default); left closed, the room would read vacant and be offered nowhere.
+    bool reopen = false;
+    if (currentStatus() == RoomStatusWord::Repair)
+        if (const std::optional<NightRange> closed = RepairNightsFrom(dm.DBConn, m_roomNo, today))
+            reopen = AskConfirm(ReopenRepairQuestion(m_roomNo, *closed), false);
+    if (reopen || !m_from.isEmpty()) {
+        m_written = EndRepair(dm.DBConn, m_roomNo, m_from, status, reopen, today);
+        if (!m_written) ShowInfo(kRoomStatusChangedMessage);
+    } else {
         checkStatusWidth(dm.DBConn, status);
         // The word and the room go in as values, never as statement text.
         m_written = dm.ExecSql(dm.QADO, QStringLiteral("Update FJK set F103_04=:status where F103_01=:room"),
@@ -114,6 +132,18 @@ void TFeditstatus::TeThemeButton1Click() {
             ShowWarning(QStringLiteral("房间%1的状态未能改变!\r\n%2").arg(m_roomNo, dm.lastError()));
     }
     accept();
+}
+
+QString TFeditstatus::currentStatus() const {
+    try {
+        QSqlQuery q = FDM().DBConn.run(QStringLiteral("Select F103_04 From FJK Where F103_01=:room"),
+                                       {{QStringLiteral("room"), m_roomNo}});
+        const QString word = q.next() ? q.value(0).toString().trimmed() : QString();
+        q.finish();
+        return word;
+    } catch (const platform::DbError &) {
+        return {}; // the write that follows fails and says so
+    }
 }
 
 bool TFeditstatus::run(const QString &roomNo, QWidget *parent) {

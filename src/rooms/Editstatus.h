@@ -1,6 +1,8 @@
 #pragma once
 // "改变房间状态": the checkout asks the operator for the room's new status after a settlement. The
 // chosen (or typed) word is written to FJK at once; closing the dialog any other way changes nothing.
+// "修理中" closes the room's nights from a day (today or later) with the word; a room leaving "修理中"
+// opens the nights it was closed for from today on with its new word, when the operator says so.
 #include <QDialog>
 #include <QString>
 
@@ -44,6 +46,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QString currentStatus() const; // the room's word as it reads now
     QWidget *m_repairRow = nullptr;
 
 private:

@@ -110,6 +110,7 @@ bool OpenRoomList(platform::Query &rows, const QComboBox *filter, const RoomList
         params.insert(QStringLiteral("category"), filter->currentText());
     }
     if (nights.from.isValid() && nights.to > nights.from) {
+        KeepNightsCurrent(FDM().DBConn); // the open stays and reservations hold tonight before it is read
         const SqlFilter free = FreeForNights(list.keyField, QStringLiteral("free"), nights.from, nights.to,
                                              nights.exceptKind, nights.exceptHolder);
         sql += QStringLiteral(" and ") + free.sql;

@@ -1,6 +1,7 @@
 #include "shell/Pass.h"
 
 #include "data/DM.h"
+#include "data/ServerClock.h"
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/PasswordHash.h"
@@ -216,7 +217,11 @@ void TFPass::loginAs(const QString &logCode, bool super) {
     AppContextRecord &ctx = AppContext();
     if (super) ctx.OperatorName = SuperOperName;
     ctx.LoggedIn = true;
+    // From here on what is written is dated by the server's clock (the login's record already); a
+    // workstation whose clock disagrees is told.
+    const QString clock = UseServerClock(m_dm.DBConn);
     logLogin(m_dm, logCode, kLoginSucceeded);
+    if (!clock.isEmpty()) ShowWarning(clock);
     accept();
 }
 

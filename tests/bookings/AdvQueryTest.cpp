@@ -119,6 +119,40 @@ TEST_P(AdvQueryTest, CancelsAndMovesTheHighlightedBookingOnlyFromWhatItShows) {
     EXPECT_FALSE(q.next());
 }
 
+// "修改" refuses an arrival moved to before today, as the chart's move does (the fault: it moved a
+// booking into the past, which then stood among the arrivals); into a room of another category it asks
+// which price holds.
+TEST_P(AdvQueryTest, AModifiedBookingNeverArrivesBeforeTodayAndTakesThePriceChosen) {
+    openWindow();
+    w->button(QStringLiteral("BQuery"))->click();
+    highlight(first);
+    w->DTArrive->setDate(today().addDays(-8));
+    w->DTDepart->setDate(today().addDays(-6));
+    clickExpectingInfo(w->button(QStringLiteral("BModify")), QStringLiteral("抵店日期不能早于今天!"));
+    EXPECT_EQ(DayFromStorage(yddk(first, "F109_03")), today().addDays(5));
+    EXPECT_EQ(scalarOf(QStringLiteral("select min(F110_02) from FJRQK where F110_04=:n"), {{"n", first}})
+                  .toString()
+                  .left(10),
+              QStringLiteral("2026-12-19"));
+
+    w->DTArrive->setDate(today().addDays(5));
+    w->DTDepart->setDate(today().addDays(8));
+    w->CBRoom->setCurrentText(QStringLiteral("0201"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(
+            QStringLiteral("将预订单%1从0101(2026-12-19至2026-12-22)改为0201(2026-12-19至2026-12-22)吗?")
+                .arg(first),
+            true);
+        m.expectConfirm(
+            QStringLiteral("房间0201是套房,房价380.00元:按新房间的房价计费吗?(否:仍按原房价180.00元)"), true);
+        m.expectInfo(QStringLiteral("修改预订成功!"));
+        w->button(QStringLiteral("BModify"))->click();
+    }
+    EXPECT_EQ(yddk(first, "F109_02").toString(), QStringLiteral("0201"));
+    EXPECT_DOUBLE_EQ(yddk(first, "F109_16").toDouble(), 380);
+}
+
 // What this workstation writes elsewhere shows here without "查询": a booking checked in through
 // "入住登记" reads "已入住", stays highlighted, and "修改" says why it cannot be changed instead of
 // blaming another workstation; the list is read again with the criteria it was queried with.

@@ -259,6 +259,59 @@ TEST_P(ArrivalsTest, ButtonsActOnTheRowClickedAndSaySoWhenNoneIs) {
     }
 }
 
+// A late arrival moves to a room the list offers (free from tonight; the fault: refused naming last
+// night, which a guest who left this morning had); the overstay, carried to tonight by that write, is
+// still listed as overdue with its planned departure.
+TEST_P(ArrivalsTest, ALateArrivalMovesFromTonightAndTheOverstayStaysListed) {
+    stay(QStringLiteral("00000003"), QStringLiteral("0102"), today().addDays(-2), today());
+    run(QStringLiteral("update RZK set F104_16='是' where F104_01='00000003'"));
+    run(QStringLiteral("update FJK set F103_04='空房间' where F103_01='0102'"));
+    openWindow();
+    highlight(w->ArriveGrid, dueYesterday);
+    ASSERT_GE(w->CBRoom->findText(QStringLiteral("0102")), 0);
+    w->CBRoom->setCurrentIndex(w->CBRoom->findText(QStringLiteral("0102")));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("将预订单%1(李四)从房间0103换到房间0102吗?").arg(dueYesterday), true);
+        w->BMove->click();
+    }
+    EXPECT_EQ(yddk(dueYesterday, "F109_02").toString(), QStringLiteral("0102"));
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from FJRQK where F110_01='0102' and F110_04=:n"),
+                       {{"n", dueYesterday}})
+                  .toInt(),
+              2);
+    EXPECT_EQ(
+        scalarOf(QStringLiteral("select count(*) from FJRQK where F110_04='00000002' and F110_03='入住'"))
+            .toInt(),
+        4); // 12-11 and 12-12 planned, 12-13 and tonight carried
+    EXPECT_EQ(keys(w->OverGrid), QStringList({QStringLiteral("00000002")}));
+    EXPECT_EQ(w->OverGrid->cellText(0, QStringLiteral("LAST")), QStringLiteral("2026-12-13"));
+    EXPECT_EQ(keys(w->LeaveGrid), QStringList({QStringLiteral("00000001")}));
+}
+
+// The booked price holds at check-in though the room's price was raised since (the fault: the guest was
+// charged the new price).
+TEST_P(ArrivalsTest, TheBookedPriceHoldsAtCheckIn) {
+    run(QStringLiteral("update FJK set F103_05=200 where F103_01='0101'"));
+    openWindow();
+    highlight(w->ArriveGrid, dueToday);
+    w->BCheckIn->click();
+    QPointer<frontdesk::TFDJroom> checkIn;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *c = qobject_cast<frontdesk::TFDJroom *>(top)) checkIn = c;
+    ASSERT_TRUE(checkIn);
+    EXPECT_EQ(checkIn->DB10404->text(), QStringLiteral("180"));
+    EXPECT_EQ(checkIn->DB10406->text(), QStringLiteral("180"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("入住信息正确吗?"), true);
+        m.expectInfo(QStringLiteral("入住登记成功!"));
+        checkIn->BDJ->click();
+    }
+    EXPECT_DOUBLE_EQ(rzk(checkIn->DB10401->text(), QStringLiteral("F104_04")).toDouble(), 180);
+    delete checkIn.data();
+}
+
 LUMVARD_ON_BOTH_ENGINES(ArrivalsTest);
 
 } // namespace

@@ -188,6 +188,32 @@ TEST_P(RoomChartTest, DraggingABookingMovesAllItsNightsAfterAskingNamingOldAndNe
     EXPECT_EQ(cell("0102", 2, bookings::kHolderRole), b1); // the chart was read again
 }
 
+// Dropped into a room of another category, the booking takes the new room's price or keeps its own, as
+// the operator says (one of a category keeps it unasked).
+TEST_P(RoomChartTest, ADropIntoAnotherCategoryAsksWhichPriceHolds) {
+    openWindow();
+    const QString question =
+        QStringLiteral("房间0201是套房,房价380.00元:按新房间的房价计费吗?(否:仍按原房价180.00元)");
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(
+            QStringLiteral("预订单%1(王五)从0101房 12-15至12-18 移到0201房 12-19至12-22吗?").arg(b1), true);
+        m.expectConfirm(question, true);
+        w->bookingDropped(at("0101", 1), at("0201", 5));
+    }
+    EXPECT_EQ(yddk(b1, "F109_02").toString(), QStringLiteral("0201"));
+    EXPECT_DOUBLE_EQ(yddk(b1, "F109_16").toDouble(), 380);
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(
+            QStringLiteral("预订单%1(李四)从0103房 12-17至12-18 移到0201房 12-15至12-16吗?").arg(b2), true);
+        m.expectConfirm(question, false);
+        w->bookingDropped(at("0103", 3), at("0201", 1));
+    }
+    EXPECT_EQ(yddk(b2, "F109_02").toString(), QStringLiteral("0201"));
+    EXPECT_DOUBLE_EQ(yddk(b2, "F109_16").toDouble(), 180);
+}
+
 // What this workstation books in another window shows on the chart at once; another workstation's
 // booking waits for "刷新" (below).
 TEST_P(RoomChartTest, ABookingMadeOnThisWorkstationShowsWithoutRefresh) {

@@ -322,8 +322,10 @@ TEST_P(CreateMissingTablesTest, TablesPresentInAnyLetterCaseAreLeftAlone) {
 }
 
 TEST_P(CreateMissingTablesTest, CreatesOnlyTheMissingTable) {
+    // Every table, then the rooms gone (the calendar's guard of the rooms is made with the rooms there).
     for (const TableEntry &e : TableCatalogue())
-        if (e.table != QLatin1String("FJK")) create(e.table);
+        create(e.table);
+    exec(QStringLiteral("drop table FJK"));
     exec(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', 'A')"));
     EXPECT_TRUE(dm.CreateMissingTables());
     EXPECT_EQ(tables().size(), TableCatalogue().size());

@@ -150,6 +150,51 @@ TEST_P(ConnectionEngine, ErrorsCarryTheEngineCodeAndKnowDuplicateKeys) {
     }
 }
 
+// The engine's own paths: a write's RETURNING value, rows read as text with nulls as null pointers, and
+// a write run again (on the server prepared once) after its table was made anew, still refusing a
+// duplicate key as a duplicate.
+TEST_P(ConnectionEngine, ReturnsWrittenValuesReadsRowsAndRunsAWriteAgainAfterItsTableChanged) {
+    createSchemaTables();
+    const QString insert =
+        QStringLiteral("INSERT INTO LCK (F101_01, F101_02) VALUES (:k, :n) RETURNING F101_01");
+    EXPECT_EQ(db.executeScalar(insert, {{QStringLiteral("k"), QStringLiteral("001")},
+                                        {QStringLiteral("n"), QStringLiteral("一楼")}})
+                  .toString(),
+              QStringLiteral("001"));
+    EXPECT_TRUE(
+        db.executeScalar(QStringLiteral("UPDATE LCK SET F101_02=:n WHERE F101_01=:k RETURNING F101_01"),
+                         {{QStringLiteral("k"), QStringLiteral("009")}, {QStringLiteral("n"), QString()}})
+            .isNull());
+    Command::run(db, QStringLiteral("INSERT INTO CZYK (F107_01, F107_03) VALUES (:no, :p)"),
+                 {{QStringLiteral("no"), 1001}, {QStringLiteral("p"), QVariant()}});
+    QStringList rows;
+    db.readRows(QStringLiteral("SELECT F101_02, F107_03, F107_01 FROM LCK, CZYK WHERE F101_01=:k"),
+                {{QStringLiteral("k"), QStringLiteral("001")}}, [&](const char *const *v, int count) {
+                    ASSERT_EQ(count, 3);
+                    rows << QStringLiteral("%1|%2|%3")
+                                .arg(QString::fromUtf8(v[0]),
+                                     v[1] ? QStringLiteral("text") : QStringLiteral("null"),
+                                     QString::fromUtf8(v[2]));
+                });
+    EXPECT_EQ(rows, QStringList{QStringLiteral("一楼|null|1001")});
+    EXPECT_THROW(db.readRows(QStringLiteral("SELECT * FROM NOPE"), {}, [](const char *const *, int) {}),
+                 DbError);
+
+    Command::run(db, QStringLiteral("DROP TABLE LCK"));
+    Command::run(db, QStringLiteral("CREATE TABLE LCK (F101_01 varchar(3) NOT NULL, F101_02 varchar(8) NULL, "
+                                    "F101_03 int NULL, PRIMARY KEY (F101_01))"));
+    const QVariantMap again{{QStringLiteral("k"), QStringLiteral("002")},
+                            {QStringLiteral("n"), QStringLiteral("二楼")}};
+    EXPECT_EQ(db.executeScalar(insert, again).toString(), QStringLiteral("002"));
+    try {
+        db.executeScalar(insert, again);
+        FAIL() << "duplicate key accepted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM LCK")).toInt(), 1);
+}
+
 TEST_P(ConnectionEngine, TransactionRollsBackUnlessCommitted) {
     createSchemaTables();
     {

@@ -120,6 +120,46 @@ TEST_P(EditstatusTest, UnderRepairClosesTheRoomsNightsWithTheWordOrWritesNeither
               1);
 }
 
+// A room leaving "修理中" opens the nights it was closed for from today on, when the operator says so
+// (yes by default; the fault: the room read vacant and was offered nowhere); the nights before today stay
+// as they were. No night before today can be closed.
+TEST_P(EditstatusTest, LeavingRepairAsksToReopenTheClosedNights) {
+    ScopedClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    const QDate today = Today();
+    const struct {
+        const char *name;
+        bool reopen;
+        int left; // repair nights left of the four
+    } cases[] = {{"reopened", true, 1}, {"kept closed", false, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from FJRQK"));
+        exec(QStringLiteral("update FJK set F103_04='修理中' where F103_01='0101'"));
+        for (int d = -1; d < 3; ++d)
+            exec(
+                QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0101', '%1', "
+                               "'维修', '0101')")
+                    .arg(NightText(today.addDays(d))));
+        TFeditstatus d(QStringLiteral("0101"));
+        d.show();
+        d.ZTCombox->setCurrentIndex(0); // 空房间
+        {
+            ScriptedMessages m;
+            m.expectConfirmYesByDefault(QStringLiteral("房间0101从12-14至12-17关闭维修,要一并取消维修吗?"),
+                                        c.reopen);
+            d.TeThemeButton1->click();
+        }
+        EXPECT_TRUE(d.statusWritten());
+        EXPECT_EQ(status(QStringLiteral("0101")), QStringLiteral("空房间"));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from FJRQK where F110_03='维修'")).toInt(), c.left);
+    }
+    TFeditstatus d(QStringLiteral("0102"));
+    d.show();
+    d.ZTCombox->setCurrentIndex(2);
+    d.DTFrom->setDate(today.addDays(-1));
+    EXPECT_EQ(d.DTFrom->date(), today);
+}
+
 TEST_P(EditstatusTest, EmptyTextOrTheCloseBoxChangesNothing) {
     {
         TFeditstatus d(QStringLiteral("0101"));

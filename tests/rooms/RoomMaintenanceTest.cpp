@@ -6,6 +6,8 @@
 
 #include "RoomsFixture.h"
 #include "data/AppContext.h"
+#include "data/calendar/RoomNights.h"
+#include "foundation/Clock.h"
 #include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridServices.h"
@@ -32,6 +34,8 @@ namespace {
 
 class RoomMaintenanceTest : public RoomsTest {
 protected:
+    ScopedClock clock{QDateTime(QDate(2024, 3, 6), QTime(10, 0))};
+
     void SetUp() override {
         RoomsTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -111,7 +115,7 @@ TEST_P(RoomMaintenanceTest, DeletesTheSelectedRoomsUnlessOneIsInUse) {
         {"open check-in",
          [&] { openCheckIn(QStringLiteral("0102")); },
          true,
-         QStringLiteral("房间0102有未结帐的入住登记,不能删除!"),
+         QStringLiteral("房间0102在03-06已有客人入住(00000009 王五),不能删除!"),
          {"0101", "0102", "0103", "0201", "0202"}},
         {"open reservation",
          [&] {
@@ -119,7 +123,7 @@ TEST_P(RoomMaintenanceTest, DeletesTheSelectedRoomsUnlessOneIsInUse) {
              openReservation(QStringLiteral("0103"));
          },
          true,
-         QStringLiteral("房间0103有未处理的预定,不能删除!"),
+         QStringLiteral("房间0103在03-06已被预定(00000007 赵六),不能删除!"),
          {"0101", "0102", "0103", "0201", "0202"}},
         {"three rooms, one question",
          [&] { exec(QStringLiteral("update KRYDK set F106_13='是'")); },
@@ -255,7 +259,7 @@ TEST_P(EditroomTest, FieldChecksOnLeavingAndAtTheWrite) {
 TEST_P(EditroomTest, ARoomInUseKeepsItsNumberWhateverTheOrderOfClicks) {
     openCheckIn(QStringLiteral("0102"));
     const QStringList before = rooms();
-    const QString refusal = QStringLiteral("房间0102有未结帐的入住登记,不能修改房间号!");
+    const QString refusal = QStringLiteral("房间0102在03-06已有客人入住(00000009 王五),不能修改房间号!");
     // After the first refusal the renumbered row waits in the dataset: "保存" pressed again, or
     // "修改" and "保存", must be refused as well.
     struct Case {
@@ -285,6 +289,27 @@ TEST_P(EditroomTest, ARoomInUseKeepsItsNumberWhateverTheOrderOfClicks) {
     leave(w->DB10301);
     w->BOk->click();
     EXPECT_EQ(rooms(), (QStringList{"0101", "0102", "0201", "0202", "0999"}));
+}
+
+// Edited out of "修理中", the room opens its closed nights from today on with the save, when the operator
+// says so (yes by default).
+TEST_P(EditroomTest, ARoomEditedOutOfRepairReopensItsClosedNights) {
+    for (int d = 0; d < 2; ++d)
+        exec(QStringLiteral(
+                 "insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0103', '%1', '维修', "
+                 "'0103')")
+                 .arg(NightText(QDate(2024, 3, 6).addDays(d))));
+    pick(QStringLiteral("0103"));
+    w->TeThemeButton1->click();
+    choose(w->DB10304, QStringLiteral("空房间"));
+    leave(w->DB10304);
+    {
+        ScriptedMessages m;
+        m.expectConfirmYesByDefault(QStringLiteral("房间0103从03-06至03-08关闭维修,要一并取消维修吗?"), true);
+        w->BOk->click();
+    }
+    EXPECT_EQ(roomField(QStringLiteral("0103"), QStringLiteral("F103_04")), QStringLiteral("空房间"));
+    EXPECT_EQ(count(QStringLiteral("FJRQK")), 0);
 }
 
 TEST_P(EditroomTest, ASaveWhoseCommitFailedIsWrittenByTheNextSave) {

@@ -16,24 +16,25 @@ namespace lumvard::test {
 ::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &requested) {
     // The journals that hold rooms for nights write the room calendar with their rows, and the sales
     // journals write the money ledger (the checkout reads the stay's charges, a deposit kept is a
-    // settlement row): they come with them, as they do in every database of the program.
+    // settlement row): they come with them, as they do in every database of the program. The calendar
+    // reads the rooms and every holder of nights (an open stay or reservation is carried forward to
+    // tonight), so those come too, the rooms first.
     QStringList tables = requested;
     const bool holdsNights = std::any_of(tables.cbegin(), tables.cend(), [](const QString &t) {
         return t == QLatin1String("RZK") || t == QLatin1String("KRYDK") || t == QLatin1String("YDDK");
     });
     if (holdsNights)
-        for (const QString &companion : {QStringLiteral("FJRQK"), QStringLiteral("SKLSK"),
-                                         QStringLiteral("XFRZK"), QStringLiteral("KRXFK")})
-            if (!tables.contains(companion) &&
-                !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
-                tables << companion;
+        for (const QString &companion :
+             {QStringLiteral("FJK"), QStringLiteral("RZK"), QStringLiteral("KRYDK"), QStringLiteral("YDDK"),
+              QStringLiteral("FJRQK"), QStringLiteral("SKLSK"), QStringLiteral("XFRZK"),
+              QStringLiteral("KRXFK")})
+            if (!tables.contains(companion)) tables << companion;
+    const QStringList present = dm.DBConn.userTables();
     // The rooms keep their history with them (data/rooms/RoomHistory).
-    if (tables.contains(QLatin1String("FJK")) && !tables.contains(QLatin1String("FBDK")) &&
-        !dm.DBConn.userTables().contains(QStringLiteral("FBDK"), Qt::CaseInsensitive))
+    if (tables.contains(QLatin1String("FJK")) && !tables.contains(QLatin1String("FBDK")))
         tables << QStringLiteral("FBDK");
-    const QStringList existing = dm.DBConn.userTables();
     for (const QString &table : tables) {
-        if (existing.contains(table, Qt::CaseInsensitive)) continue; // came with a journal before
+        if (present.contains(table, Qt::CaseInsensitive)) continue; // came with a journal before
         QStringList create;
         if (!BuildCreateStatements(table, engine, create))
             return ::testing::AssertionFailure() << "no statements for " << table.toStdString();

@@ -78,6 +78,10 @@ ScriptedMessages &ScriptedMessages::expectConfirm(const QString &text, bool yes)
         {MessageRequest::Channel::Dialog, KindInfoCancel, BtnYes | BtnNo, 1, text, false, yes ? 1 : 2});
 }
 
+ScriptedMessages &ScriptedMessages::expectConfirmYesByDefault(const QString &text, bool yes) {
+    return expect({MessageRequest::Channel::Dialog, KindInfo, BtnYes | BtnNo, 1, text, false, yes ? 1 : 2});
+}
+
 ScriptedMessages &ScriptedMessages::expectErrorBox(const QString &part) {
     return expect({MessageRequest::Channel::ErrorBox, -1, -1, -1, part, true, 1});
 }

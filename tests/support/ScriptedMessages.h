@@ -24,10 +24,11 @@ public:
     ~ScriptedMessages() override; // fails the test if an expectation was not met
 
     ScriptedMessages &expect(const ExpectedMessage &m);
-    ScriptedMessages &expectWarning(const QString &text);           // ShowWarning
-    ScriptedMessages &expectInfo(const QString &text);              // ShowInfo, modal
-    ScriptedMessages &expectNotice(const QString &text);            // ShowInfo, not modal
-    ScriptedMessages &expectConfirm(const QString &text, bool yes); // AskConfirm(…, true)
+    ScriptedMessages &expectWarning(const QString &text);                       // ShowWarning
+    ScriptedMessages &expectInfo(const QString &text);                          // ShowInfo, modal
+    ScriptedMessages &expectNotice(const QString &text);                        // ShowInfo, not modal
+    ScriptedMessages &expectConfirm(const QString &text, bool yes);             // AskConfirm(…, true)
+    ScriptedMessages &expectConfirmYesByDefault(const QString &text, bool yes); // AskConfirm(…, false)
     ScriptedMessages &expectErrorBox(const QString &part); // standard error box, text containing part
     ScriptedMessages &expectSystemBox(const QString &caption, const QString &text);
 

@@ -56,6 +56,14 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
           "side 0 told: 房间0102在03-03已被预订(00000001 乙客)",
           "side 1 told: 房间0101在03-08已关闭维修,请另选房间或日期!",
           "side 0 told: 房间0101在03-08已被预订(00000001 乙客)",
+          // a booking of tonight against an overstay, and a room's deletion against a booking
+          "overstay round 1 (side 0 first): side 1 won; side 0 told: 房间0101在03-02已有客人入住(00000001 "
+          "住客一)",
+          "overstay round 3 (at once): side 1 won; side 0 told: 房间0101在03-02已有客人入住(00000001 住客一)",
+          "side 1 told: 房间0101在03-03已被预订(00000001 甲客)",
+          "side 0 told: 房间0101在03-03已有客人入住(00000001 住客一)",
+          "side 1 told: 房间0101已被删除,请刷新后重新选择!",
+          "side 0 told: 房间0101在03-03已被预订(00000001 乙客),不能删除!",
           // the ledger's corrections
           "side 0 told: 收款00000001所属的单据已结帐或已关闭,不能冲正,只能更正付款方式!",
           "side 1 told: 该房间的押金或消费已由其他收银台改变,请刷新后重新选择!",
@@ -79,8 +87,9 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
                      QStringLiteral("cancel"), QStringLiteral("cancelrefund"), QStringLiteral("cancelkeep"),
                      QStringLiteral("qxrefund"), QStringLiteral("qxforfeit"), QStringLiteral("move"),
                      QStringLiteral("moveinto"), QStringLiteral("movebook"), QStringLiteral("movewalkin"),
-                     QStringLiteral("repair"), QStringLiteral("reversecheckout"),
-                     QStringLiteral("reversetwice"), QStringLiteral("addsame")}))
+                     QStringLiteral("repair"), QStringLiteral("overstay"), QStringLiteral("deleteroom"),
+                     QStringLiteral("reversecheckout"), QStringLiteral("reversetwice"),
+                     QStringLiteral("addsame")}))
         << out;
     for (const QString &both : kBothWin)
         EXPECT_TRUE(run.out.contains(both + QStringLiteral(" on "))) << out;

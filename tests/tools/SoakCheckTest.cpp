@@ -57,7 +57,8 @@ protected:
     // Back to the sound sales: every row replanted, the open-row indexes back in place.
     void reset() {
         platform::Transaction t(db);
-        for (const char *table : {"FJK", "RZK", "KRYDK", "KRXFK", "SKLSK", "YDDK"})
+        // The rooms last: the rooms' guard keeps a room with a guest in.
+        for (const char *table : {"RZK", "KRYDK", "KRXFK", "SKLSK", "YDDK", "FJK"})
             platform::Command::run(db, QStringLiteral("Delete From ") + QString::fromLatin1(table));
         // The calendar may have lost its key.
         platform::Command::run(db, QStringLiteral("DROP TABLE FJRQK"));
@@ -186,7 +187,7 @@ protected:
         return path;
     }
 
-    CheckRun check(const QStringList &extraLog) {
+    CheckRun check(const QStringList &extraLog, const char *today = "2026-03-02") {
         if (!QFile::exists(soakTool())) {
             ADD_FAILURE() << "no " << soakTool().toStdString() << ": build the lumvard-soak target";
             return {};
@@ -197,6 +198,8 @@ protected:
                          isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"),
                          QStringLiteral("--db"),
                          name,
+                         QStringLiteral("--today"),
+                         QString::fromLatin1(today),
                          writeLog(QStringLiteral("worker-0.log"), soundLog),
                          writeLog(QStringLiteral("worker-1.log"), extraLog)};
         const test::ToolRun run = test::runTool(soakTool(), args);
@@ -377,6 +380,11 @@ TEST_P(SoakCheckTest, EachPlantedViolationIsNamed) {
     for (const Plant &p : plants) {
         SCOPED_TRACE(p.name);
         reset();
+        // The local file checks the rooms' guard's reference to the calendar when the calendar is made
+        // again by hand.
+        if (!isPostgres() && p.statements.join(QLatin1Char(' ')).contains(QStringLiteral("DROP TABLE FJRQK")))
+            for (const char *guard : {"TR_FJK_InUse", "TR_FJK_Renumber"})
+                platform::Command::run(db, QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(guard)));
         for (const QString &sql : p.statements)
             platform::Command::run(db, sql);
         const CheckRun r = check(p.extraLog);
@@ -392,12 +400,15 @@ TEST_P(SoakCheckTest, AMovedStayHoldsItsNightsWhereItsMovesTookIt) {
                             "Update FJK set F103_04='打扫中' Where F103_01='0101'",
                             "Update FJK set F103_04='入住房' Where F103_01='0104'",
                             "Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0104', "
-                            "'2026-03-03', '入住', '00000001')"};
+                            "'2026-03-03', '入住', '00000001')",
+                            // The open reservation carried to the day of the move.
+                            "Insert into FJRQK (F110_01, F110_02, F110_03, F110_04, F110_07) values ('0102', "
+                            "'2026-03-03', '预定', '00000002', 1)"};
     const QStringList moveLog{"MOVE\t00000001\t0101\t0104"};
     reset();
     for (const QString &sql : moved)
         platform::Command::run(db, sql);
-    const CheckRun sound = check(moveLog);
+    const CheckRun sound = check(moveLog, "2026-03-03");
     EXPECT_EQ(sound.exitCode, 0) << sound.out.toStdString();
 
     const Plant plants[] = {
@@ -413,16 +424,16 @@ TEST_P(SoakCheckTest, AMovedStayHoldsItsNightsWhereItsMovesTookIt) {
          {"MOVE\t00000001\t0102\t0104"},
          "check-in 00000001: its moves (0101, 0104) do not chain from room 0101"},
         {"moved stay's last night left behind",
-         {"Update FJRQK set F110_01='0102' Where F110_02='2026-03-03'"},
+         {"Update FJRQK set F110_01='0103' Where F110_02='2026-03-03' and F110_03='入住'"},
          {},
-         "open check-in 00000001 of room 0104 holds its last night 2026-03-03 in room 0102"},
+         "open check-in 00000001 of room 0104 holds its last night 2026-03-03 in room 0103"},
     };
     for (const Plant &p : plants) {
         SCOPED_TRACE(p.name);
         reset();
         for (const QString &sql : moved + p.statements)
             platform::Command::run(db, sql);
-        const CheckRun r = check(moveLog + p.extraLog);
+        const CheckRun r = check(moveLog + p.extraLog, "2026-03-03");
         EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(p.expected))) << r.out.toStdString();
     }

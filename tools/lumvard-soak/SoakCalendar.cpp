@@ -1,7 +1,9 @@
 // The room calendar's invariants after a soak: no night held twice; each holder holds exactly the nights
 // its row says (an open booking its range, an open stay a run from its check-in day, an open reservation
-// its day) and nothing else; every night's holder exists and is open, or is a settled stay keeping the
-// nights it sold. Also: the bookings the workstations were told about and how each was closed.
+// a run from its day through today) and nothing else; an open stay or reservation holds tonight in its
+// room, unless a booking made before it was due to leave holds it; every night's holder exists and is
+// open, or is a settled stay keeping the nights it sold. Also: the bookings the workstations were told
+// about and how each was closed.
 #include "SoakCheck.h"
 #include "SoakDatabase.h"
 
@@ -23,6 +25,7 @@ struct Night {
     QString room;
     QDate day;
     QString kind, holder;
+    bool carried = false; // F110_07: held because it was still open that day
 };
 
 struct Holder {
@@ -30,6 +33,7 @@ struct Holder {
     QDate from, to; // a booking's range; a stay's or reservation's day in `from`
     QString status; // a booking's status word, or kOpen / kClosed
     QString checkIn;
+    QDate madeOn; // a booking's day it was made
 };
 
 struct Calendar {
@@ -51,19 +55,25 @@ template <class Row> void forEachRow(platform::Connection &db, const QString &sq
 
 Calendar readCalendar(platform::Connection &db) {
     Calendar c;
-    forEachRow(db, QStringLiteral("Select F110_01, F110_02, F110_03, F110_04 From FJRQK"), [&](QSqlQuery &q) {
-        c.nights << Night{cell(q, 0), DayFromStorage(q.value(1)), cell(q, 2), cell(q, 3)};
-    });
-    forEachRow(db, QStringLiteral("Select F109_01, F109_02, F109_03, F109_10, F109_11, F109_15 From YDDK"),
+    forEachRow(db, QStringLiteral("Select F110_01, F110_02, F110_03, F110_04, F110_07 From FJRQK"),
                [&](QSqlQuery &q) {
-                   c.bookings.insert(cell(q, 0), Holder{cell(q, 1), DayFromStorage(q.value(2)),
-                                                        DayFromStorage(q.value(3)), cell(q, 4), cell(q, 5)});
+                   c.nights << Night{cell(q, 0), DayFromStorage(q.value(1)), cell(q, 2), cell(q, 3),
+                                     q.value(4).toInt() == kNightCarried};
                });
+    forEachRow(
+        db, QStringLiteral("Select F109_01, F109_02, F109_03, F109_10, F109_11, F109_15, F109_13 From YDDK"),
+        [&](QSqlQuery &q) {
+            c.bookings.insert(cell(q, 0),
+                              Holder{cell(q, 1), DayFromStorage(q.value(2)), DayFromStorage(q.value(3)),
+                                     cell(q, 4), cell(q, 5),
+                                     platform::Connection::dateTimeFromStorage(q.value(6)).date()});
+        });
     forEachRow(db, QStringLiteral("Select F104_01, F104_02, F104_15, F104_16 From RZK"), [&](QSqlQuery &q) {
         c.stays.insert(cell(q, 0), Holder{cell(q, 1),
                                           platform::Connection::dateTimeFromStorage(q.value(2)).date(),
                                           {},
                                           cell(q, 3),
+                                          {},
                                           {}});
     });
     forEachRow(db, QStringLiteral("Select F106_01, F106_03, F106_11, F106_13 From KRYDK"), [&](QSqlQuery &q) {
@@ -71,6 +81,7 @@ Calendar readCalendar(platform::Connection &db) {
                                                  platform::Connection::dateTimeFromStorage(q.value(2)).date(),
                                                  {},
                                                  cell(q, 3),
+                                                 {},
                                                  {}});
     });
     forEachRow(db, QStringLiteral("Select F105_01, F105_10 From KRXFK"), [&](QSqlQuery &q) {
@@ -92,10 +103,11 @@ QString nightsText(const QList<QDate> &days) {
 
 class CalendarChecker {
 public:
-    CalendarChecker(const Calendar &calendar, const QList<Event> &events)
+    CalendarChecker(const Calendar &calendar, const QList<Event> &events, const QDate &today)
         : c(calendar)
         , m_events(events)
-        , m_stayRooms(StayRoomsOf(events)) {}
+        , m_stayRooms(StayRoomsOf(events))
+        , m_today(today) {}
 
     QStringList run() {
         noNightTwice();
@@ -103,6 +115,7 @@ public:
         openBookingsHoldTheirRange();
         openStaysHoldARunFromTheirDay();
         reservationsHoldTheirDay();
+        openHoldersHoldTonight();
         everyHolderExistsAndIsOpen();
         bookingsAgreeWithTheLogs();
         return out;
@@ -185,11 +198,48 @@ private:
             const QString who = QStringLiteral("%1 reservation %2")
                                     .arg(open ? QStringLiteral("open") : QStringLiteral("closed"), it.key());
             const QList<QDate> held = daysIn(heldBy(NightKind::Reservation, it.key()), it->room, who);
-            const QList<QDate> expected = open ? QList<QDate>{it->from} : QList<QDate>{};
+            // Open, it holds its day and is carried through today (a night a booking had first aside).
+            QList<QDate> expected;
+            for (QDate d = it->from; open && d.isValid() && d <= std::max(it->from, m_today);
+                 d = d.addDays(1))
+                if (d == it->from || !bookedBeforeDue(it->room, d, it->from.addDays(1))) expected << d;
             if (held != expected)
                 out << QStringLiteral("%1 (made on %2) holds %3, not %4")
                            .arg(who, day(it->from), nightsText(held), nightsText(expected));
         }
+    }
+
+    // A night of the room held by an open booking made before `due`: one the holder running over its end
+    // could not take.
+    bool bookedBeforeDue(const QString &room, const QDate &night, const QDate &due) const {
+        for (const Night &n : c.nights)
+            if (n.room == room && n.day == night && n.kind == NightKind::Booking) {
+                const Holder b = c.bookings.value(n.holder);
+                return b.status == BookingStatus::Open && b.madeOn < due;
+            }
+        return false;
+    }
+
+    // An open stay or reservation occupies its room tonight: it holds the night, or a booking made before
+    // it was due to leave does (the one way it can lose it).
+    void openHoldersHoldTonight() {
+        auto check = [&](const QString &kind, const QString &who, const QString &no, const QString &room) {
+            const QList<Night> nights = heldBy(kind, no);
+            for (const Night &n : nights)
+                if (n.day == m_today && n.room == room) return;
+            QDate due = nights.isEmpty() ? m_today : nights.first().day;
+            for (const Night &n : nights)
+                if (!n.carried) due = std::max(due, n.day.addDays(1));
+            if (!bookedBeforeDue(room, m_today, due))
+                out << QStringLiteral("%1 %2 of room %3 does not hold tonight (%4)")
+                           .arg(who, no, room, day(m_today));
+        };
+        for (auto it = c.stays.cbegin(); it != c.stays.cend(); ++it)
+            if (it->status == kOpen)
+                check(NightKind::Stay, QStringLiteral("open check-in"), it.key(), it->room);
+        for (auto it = c.reservations.cbegin(); it != c.reservations.cend(); ++it)
+            if (it->status == kOpen)
+                check(NightKind::Reservation, QStringLiteral("open reservation"), it.key(), it->room);
     }
 
     void everyHolderExistsAndIsOpen() {
@@ -267,14 +317,15 @@ private:
     const Calendar &c;
     const QList<Event> &m_events;
     const QHash<QString, StayRooms> m_stayRooms;
+    const QDate m_today;
     QHash<QString, QList<Night>> m_held; // "kind holder" → its nights, in order
     QStringList out;
 };
 
 } // namespace
 
-QStringList CheckCalendar(platform::Connection &db, const QList<Event> &events) {
-    return CalendarChecker(readCalendar(db), events).run();
+QStringList CheckCalendar(platform::Connection &db, const QList<Event> &events, const QDate &today) {
+    return CalendarChecker(readCalendar(db), events, today).run();
 }
 
 } // namespace lumvard::soak

@@ -424,9 +424,9 @@ QStringList checkForfeits(platform::Connection &db) {
 
 } // namespace
 
-QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events) {
+QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events, const QDate &today) {
     const Tables tables = readTables(db);
-    return Checker(tables, events).run() + CheckCalendar(db, events) + checkPostedRevenue(db) +
+    return Checker(tables, events).run() + CheckCalendar(db, events, today) + checkPostedRevenue(db) +
            checkForfeits(db);
 }
 

@@ -3,6 +3,7 @@
 // workstations were told (their logs). Each violation is one line of plain text.
 #include "SoakLog.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -25,11 +26,12 @@ struct StayRooms {
 };
 QHash<QString, StayRooms> StayRoomsOf(const QList<Event> &events);
 
-// Returns every violation found (empty when the database is sound). Raises DbError when the tables
-// cannot be read.
-QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events);
+// Returns every violation found (empty when the database is sound) on `today`, the day the workstations
+// worked on. Raises DbError when the tables cannot be read.
+QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events, const QDate &today);
 
-// The room calendar's part of them (SoakCalendar.cpp): who holds which night, and the bookings.
-QStringList CheckCalendar(platform::Connection &db, const QList<Event> &events);
+// The room calendar's part of them (SoakCalendar.cpp): who holds which night (an open stay or
+// reservation tonight among them), and the bookings.
+QStringList CheckCalendar(platform::Connection &db, const QList<Event> &events, const QDate &today);
 
 } // namespace lumvard::soak

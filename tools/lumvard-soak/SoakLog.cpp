@@ -24,6 +24,7 @@ constexpr Layout kLayouts[] = {
     {EventKind::Book, "BOOK", 2},            // booking room
     {EventKind::BookingClosed, "BCLOSE", 2}, // booking status (a check-in of it is logged as CHECKIN)
     {EventKind::Move, "MOVE", 3},            // check-in from-room to-room ("换房")
+    {EventKind::RoomDeleted, "DELROOM", 1},  // room ("删除旧客房")
     {EventKind::Error, "ERROR", 1},          // text (may hold tabs replaced by blanks)
 };
 
@@ -81,6 +82,9 @@ void writeEvent(QTextStream &out, const Event &e) {
         break;
     case EventKind::Move:
         words << e.checkIn << e.fromRoom << e.room;
+        break;
+    case EventKind::RoomDeleted:
+        words << e.room;
         break;
     case EventKind::Error:
         words << QString(e.text)
@@ -153,6 +157,9 @@ QList<Event> readEvents(const QString &path, const QString &worker, QStringList 
                 e.checkIn = w[1];
                 e.fromRoom = w[2];
                 e.room = w[3];
+                break;
+            case EventKind::RoomDeleted:
+                e.room = w[1];
                 break;
             case EventKind::Error:
                 e.text = w.mid(1).join(QLatin1Char(' '));

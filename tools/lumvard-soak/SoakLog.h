@@ -9,7 +9,19 @@
 
 namespace lumvard::soak {
 
-enum class EventKind { Reserve, Cancel, CheckIn, TakeUp, Deposit, Settle, Book, BookingClosed, Move, Error };
+enum class EventKind {
+    Reserve,
+    Cancel,
+    CheckIn,
+    TakeUp,
+    Deposit,
+    Settle,
+    Book,
+    BookingClosed,
+    Move,
+    RoomDeleted,
+    Error
+};
 
 struct Event {
     EventKind kind = EventKind::Error;
@@ -18,7 +30,7 @@ struct Event {
     QString settlement;  // Settle
     QString booking;     // Book, BookingClosed
     QString status;      // BookingClosed: the booking's new status word
-    QString room;        // all but Deposit, BookingClosed and Error; Move: the room moved to
+    QString room;        // all but Deposit, BookingClosed and Error; Move: the room moved to; RoomDeleted
     QString fromRoom;    // Move: the room the stay left
     qint64 cents = 0;    // CheckIn, TakeUp: the deposit taken; Deposit: the amount added
     QString text;        // Error: the operation and its message

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -72,11 +73,16 @@ QMap<QString, QString> roomWords(platform::Connection &db) {
 // "打扫中").
 QStringList roomWordsAfter(platform::Connection &db, QMap<QString, QString> expected,
                            const QList<Event> &won) {
+    QSet<QString> deleted; // a room added meanwhile is there, unexpected but no fault
     for (const Event &e : won) {
         if (e.kind == EventKind::CheckIn || e.kind == EventKind::TakeUp)
             expected[e.room] = RoomStatusWord::Occupied;
         if (e.kind == EventKind::Settle) expected[e.room] = RoomStatusWord::Cleaning;
         if (e.kind == EventKind::Cancel) expected[e.room] = RoomStatusWord::Vacant;
+        if (e.kind == EventKind::RoomDeleted) {
+            expected.remove(e.room);
+            deleted << e.room;
+        }
         if (e.kind == EventKind::Move) {
             expected[e.fromRoom] = RoomStatusWord::Cleaning;
             expected[e.room] = RoomStatusWord::Occupied;
@@ -87,6 +93,8 @@ QStringList roomWordsAfter(platform::Connection &db, QMap<QString, QString> expe
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         if (now.value(it.key()) != *it)
             out << QStringLiteral("room %1 reads %2, not %3").arg(it.key(), now.value(it.key()), *it);
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (deleted.contains(it.key())) out << QStringLiteral("room %1 is there, deleted").arg(it.key());
     return out;
 }
 
@@ -139,7 +147,9 @@ int RunRaceSide(TFDM &dm, const QString &name, int side) {
                 Reply r;
                 try {
                     r = write();
-                } catch (const NightTaken &e) {
+                } catch (const platform::DbError &) {
+                    throw;
+                } catch (const Error &e) { // a rule's refusal (NightTaken among them), told as it is
                     r = Reply{false, e.message(), {}};
                 }
                 write = nullptr;
@@ -260,7 +270,7 @@ int RunRace(const QString &program, platform::Engine engine, const QString &dbNa
                                           .arg(winner)
                                           .arg(must);
                 }
-                violations += CheckInvariants(db, events);
+                violations += CheckInvariants(db, events, kRaceToday);
                 violations += roomWordsAfter(db, startWords, sideEvents[0] + sideEvents[1]);
                 violations += changeLogAfter(db, sideEvents[0] + sideEvents[1]);
             }

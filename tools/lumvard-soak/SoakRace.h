@@ -12,8 +12,10 @@
 // tonight or tomorrow), cancel (a cancellation against a check-in of the booking), move (one stay moved
 // to two free rooms), moveinto (two stays moved into one free room), movebook (a move against a booking
 // of the new room from tonight or tomorrow), movewalkin (a move against a walk-in into the new room), repair
-// (a "维修" closure against a booking of its nights), moveapart (two stays moved to two rooms) and
-// movedeposit (a move at the new room's price against a supplement of the stay's deposit): these two come
+// (a "维修" closure against a booking of its nights), overstay (a booking of tonight or tomorrow against
+// "续住" of a guest who stayed on past the planned departure: tonight the guest holds, whoever writes
+// first), deleteroom ("删除旧客房" against a booking of the room), moveapart (two stays moved to two rooms)
+// and movedeposit (a move at the new room's price against a supplement of the stay's deposit): these two come
 // through both. After each round the invariants hold, the room words are those the winners' writes leave and
 // the change log holds their moves.
 #include "platform/Connection.h"

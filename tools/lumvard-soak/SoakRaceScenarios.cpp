@@ -5,6 +5,7 @@
 #include "data/DM.h"
 #include "data/calendar/AdvanceBookings.h"
 #include "data/calendar/RoomNights.h"
+#include "data/calendar/RoomUse.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomHistory.h"
 #include "data/rooms/RoomStatus.h"
@@ -169,6 +170,16 @@ QStringList startPaidStay(platform::Connection &db) {
          {QStringLiteral("guest"), kStayGuest[0]},
          {QStringLiteral("doc"), LedgerDocument::Stay},
          {QStringLiteral("stay"), kFirst}});
+    return {line};
+}
+
+// The stay checked in three days ago for two nights, still in: its last night was the day before
+// yesterday, so yesterday and tonight are its to carry.
+QStringList startOverstay(platform::Connection &db) {
+    const QString line = startStay(db, kFirst, kRoom, kStayGuest[0]);
+    run(db, QStringLiteral("Update RZK set F104_15=:at"), {{QStringLiteral("at"), kMadeAt.addDays(-3)}});
+    run(db, QStringLiteral("Delete From FJRQK"));
+    holdNights(db, kRoom, kToday.addDays(-3), 2, NightKind::Stay, kFirst);
     return {line};
 }
 
@@ -345,6 +356,29 @@ RaceWrite supplementPick(TFDM &dm, const QString &stay) {
     };
 }
 
+// "续住" of the stay to `departure`, from its planned departure as the arrivals list shows it.
+RaceWrite extendPick(TFDM &dm, const QDate &departure) {
+    const std::optional<QDate> seen = PlannedDeparture(dm.DBConn, kFirst);
+    if (!seen) throw Error(QStringLiteral("no planned departure of %1").arg(kFirst));
+    return [&dm, seen = *seen, departure] {
+        if (!MoveDeparture(dm.DBConn, kFirst, seen, departure, kToday))
+            return Reply{false, QStringLiteral("该住客已被其他工作站修改或结帐,请刷新后重试!"), {}};
+        return Reply{true, {}, {}};
+    };
+}
+
+// "删除旧客房" of the room.
+RaceWrite deleteRoomPick(TFDM &dm) {
+    return [&dm] {
+        const QString refusal = DeleteRooms(dm.DBConn, {kRoom}, kToday);
+        if (!refusal.isEmpty()) return Reply{false, refusal, {}};
+        Event e;
+        e.kind = EventKind::RoomDeleted;
+        e.room = kRoom;
+        return Reply{true, {}, {e}};
+    };
+}
+
 RaceWrite closeForRepairPick(TFDM &dm, const QDate &from, const QDate &to) {
     return [&dm, from, to] {
         CloseForRepair(dm.DBConn, kRoom, from, to);
@@ -459,6 +493,11 @@ QDate takeUpBookedNight(int round) {
     return round % 2 == 0 ? kToday : kToday.addDays(1);
 }
 
+// overstay: the booking arrives tonight, then tomorrow, against the overstay's "续住" to the day after.
+QDate overstayBooked(int round) {
+    return round % 2 == 0 ? kToday : kToday.addDays(1);
+}
+
 // movebook: the booking arrives tonight, then tomorrow, and stays to the stay's planned departure.
 QDate moveBookArrival(int round) {
     return round % 2 == 0 ? kToday : kToday.addDays(1);
@@ -570,6 +609,36 @@ const QList<RaceScenario> kScenarios{
          return QStringList{taken(kRoom, kRepairBooked, NightKind::Booking, wonNumber(won), kSideGuest[1])};
      },
      noneMustWin},
+    // A booking of an overstay's room against its "续住": tonight the guest in the room holds, whoever
+    // writes first (each write carries the stay to tonight first, and the key refuses the booking);
+    // tomorrow is a fair race.
+    {QStringLiteral("overstay"), startOverstay,
+     [](TFDM &dm, int side, int round) {
+         const QDate night = overstayBooked(round);
+         return side == 0 ? bookingOf(dm, kRoom, night, night.addDays(2), side)
+                          : extendPick(dm, kToday.addDays(2));
+     },
+     [](int round, int winner, const QList<Event> &won) {
+         const QDate night = overstayBooked(round);
+         if (winner == 0)
+             return QStringList{taken(kRoom, night, NightKind::Booking, wonNumber(won), kSideGuest[0])};
+         return QStringList{taken(kRoom, night, NightKind::Stay, kFirst, kStayGuest[0])};
+     },
+     [](int round) { return overstayBooked(round) == kToday ? 1 : -1; }},
+    // "删除旧客房" against a booking of the room: deleted first, the booking finds no room; booked first,
+    // the deletion is told the booking. At once, the database's guard decides.
+    {QStringLiteral("deleteroom"), noStart,
+     [](TFDM &dm, int side, int) {
+         return side == 0 ? deleteRoomPick(dm)
+                          : bookingOf(dm, kRoom, kToday.addDays(1), kToday.addDays(3), side);
+     },
+     [](int, int winner, const QList<Event> &won) {
+         if (winner == 0) return QStringList{kRoomGoneMessage.arg(kRoom)};
+         return QStringList{
+             RoomInUseMessage({kRoom, kToday.addDays(1), NightKind::Booking, wonNumber(won), kSideGuest[1]},
+                              QStringLiteral("删除"))};
+     },
+     noneMustWin},
     // "换房" at the new room's price against "补交" of the stay's deposit: both come through, and the
     // stay's total is its new price plus all of its deposit.
     {QStringLiteral("movedeposit"), startOneStay,
@@ -633,6 +702,18 @@ QStringList StartRound(platform::Connection &db, const RaceScenario &scenario) {
         run(db, QStringLiteral("Delete From ") + QString::fromLatin1(table));
     run(db, QStringLiteral("Update FJK set F103_04=:vacant"),
         {{QStringLiteral("vacant"), RoomStatusWord::Vacant}});
+    // The rooms a deletion of an earlier round took out are back, as they were made.
+    for (int i = 1; i <= 4; ++i)
+        run(db,
+            QStringLiteral(
+                "Insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) Select cast(:room as "
+                "varchar), :cat, "
+                ":floor, :vacant, :price Where not exists (Select 1 From FJK Where F103_01=:room)"),
+            {{QStringLiteral("room"), roomNo(i)},
+             {QStringLiteral("cat"), QStringLiteral("标准间")},
+             {QStringLiteral("floor"), QStringLiteral("一楼")},
+             {QStringLiteral("vacant"), RoomStatusWord::Vacant},
+             {QStringLiteral("price"), 120.0 + 10 * (i % 4)}});
     const QStringList log = scenario.start(db);
     t.commit();
     return log;

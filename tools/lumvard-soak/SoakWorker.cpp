@@ -278,6 +278,7 @@ Outcome Workstation::reserve() {
     for (int attempt = 1;; ++attempt) {
         try {
             platform::Transaction t(m_dm.DBConn);
+            CarryNightsForward(m_dm.DBConn, Today()); // first, as the reservation window does
             if (!ChangeRoomStatus(m_dm.DBConn, room, RoomStatusWord::Vacant, RoomStatusWord::Reserved)) {
                 t.rollback();
                 q106.cancelUpdates();

@@ -4,7 +4,7 @@
 //
 //   lumvard-soak run   [--engine sqlite|postgres] [--workers N] [--rounds N] [--rooms N] [--seed N]
 //                      [--think-ms N] [--keep] [--status-dialog-as-is]
-//   lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...
+//   lumvard-soak check --engine sqlite|postgres --db FILE|NAME [--today YYYY-MM-DD] LOG...
 //   lumvard-soak race  --engine sqlite|postgres --db FILE|NAME [--scenario NAME[,NAME...]] [--rounds N]
 //                      (two workstations racing for the room calendar, see SoakRace.h)
 //
@@ -18,6 +18,8 @@
 #include "SoakWorker.h"
 
 #include "data/DM.h"
+#include "data/calendar/RoomNights.h"
+#include "foundation/Clock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,7 +52,7 @@ int usage(const QString &message) {
         << "lumvard-soak: " << message << "\n"
         << "usage: lumvard-soak run [--engine sqlite|postgres] [--workers N] [--rounds N] [--rooms N]\n"
         << "                        [--seed N] [--think-ms N] [--keep] [--status-dialog-as-is]\n"
-        << "       lumvard-soak check --engine sqlite|postgres --db FILE|NAME LOG...\n"
+        << "       lumvard-soak check --engine sqlite|postgres --db FILE|NAME [--today YYYY-MM-DD] LOG...\n"
         << "       lumvard-soak race --engine sqlite|postgres --db FILE|NAME [--scenario NAME,...] [--rounds "
            "N]\n";
     err().flush();
@@ -93,10 +95,12 @@ struct Args {
                                 QStringLiteral("name")};
     QCommandLineOption side{QStringLiteral("side"), QStringLiteral("race side (0 or 1)"),
                             QStringLiteral("n")};
+    QCommandLineOption today{QStringLiteral("today"), QStringLiteral("the day the workstations worked on"),
+                             QStringLiteral("date")};
 
     Args() {
-        parser.addOptions(
-            {engine, workers, rounds, rooms, seed, thinkMs, keep, asIs, db, index, log, scenario, side});
+        parser.addOptions({engine, workers, rounds, rooms, seed, thinkMs, keep, asIs, db, index, log,
+                           scenario, side, today});
         parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("run or check"));
     }
     // A whole number of at least `low`; nullopt (after the usage message) otherwise.
@@ -109,6 +113,11 @@ struct Args {
     }
 };
 
+// Each workstation's clock is fixed, a few minutes apart from the others'.
+QDateTime workerClockStart(int index) {
+    return QDateTime(QDate(2026, 3, 2), QTime(8, 0)).addSecs(qint64(index) * 7 * 60);
+}
+
 QList<Event> readLogs(const QStringList &paths, QStringList &bad) {
     QList<Event> events;
     for (int i = 0; i < paths.size(); ++i)
@@ -117,7 +126,8 @@ QList<Event> readLogs(const QStringList &paths, QStringList &bad) {
 }
 
 // Checks the database against the logs and prints the outcome; returns the exit code.
-int checkAndReport(platform::Engine engine, const QString &name, const QStringList &logs) {
+int checkAndReport(platform::Engine engine, const QString &name, const QStringList &logs,
+                   const QDate &today = Today()) {
     QString error;
     const auto settings = settingsFor(engine, name, error);
     if (!settings) return setupFailure(error);
@@ -126,7 +136,13 @@ int checkAndReport(platform::Engine engine, const QString &name, const QStringLi
     platform::Connection db;
     if (!db.open(*settings)) return setupFailure(db.lastError());
     try {
-        violations += CheckInvariants(db, events);
+        // The calendar as the lists read it: carried forward to the day the workstations worked on.
+        {
+            platform::Transaction t(db);
+            CarryNightsForward(db, today);
+            t.commit();
+        }
+        violations += CheckInvariants(db, events, today);
     } catch (const std::exception &e) {
         db.close();
         return setupFailure(
@@ -173,8 +189,7 @@ int runWorker(const Args &a) {
     plan.rounds = int(*rounds);
     plan.thinkMs = int(*think);
     plan.statusDialogAsIs = a.parser.isSet(a.asIs);
-    // Each workstation's clock is fixed, a few minutes apart from the others'.
-    plan.clockStart = QDateTime(QDate(2026, 3, 2), QTime(8, 0)).addSecs(qint64(plan.index) * 7 * 60);
+    plan.clockStart = workerClockStart(plan.index);
     const WorkerTally tally = RunWorker(dm, plan, log);
     QTextStream(stdout) << "worker " << plan.index << ": " << tally.accepted << " accepted, " << tally.refused
                         << " refused, " << tally.idle << " idle, " << tally.errors << " errors" << Qt::endl
@@ -275,7 +290,11 @@ int runSoak(const Args &a) {
         }
     }
     out << "workstations done in " << timer.elapsed() << " ms" << Qt::endl;
-    const int result = checkAndReport(*engine, name, logs);
+    // The last day a workstation's clock reached (the last one starts latest).
+    const WorkerPlan last;
+    const QDate lastDay =
+        workerClockStart(int(*workers) - 1).addSecs(qint64(*rounds - 1) * last.minutesPerRound * 60).date();
+    const int result = checkAndReport(*engine, name, logs, lastDay);
     if (keep) out << "kept: database " << name << ", logs in " << dir.path() << Qt::endl;
     if (result != 0 || failedWorkers > 0)
         out << "reproduce: lumvard-soak run --engine " << a.parser.value(a.engine) << " --workers "
@@ -290,7 +309,10 @@ int runCheck(const Args &a) {
     const auto engine = engineNamed(a.parser.value(a.engine));
     const QStringList logs = a.parser.positionalArguments().mid(1);
     if (!engine || !a.parser.isSet(a.db)) return usage(QStringLiteral("check: --engine and --db are needed"));
-    return checkAndReport(*engine, a.parser.value(a.db), logs);
+    const QDate today =
+        a.parser.isSet(a.today) ? QDate::fromString(a.parser.value(a.today), Qt::ISODate) : Today();
+    if (!today.isValid()) return usage(QStringLiteral("check: --today is a date (YYYY-MM-DD)"));
+    return checkAndReport(*engine, a.parser.value(a.db), logs, today);
 }
 
 // The races: an orchestrator and its two sides.

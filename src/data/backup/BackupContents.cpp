@@ -3,6 +3,7 @@
 #include "data/SqlCreateTable.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -48,6 +49,24 @@ QSet<QString> programParts() {
         return out;
     }();
     return names;
+}
+
+// The program's own triggers of the rooms table and their function (the rooms' guard, made with the
+// calendar): lower-case name -> the statement that makes it, on `engine`.
+QHash<QString, QString> programRoutines(Engine engine) {
+    QHash<QString, QString> out;
+    for (const SchemaPart &part : SchemaAdditions(engine))
+        if (part.statement.contains(QLatin1String("CREATE TRIGGER")) ||
+            part.statement.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION")))
+            out.insert(part.name.toLower(), part.statement);
+    return out;
+}
+
+// The body of a function as the server keeps it (prosrc): what stands between its dollar quotes.
+QString functionBody(const QString &statement) {
+    const qsizetype open = statement.indexOf(QLatin1String("$$")),
+                    close = statement.lastIndexOf(QLatin1String("$$"));
+    return open >= 0 && close > open ? statement.mid(open + 2, close - open - 2) : QString();
 }
 
 QString kindName(const QString &type) {
@@ -133,6 +152,12 @@ bool programEntry(const QString &kind, const QStringList &words) {
         return tables.contains(first) &&
                (second == QLatin1String("pk_") + first || programParts().contains(second));
     if (kind == QLatin1String("INDEX")) return programParts().contains(first);
+    // The rooms' guard by name here; its body is checked in the staged database
+    // (ForeignObjectsInServerDatabase).
+    if (kind == QLatin1String("TRIGGER"))
+        return first == QLatin1String("fjk") && programRoutines(Engine::PostgreSQL).contains(second);
+    if (kind == QLatin1String("FUNCTION"))
+        return programRoutines(Engine::PostgreSQL).contains(first.section(QLatin1Char('('), 0, 0));
     // The identity is the rooms table's comment; the public schema's own entries come with every dump.
     if (kind == QLatin1String("COMMENT"))
         return (first == QLatin1String("table") && second == QLatin1String("fjk")) ||
@@ -158,7 +183,7 @@ bool ForeignObjectsInLocalFile(const QString &file, QStringList &foreign, QStrin
     // Reading the schema runs nothing of it; a backup's schema is not trusted with functions either.
     sqlite3_exec(db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_master", -1, &st, nullptr) !=
+    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st, nullptr) !=
         SQLITE_OK) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
@@ -179,6 +204,13 @@ bool ForeignObjectsInLocalFile(const QString &file, QStringList &foreign, QStrin
         else if (type == QLatin1String("index"))
             ours = tables.contains(table.toLower()) &&
                    (programParts().contains(lower) || lower.startsWith(QLatin1String("sqlite_autoindex_")));
+        else if (type == QLatin1String("trigger")) {
+            // Ours only as the program makes it (the file keeps the statement without IF NOT EXISTS):
+            // a trigger of the same name doing anything else is foreign.
+            const QString made = programRoutines(Engine::SQLite).value(lower);
+            ours = table.compare(QLatin1String("FJK"), Qt::CaseInsensitive) == 0 && !made.isEmpty() &&
+                   QString(made).remove(QStringLiteral("IF NOT EXISTS ")) == text(3);
+        }
         if (ours) continue;
         foreign << (type == QLatin1String("trigger") || (type == QLatin1String("index") && !table.isEmpty())
                         ? QStringLiteral("%1 %2 (%3)").arg(kindName(type), name, table)
@@ -218,25 +250,31 @@ QStringList ForeignObjectsInServerDatabase(platform::Connection &conn) {
     const QString system = QStringLiteral("('pg_catalog','information_schema','pg_toast')");
     const QString sql =
         QStringLiteral(
-            "SELECT 'trigger', t.tgname || ' (' || c.relname || ')' FROM pg_trigger t JOIN pg_class c ON "
-            "c.oid=t.tgrelid WHERE NOT t.tgisinternal "
-            "UNION ALL SELECT 'event trigger', evtname FROM pg_event_trigger "
+            "SELECT 'trigger', t.tgname || ' (' || c.relname || ')', cast(f.proname as text) FROM pg_trigger "
+            "t JOIN "
+            "pg_class "
+            "c ON c.oid=t.tgrelid JOIN pg_proc f ON f.oid=t.tgfoid WHERE NOT t.tgisinternal "
+            "UNION ALL SELECT 'event trigger', evtname, NULL FROM pg_event_trigger "
             "UNION ALL SELECT CASE p.prokind WHEN 'p' THEN 'procedure' WHEN 'a' THEN 'aggregate' ELSE "
-            "'function' END, p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid=p.pronamespace WHERE "
+            "'function' END, p.proname, p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid=p.pronamespace "
+            "WHERE "
             "n.nspname NOT IN %1 AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid=p.oid AND "
             "d.deptype='e') "
             "UNION ALL SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'm' THEN 'materialized view' WHEN 'S' "
-            "THEN 'sequence' WHEN 'f' THEN 'foreign table' ELSE 'table' END, c.relname FROM pg_class c JOIN "
+            "THEN 'sequence' WHEN 'f' THEN 'foreign table' ELSE 'table' END, c.relname, NULL FROM pg_class c "
+            "JOIN "
             "pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname NOT IN %1 AND n.nspname NOT LIKE "
             "'pg_temp%' AND c.relkind IN ('r','p','v','m','S','f') "
-            "UNION ALL SELECT 'rule', r.rulename || ' (' || c.relname || ')' FROM pg_rewrite r JOIN pg_class "
+            "UNION ALL SELECT 'rule', r.rulename || ' (' || c.relname || ')', NULL FROM pg_rewrite r JOIN "
+            "pg_class "
             "c "
             "ON c.oid=r.ev_class JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname NOT IN %1 AND "
             "r.rulename <> '_RETURN' "
-            "UNION ALL SELECT 'policy', pol.polname FROM pg_policy pol "
-            "UNION ALL SELECT 'schema', nspname FROM pg_namespace WHERE nspname NOT IN %1 AND nspname <> "
+            "UNION ALL SELECT 'policy', pol.polname, NULL FROM pg_policy pol "
+            "UNION ALL SELECT 'schema', nspname, NULL FROM pg_namespace WHERE nspname NOT IN %1 AND nspname "
+            "<> "
             "'public' AND nspname NOT LIKE 'pg_temp%' AND nspname NOT LIKE 'pg_toast_temp%' "
-            "UNION ALL SELECT 'extension', extname FROM pg_extension WHERE extname <> 'plpgsql'")
+            "UNION ALL SELECT 'extension', extname, NULL FROM pg_extension WHERE extname <> 'plpgsql'")
             .arg(system);
     QSqlQuery q = conn.run(sql);
     const QSet<QString> tables = programTables();
@@ -244,6 +282,17 @@ QStringList ForeignObjectsInServerDatabase(platform::Connection &conn) {
     while (q.next()) {
         const QString kind = q.value(0).toString(), name = q.value(1).toString();
         if (kind == QLatin1String("table") && tables.contains(name.toLower())) continue;
+        // The rooms' guard: its trigger on the rooms table calling its function, the function with the
+        // program's own body.
+        const QHash<QString, QString> routines = programRoutines(Engine::PostgreSQL);
+        const QString detail = q.value(2).toString();
+        if (kind == QLatin1String("trigger") &&
+            routines.contains(name.section(QLatin1Char(' '), 0, 0).toLower()) &&
+            name.endsWith(QLatin1String(" (fjk)")) && routines.contains(detail.toLower()))
+            continue;
+        if (kind == QLatin1String("function") && routines.contains(name.toLower()) &&
+            detail == functionBody(routines.value(name.toLower())))
+            continue;
         foreign << kindName(kind) + QLatin1Char(' ') + name;
     }
     q.finish();

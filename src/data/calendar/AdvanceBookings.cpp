@@ -6,6 +6,7 @@
 #include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
@@ -56,6 +57,30 @@ bool closeBooking(platform::Connection &conn, const QString &number, const QStri
     return platform::Command::run(conn, sql, params) == 1;
 }
 
+// Inserts the booking under the next free number, taken in the statement itself; returns the number.
+QString insertBooking(platform::Connection &conn, const Booking &b) {
+    QVariantMap row = rowOf(b);
+    row.remove(kKey);
+    QStringList columns{kKey}, values;
+    values << (conn.engine() == platform::Engine::PostgreSQL
+                   ? QStringLiteral(
+                         "(Select case when n>99999999 then cast(n as varchar) else lpad(cast(n as "
+                         "varchar), 8, '0') end From (Select cast(coalesce(max(F109_01), '0') as "
+                         "bigint) + 1 as n From YDDK Where F109_01<>'-1') m)")
+                   : QStringLiteral("(Select printf('%08d', coalesce(max(F109_01), 0) + 1) From YDDK Where "
+                                    "F109_01<>'-1')"));
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        columns << it.key();
+        values << QLatin1Char(':') + it.key();
+    }
+    return conn
+        .executeScalar(QStringLiteral("Insert into YDDK (%1) values (%2) Returning F109_01")
+                           .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
+                       row)
+        .toString()
+        .trimmed();
+}
+
 } // namespace
 
 QString NextBookingNumber(TFDM &dm) {
@@ -78,20 +103,15 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
         b.price = roundMoney(b.price);
         CheckWidths(dm.DBConn, kTable, rowOf(b));
     }
-    auto renumber = [&] {
-        const qint64 first = NextBookingNumber(dm).toLongLong();
-        for (int i = 0; i < bookings.size(); ++i)
-            bookings[i].number = QString::number(first + i).rightJustified(8, QLatin1Char('0'));
-    };
-    renumber();
     NamingTakenNights(dm.DBConn, [&] {
         return WriteNumbered(
             dm.DBConn,
             [&] {
-                for (const Booking &b : bookings) {
-                    const QVariantMap row = rowOf(b);
-                    platform::Command::run(dm.DBConn, InsertSql(kTable, row), row);
-                }
+                // Each row takes the next number in its own insert (no read before it): another
+                // workstation's booking of the same number meanwhile makes the key refuse the write, which
+                // then runs again.
+                for (Booking &b : bookings)
+                    b.number = insertBooking(dm.DBConn, b);
                 // The party's rooms in room order, whatever order they were picked in: two parties
                 // taking the same rooms then wait on each other one way, never in a circle. The nights
                 // before the ledger, as every other writer of both takes them.
@@ -100,19 +120,21 @@ void MakeBookings(TFDM &dm, QList<Booking> &bookings) {
                     byRoom << &b;
                 std::sort(byRoom.begin(), byRoom.end(),
                           [](const Booking *x, const Booking *y) { return x->room < y->room; });
+                // The first room's nights carry the open stays and reservations forward with them (one
+                // round trip): the booking's own new rows are all it holds before.
                 for (const Booking *b : byRoom)
-                    HoldNights(dm.DBConn, b->room, b->arrival, b->departure, NightKind::Booking, b->number);
+                    if (b == byRoom.first())
+                        CarryAndHoldNights(dm.DBConn, b->room, b->arrival, b->departure, NightKind::Booking,
+                                           b->number, Today());
+                    else
+                        HoldNights(dm.DBConn, b->room, b->arrival, b->departure, NightKind::Booking,
+                                   b->number);
                 for (const Booking &b : bookings)
                     RecordAdvanceDeposit(dm.DBConn, LedgerDocument::Booking, b.number, b.deposit, b.payMethod,
                                          b.room, b.guest, b.operatorCode);
                 return true;
             },
-            [&] {
-                for (const Booking &b : bookings)
-                    if (NumberTaken(dm.DBConn, kTable, kKey, b.number)) return true;
-                return false;
-            },
-            renumber);
+            [] { return true; }, [] {});
     });
 }
 
@@ -193,18 +215,49 @@ bool MarkNoShow(platform::Connection &conn, const QString &number, const QDate &
     return false;
 }
 
+QString BookingMoveRefusal(const Booking &seen, const QDate &arrival, const QDate &departure,
+                           const QDate &today) {
+    QString refusal = BookingDatesRefusal(arrival, departure, {});
+    if (!refusal.isEmpty()) return refusal;
+    if (arrival < today && arrival != seen.arrival) return QStringLiteral("抵店日期不能早于今天!");
+    if (departure <= today) return QStringLiteral("离店日期必须在今天之后!");
+    return {};
+}
+
+std::optional<RoomOffer> OtherCategory(platform::Connection &conn, const QString &room, const QString &than) {
+    QSqlQuery q = conn.run(QStringLiteral("Select a.F103_02, a.F103_05, b.F103_02 From FJK a, FJK b Where "
+                                          "a.F103_01=:room and b.F103_01=:than"),
+                           {{QStringLiteral("room"), room}, {QStringLiteral("than"), than}});
+    std::optional<RoomOffer> offer;
+    if (q.next() && q.value(0).toString().trimmed() != q.value(2).toString().trimmed())
+        offer = RoomOffer{q.value(0).toString().trimmed(), q.value(1).toDouble()};
+    q.finish();
+    return offer;
+}
+
+QString NewPriceQuestion(const QString &room, const RoomOffer &offer, double keptPrice) {
+    return QStringLiteral("房间%1是%2,房价%3元:按新房间的房价计费吗?(否:仍按原房价%4元)")
+        .arg(room, offer.category, QString::number(offer.price, 'f', 2), QString::number(keptPrice, 'f', 2));
+}
+
 bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString &room, const QDate &arrival,
-                 const QDate &departure) {
-    const QString refusal = BookingDatesRefusal(arrival, departure, {});
+                 const QDate &departure, bool takeNewPrice) {
+    const QDate today = Today();
+    const QString refusal = BookingMoveRefusal(seen, arrival, departure, today);
     if (!refusal.isEmpty()) throw Error(refusal);
     return NamingTakenNights(conn, [&] {
         platform::Transaction t(conn);
+        CarryNightsForward(conn, today); // first: see CarryNightsForward
         const int rows = platform::Command::run(
             conn,
-            QStringLiteral("Update YDDK set F109_02=:room, F109_03=:arrival, F109_10=:departure Where "
+            QStringLiteral("Update YDDK set F109_02=:room, F109_03=:arrival, F109_10=:departure%1 Where "
                            "F109_01=:no and F109_11=:open and F109_02=:seenroom and F109_03=:seenarrival and "
-                           "F109_10=:seendeparture"),
+                           "F109_10=:seendeparture")
+                .arg(takeNewPrice
+                         ? QStringLiteral(", F109_16=(Select F103_05 From FJK Where F103_01=:priceroom)")
+                         : QString()),
             {{QStringLiteral("room"), room},
+             {QStringLiteral("priceroom"), room},
              {QStringLiteral("arrival"), NightText(arrival)},
              {QStringLiteral("departure"), NightText(departure)},
              {QStringLiteral("no"), seen.number},
@@ -214,8 +267,9 @@ bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString 
              {QStringLiteral("seendeparture"), NightText(seen.departure)}});
         if (rows != 1) return false;
         // Let go first: a booking moved onto its own nights shifted by a day keeps the ones it shares.
+        // A late arrival's nights before tonight are let go and not looked for again.
         ReleaseNights(conn, NightKind::Booking, seen.number);
-        HoldNights(conn, room, arrival, departure, NightKind::Booking, seen.number);
+        HoldNights(conn, room, std::max(arrival, today), departure, NightKind::Booking, seen.number);
         t.commit();
         return true;
     });
@@ -225,6 +279,12 @@ bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &c) {
     return RegisterCheckIn(dm, c, RoomStatusWord::Vacant, [&] {
         // Runs again with the new number when the check-in number had to be replaced.
         if (!closeBooking(dm.DBConn, bookingNo, BookingStatus::CheckedIn, c.number)) return false;
+        // Read once the row is this transaction's: the price booked is the price of the stay.
+        QSqlQuery q = dm.DBConn.run(QStringLiteral("Select F109_16 From YDDK Where F109_01=:no"),
+                                    {{QStringLiteral("no"), bookingNo}});
+        const double booked = q.next() ? q.value(0).toDouble() : 0;
+        q.finish();
+        if (ToCents(booked) != 0 && ToCents(booked) != ToCents(c.standardPrice)) return false;
         ReleaseNights(dm.DBConn, NightKind::Booking, bookingNo); // the stay holds its own nights
         // The deposit is carried as shown: one changed meanwhile would otherwise go unnoticed.
         if (ToCents(BookingCarry(dm.DBConn, bookingNo)) != ToCents(c.carried)) return false;
@@ -235,9 +295,7 @@ bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &c) {
 }
 
 std::optional<QDate> PlannedDeparture(platform::Connection &conn, const QString &checkInNo) {
-    const std::optional<NightRange> range = HeldRange(conn, NightKind::Stay, checkInNo);
-    if (!range) return std::nullopt;
-    return range->to;
+    return PlannedEnd(conn, NightKind::Stay, checkInNo);
 }
 
 bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const QDate &seen,
@@ -245,6 +303,9 @@ bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const Q
     if (!departure.isValid() || departure <= today) throw Error(QStringLiteral("预离日期必须在今天之后!"));
     return NamingTakenNights(conn, [&] {
         platform::Transaction t(conn);
+        // An overstay holds tonight before its plan is read and moved (carried first: see
+        // CarryNightsForward).
+        CarryNightsForward(conn, today);
         // The stay's row first, as every other writer of a stay takes it: it must still be open, and
         // a second workstation moving the same departure waits here and then finds it moved.
         const QVariantMap stay{{QStringLiteral("no"), checkInNo},
@@ -258,17 +319,18 @@ bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const Q
             conn.run(QStringLiteral("Select F104_02 from RZK Where F104_01=:no and F104_16=:open"), stay);
         const QString room = q.next() ? q.value(0).toString().trimmed() : QString();
         q.finish();
+        if (PlannedDeparture(conn, checkInNo) != seen) return false;
         const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
-        if (!held || held->to != seen) return false;
+        if (!held) return false;
         // "Tomorrow" on a workstation whose clock is behind may be the stay's own first day.
         if (departure <= held->from) throw Error(QStringLiteral("预离日期必须在入住日期之后!"));
-        if (departure < held->to) {
-            ReleaseNights(conn, NightKind::Stay, checkInNo, departure);
-        } else {
-            // An overstay's departure moves on from today: the nights it missed are filled in where
-            // nobody holds them, as the checkout would.
-            HoldNights(conn, room, held->to, departure, NightKind::Stay, checkInNo);
-        }
+        ReleaseNights(conn, NightKind::Stay, checkInNo, departure);
+        // Tonight and later are the stay's plan now, carried or not.
+        MarkNightsTaken(conn, NightKind::Stay, checkInNo, today);
+        // The nights it does not hold yet, from tonight: an overstay that could not carry tonight (a
+        // booking made before it ran over has it) is told so.
+        const std::optional<NightRange> now = HeldRange(conn, NightKind::Stay, checkInNo);
+        HoldNights(conn, room, std::max(today, now ? now->to : today), departure, NightKind::Stay, checkInNo);
         t.commit();
         return true;
     });

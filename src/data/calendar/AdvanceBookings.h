@@ -83,26 +83,49 @@ bool CancelBooking(platform::Connection &conn, const QString &number, const Depo
 bool MarkNoShow(platform::Connection &conn, const QString &number, const QDate &today,
                 const DepositOutcome &kept = {});
 
+// Why a booking seen as `seen` cannot be moved to these dates on `today`; empty when it can. Its
+// arrival may not move to a day before today, nor its departure to today or before; a late arrival
+// keeps its past arrival day when only its room or departure changes.
+QString BookingMoveRefusal(const Booking &seen, const QDate &arrival, const QDate &departure,
+                           const QDate &today);
+
+// The category and standard price of `room` when it is not of the category of `than`: a booking or a
+// stay moved between them keeps its price or takes the new room's, as the operator says. nullopt for
+// rooms of one category (or a room that is not there).
+struct RoomOffer {
+    QString category;
+    double price = 0;
+};
+std::optional<RoomOffer> OtherCategory(platform::Connection &conn, const QString &room, const QString &than);
+// "房间0301是套房,房价388.88元:按新房间的房价计费吗?(否:仍按原房价150.00元)"
+QString NewPriceQuestion(const QString &room, const RoomOffer &offer, double keptPrice);
+
 // Moves the booking to another room and/or other dates, only while it is still as `seen` (status,
-// room, arrival, departure): its nights move together. A target night held by anyone else raises
-// NightTaken, with nothing written. False when the booking changed meanwhile.
+// room, arrival, departure): its nights move together, those from today on (a late arrival's past
+// nights are let go). Dates BookingMoveRefusal refuses on today's date raise lumvard::Error. With
+// `takeNewPrice` the booking takes the new room's standard price per night. A target night held by
+// anyone else raises NightTaken, with nothing written. False when the booking changed meanwhile.
 bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString &room, const QDate &arrival,
-                 const QDate &departure);
+                 const QDate &departure, bool takeNewPrice = false);
 
 // The guest of a booking arrives: writes the check-in `checkIn` (its room vacant, from the booking's
 // room or another), closes the booking ("已入住", the check-in number kept), turns its nights into the
 // stay's and carries the booking's deposit into the stay ("转入", `checkIn.carried` as shown, which the
-// ledger must still hold), in one transaction; only while the booking reads "预订". False when the booking or
-// the room changed meanwhile; NightTaken when a night of the stay is held by someone else.
+// ledger must still hold), in one transaction; only while the booking reads "预订". The booked price
+// holds: a booking with a price (F109_16) is checked in at it as the standard price. False when the
+// booking (its price included) or the room changed meanwhile; NightTaken when a night of the stay is
+// held by someone else.
 bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &checkIn);
 
-// The stay's planned departure: the day after its last night held; nullopt for a stay without nights.
+// The stay's planned departure: the day after its last night taken for it (the nights it was carried
+// over past it are not its plan); nullopt for a stay without nights.
 std::optional<QDate> PlannedDeparture(platform::Connection &conn, const QString &checkInNo);
 
 // Moves an open stay's planned departure from `seen` to `departure` (later: "续住"; earlier, not before
-// tomorrow, and never to its first day or before: lumvard::Error), only while the stay is open and still ends
-// at `seen`. Nights a later departure needs that are held raise NightTaken, with nothing written. False when
-// the stay changed meanwhile.
+// tomorrow, and never to its first day or before: lumvard::Error), only while the stay is open and still
+// plans to leave on `seen`. Only tonight and later count: the stay then holds every night from tonight to
+// the departure as planned and none after it; its past nights stay as they are. A night of those held by
+// anyone else raises NightTaken, with nothing written. False when the stay changed meanwhile.
 bool MoveDeparture(platform::Connection &conn, const QString &checkInNo, const QDate &seen,
                    const QDate &departure, const QDate &today);
 

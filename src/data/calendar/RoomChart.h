@@ -33,7 +33,9 @@ struct RoomChart {
     double occupancyPercent(int day) const;
 };
 
-// The chart of `days` days from `from`; an empty floor or category shows every one.
+// The chart of `days` days from `from`; an empty floor or category shows every one. The open stays and
+// reservations are carried to tonight first (KeepNightsCurrent), and tonight shows a room's guest where
+// nothing else holds its night.
 RoomChart ReadRoomChart(platform::Connection &conn, const QDate &from, int days, const QString &floor = {},
                         const QString &category = {});
 

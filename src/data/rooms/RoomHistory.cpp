@@ -103,6 +103,12 @@ void ApplyRoomUpdates(platform::Query &rooms, const QDate &day) {
     tx.commit();
 }
 
+void RecordRoomsLeft(platform::Connection &conn, const QStringList &rooms, const QDate &day) {
+    if (rooms.isEmpty() || !RoomHistoryKept(conn)) return;
+    for (const QString &room : rooms)
+        leaves(conn, room.trimmed(), day);
+}
+
 QList<int> RoomsAvailableByDay(platform::Connection &conn, const QDate &from, const QDate &to) {
     QList<int> out;
     if (!from.isValid() || !to.isValid() || from > to) return out;

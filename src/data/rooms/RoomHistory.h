@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace lumvard {
 
@@ -30,6 +31,10 @@ bool RoomHistoryKept(platform::Connection &conn);
 // A room that leaves on the day it entered counted on no day and its entry goes; one that comes back
 // on the day it left goes on as before. Raises what the batch raises, with nothing written.
 void ApplyRoomUpdates(platform::Query &rooms, const QDate &day);
+
+// Records that the rooms left the house on `day` (a deletion written without a dataset), in the
+// caller's transaction, as ApplyRoomUpdates records a deleted row; nothing when the history is not kept.
+void RecordRoomsLeft(platform::Connection &conn, const QStringList &rooms, const QDate &day);
 
 // The rooms the house had on each day of [from, to], in order, read in one aggregate: the entries
 // covering the day, and every room of FJK that has no entry at all (written by a tool or an older

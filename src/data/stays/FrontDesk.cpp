@@ -8,6 +8,7 @@
 #include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
@@ -22,24 +23,29 @@ namespace lumvard {
 namespace {
 
 // The stay's nights once it is settled: the nights before the settlement day stay (they were sold),
-// the settlement day's and later ones are let go, and the nights of an overstay are filled in where
-// nobody holds them. A stay settled on its first day holds no night then: the room is free for the
-// next guest that evening (the stay still counts as one night sold, from its settlement).
+// the settlement day's and later ones are let go. The nights the guest slept are the stay's: in the room
+// it leaves, those nobody holds are held for it, and those an open booking held (made for nights the guest
+// then stayed on into; that guest slept elsewhere) become the stay's. A stay settled on its first day
+// holds no night then: the room is free for the next guest that evening (the stay still counts as one
+// night sold, from its settlement).
 void settleNights(platform::Connection &conn, const QString &checkInNo, const QString &room,
                   const QDate &settledOn) {
     const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
     if (!held) return; // a stay from before the calendar
-    const QDate keepTo = settledOn;
-    ReleaseNights(conn, NightKind::Stay, checkInNo, keepTo);
-    for (QDate night = held->to; night < keepTo; night = night.addDays(1))
-        platform::Command::run(
-            conn,
-            QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) "
-                           "values (:room, :night, :kind, :holder) on conflict do nothing"),
-            {{QStringLiteral("room"), room},
-             {QStringLiteral("night"), NightText(night)},
-             {QStringLiteral("kind"), NightKind::Stay},
-             {QStringLiteral("holder"), checkInNo}});
+    ReleaseNights(conn, NightKind::Stay, checkInNo, settledOn);
+    if (held->from >= settledOn) return;
+    platform::Command::run(
+        conn,
+        QStringLiteral("Update FJRQK set F110_03=:stay, F110_04=:no Where F110_01=:room and F110_03=:booking "
+                       "and F110_02>=:nfrom and F110_02<:nto and not exists (Select 1 From FJRQK s Where "
+                       "s.F110_04=:no and s.F110_03=:stay and s.F110_02=FJRQK.F110_02)"),
+        {{QStringLiteral("stay"), NightKind::Stay},
+         {QStringLiteral("no"), checkInNo},
+         {QStringLiteral("room"), room},
+         {QStringLiteral("booking"), NightKind::Booking},
+         {QStringLiteral("nfrom"), NightText(held->from)},
+         {QStringLiteral("nto"), NightText(settledOn)}});
+    FillNights(conn, room, held->from, settledOn, NightKind::Stay, checkInNo, kNightCarried);
 }
 
 template <class Write, class Renumber>
@@ -135,9 +141,11 @@ bool RegisterCheckIn(TFDM &dm, CheckIn &c, const QString &fromStatus,
         return writeNumbered(
             dm, QStringLiteral("RZK"), QStringLiteral("F104_01"), c.number,
             [&] {
-                // The caller's row (a reservation) before the room, in the order the cancellation takes
-                // them: two workstations then never wait on each other in a circle. The room's row lock
-                // makes a second check-in wait here and then find it taken.
+                // The open stays and reservations carried to tonight first, before any row is locked
+                // (see CarryNightsForward). Then the caller's row (a reservation) before the room, in the
+                // order the cancellation takes them: two workstations then never wait on each other in a
+                // circle. The room's row lock makes a second check-in wait here and then find it taken.
+                CarryNightsForward(dm.DBConn, Today());
                 if (alsoInSameTransaction && !alsoInSameTransaction()) return false;
                 if (!ChangeRoomStatus(dm.DBConn, c.room, fromStatus, RoomStatusWord::Occupied)) return false;
                 const QVariantMap v = values();

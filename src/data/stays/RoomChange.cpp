@@ -33,10 +33,13 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
     const QDate today = c.at.date();
     return NamingTakenNights(conn, [&] {
         platform::Transaction t(conn);
-        // The stay's nights from today on go to the new room; a stay past its planned departure holds
-        // tonight.
+        // The stay's nights from today on go to the new room, tonight at least: an overstay holds it
+        // (carried first, so that the nights it stayed on in the old room stay there), and those it is
+        // carried over keep their mark.
+        CarryNightsForward(conn, today);
         const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, c.checkInNo);
         const QDate until = held && held->to > today ? held->to : today.addDays(1);
+        const std::optional<QDate> planned = PlannedEnd(conn, NightKind::Stay, c.checkInNo);
         // Both rooms before the stay's row, as a check-in takes its room before its row: a check-in
         // holding the new room and waiting on the row (a number or the room it shares) never meets a
         // move holding the row and waiting on the room.
@@ -107,7 +110,7 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
         }
         if (changed != 1) return false;
         ReleaseNights(conn, NightKind::Stay, c.checkInNo, today);
-        HoldNights(conn, c.toRoom, today, until, NightKind::Stay, c.checkInNo);
+        HoldNights(conn, c.toRoom, today, until, NightKind::Stay, c.checkInNo, planned.value_or(QDate()));
         QList<JournalChange> log{
             {QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_02"), c.fromRoom, c.toRoom}};
         if (after.category != stay->category)

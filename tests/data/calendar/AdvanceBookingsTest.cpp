@@ -6,6 +6,7 @@
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
 #include "data/stays/ReservationTakeUp.h"
+#include "foundation/Clock.h"
 #include "platform/Command.h"
 #include "support/DataModuleTest.h"
 
@@ -20,6 +21,8 @@ const QDate kToday(2026, 12, 14);
 
 class AdvanceBookingsTest : public test::DataModuleTest {
 protected:
+    ScopedClock clock{QDateTime(kToday, QTime(10, 0))};
+
     void SetUp() override {
         test::DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -482,11 +485,15 @@ TEST_P(AdvanceBookingsTest, ARangeTakenAtTheSameMomentIsNamedByItsFirstHeldNight
     }
 }
 
-// A workstation whose clock is a day behind the one that checked the guest in must not shorten the stay
-// to before its first night: the stay would hold no night at all.
+// A stay checked in by a workstation whose clock is a day ahead begins tomorrow; it holds tonight all the
+// same (carried), and is never shortened to before its first night: when tonight went to a booking made
+// before, tomorrow is its first night and the shortest stay it can have.
 TEST_P(AdvanceBookingsTest, AStayIsNotShortenedToBeforeItsFirstNight) {
     CheckIn stay = walkIn("0201", kToday.addDays(3), kToday.addDays(1));
     ASSERT_TRUE(RegisterCheckIn(*dm, stay));
+    run(QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ('0201', :n, '预订', "
+                       "'00000009')"),
+        {{"n", NightText(kToday)}});
     const QString before = contents();
     try {
         MoveDeparture(dm->DBConn, stay.number, kToday.addDays(3), kToday.addDays(1), kToday);
@@ -498,6 +505,12 @@ TEST_P(AdvanceBookingsTest, AStayIsNotShortenedToBeforeItsFirstNight) {
     }
     EXPECT_EQ(contents(), before);
     EXPECT_EQ(PlannedDeparture(dm->DBConn, stay.number), kToday.addDays(3));
+
+    // Without the booking it holds tonight, carried: shortened to tomorrow, tonight is its night.
+    run(QStringLiteral("delete from FJRQK where F110_03='预订'"));
+    EXPECT_TRUE(MoveDeparture(dm->DBConn, stay.number, kToday.addDays(3), kToday.addDays(1), kToday));
+    EXPECT_EQ(nights(), QStringList({line("0201", "2026-12-14", NightKind::Stay, stay.number)}));
+    EXPECT_EQ(PlannedDeparture(dm->DBConn, stay.number), kToday.addDays(1));
 }
 
 TEST_P(AdvanceBookingsTest, AFaultAtAnyStatementOrTheCommitLeavesNothingHalfWritten) {

@@ -179,6 +179,9 @@ TEST_P(ChangeLogTest, ACorrectedStayTakesItsNightsAlongOrLetsThemGo) {
 
 TEST_P(ChangeLogTest, ACorrectedCheckInTimeMovesTheStaysFirstNight) {
     // Stay 00000001 in 0101 from 05-01 to 05-04, open; stay 00000002 held 0101 on 04-28.
+    run(QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) values ('0101', "
+                       "'标准间', '一楼', '入住房', 150)"),
+        {});
     const QString insert = QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values "
                                           "(:r, :n, '入住', :h)");
     for (const char *night : {"2024-05-01", "2024-05-02", "2024-05-03"})

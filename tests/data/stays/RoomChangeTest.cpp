@@ -4,6 +4,7 @@
 
 #include "data/calendar/AdvanceBookings.h"
 #include "data/stays/FrontDesk.h"
+#include "foundation/Clock.h"
 #include "support/DataModuleTest.h"
 
 #include <QSqlRecord>
@@ -16,6 +17,8 @@ const QDate kDay(2026, 12, 14);
 
 class RoomChangeTest : public test::DataModuleTest {
 protected:
+    ScopedClock clock{QDateTime(kDay, QTime(10, 0))};
+
     void SetUp() override {
         test::DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
