@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         WindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(CreateTables(*dm, engine(),
-                                 {QStringLiteral("CZYK"), QStringLiteral("LCK"), QStringLiteral("YDDK")}));
+        ASSERT_TRUE(test::CreateTables(
+            *dm, engine(), {QStringLiteral("CZYK"), QStringLiteral("LCK"), QStringLiteral("YDDK")}));
         int code = 1;
         for (const char *floor : {"一楼", "二楼", "三楼"})
             workstation2(QStringLiteral("insert into LCK (F101_01, F101_02) values (:c, :n)"),
@@ -131,6 +131,7 @@ TEST_P(HousekeepingTest, AMarkNeedsTheBoardsRightAtTheMoment) {
     }
     EXPECT_EQ(state("0101"), hk::CleanWord::Clean);
     EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from QJZTK")).toInt(), 0);
+    w->selectRooms({});
     clickExpectingInfo(w->BMark, QStringLiteral("请先选择要标记的客房!"));
 }
 
