@@ -31,9 +31,10 @@ namespace lumvard::test {
               QStringLiteral("KRXFK"), QStringLiteral("YYRK")})
             if (!tables.contains(companion)) tables << companion;
     const QStringList present = dm.DBConn.userTables();
-    // The rooms keep their history with them (data/rooms/RoomHistory).
-    if (tables.contains(QLatin1String("FJK")) && !tables.contains(QLatin1String("FBDK")))
-        tables << QStringLiteral("FBDK");
+    // The rooms keep their history (data/rooms/RoomHistory) and their clean state
+    // (data/housekeeping/CleanState) with them.
+    for (const QString &companion : {QStringLiteral("FBDK"), QStringLiteral("QJZTK")})
+        if (tables.contains(QLatin1String("FJK")) && !tables.contains(companion)) tables << companion;
     for (const QString &table : tables) {
         if (present.contains(table, Qt::CaseInsensitive)) continue; // came with a journal before
         QStringList create;

@@ -16,8 +16,9 @@
 // "续住" of a guest who stayed on past the planned departure: tonight the guest holds, whoever writes
 // first), deleteroom ("删除旧客房" against a booking of the room), moveapart (two stays moved to two rooms)
 // and movedeposit (a move at the new room's price against a supplement of the stay's deposit): these two come
-// through both. After each round the invariants hold, the room words are those the winners' writes leave and
-// the change log holds their moves.
+// through both; cleancheckout (the housekeeper's mark of an occupied room against its checkout: the mark
+// comes through only before the checkout, and the room ends "脏" either way). After each round the invariants
+// hold, the room words are those the winners' writes leave and the change log holds their moves.
 #include "platform/Connection.h"
 
 #include <QString>

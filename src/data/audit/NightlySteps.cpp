@@ -1,6 +1,8 @@
 #include "data/audit/NightlySteps.h"
 
 #include "data/AppContext.h"
+#include "data/housekeeping/CleanMarks.h"
+#include "data/housekeeping/CleanState.h"
 #include "data/registration/Registration.h"
 
 namespace lumvard {
@@ -17,11 +19,18 @@ int eraseExpiredRegistrations(platform::Connection &conn, const NightlyStepConte
     return registration::EraseExpiredRegistrations(conn, close.next, AppContext().KeptYears);
 }
 
+// Every occupied room waits for its daily clean.
+int makeOccupiedRoomsDirty(platform::Connection &conn, const NightlyStepContext &close) {
+    if (!hasTable(conn, housekeeping::kCleanStateTable)) return 0;
+    return housekeeping::MakeOccupiedRoomsDirty(conn, close.operatorCode, close.at);
+}
+
 } // namespace
 
 const QList<NightlyStep> &NightlySteps() {
     // One line a step, in the order they run.
     static const QList<NightlyStep> steps = {
+        {QStringLiteral("客房置脏"), makeOccupiedRoomsDirty},
         {kEraseRegistrationsStep, eraseExpiredRegistrations},
     };
     return steps;

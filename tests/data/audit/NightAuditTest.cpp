@@ -11,6 +11,7 @@
 #include "data/calendar/AdvanceBookings.h"
 #include "data/calendar/OccupancyFigures.h"
 #include "data/calendar/RoomNights.h"
+#include "data/housekeeping/CleanState.h"
 #include "data/ledger/ExtraCharges.h"
 #include "data/ledger/Ledger.h"
 #include "data/ledger/RoomCharges.h"
@@ -400,6 +401,18 @@ TEST_P(NightAuditTest, NightlyStepsRunInsideTheCloseAndTheirCountsAreRecorded) {
     EXPECT_EQ(r.registrationsErased, 4);
     EXPECT_EQ(scalarOf(QStringLiteral("select F103_04 from FJK where F103_01='0101'")).toString(),
               QStringLiteral("脏"));
+}
+
+// The program's own steps: the close leaves every occupied room waiting for its daily clean and no
+// vacant one, and says how many it changed.
+TEST_P(NightAuditTest, TheCloseLeavesOccupiedRoomsDirty) {
+    checkIn(QStringLiteral("0101"), at(kDay1, 14), kDay1.addDays(2));
+    const CloseOutcome out = close(kDay1, at(kDay1, 23), {}, {}, std::nullopt);
+    ASSERT_EQ(out.result, CloseResult::Closed) << out.message.toStdString();
+    EXPECT_TRUE(StepCountsText(out.steps).contains(QStringLiteral("客房置脏\t1")))
+        << StepCountsText(out.steps).toStdString();
+    EXPECT_EQ(housekeeping::CleanStateOf(db, QStringLiteral("0101")), housekeeping::CleanWord::Dirty);
+    EXPECT_TRUE(housekeeping::IsClean(housekeeping::CleanStateOf(db, QStringLiteral("0102"))));
 }
 
 // A journal correction may not change a money column of a row written on a closed day, nor delete it;
