@@ -5,6 +5,7 @@
 #include "data/calendar/PastStays.h"
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
+#include "data/housekeeping/CleanState.h"
 #include "data/registration/Registration.h"
 #include "data/rooms/RoomHistory.h"
 #include "data/security/LoginLog.h"
@@ -112,6 +113,8 @@ void CompleteDatabase(platform::Connection &conn) {
                 if (later == registration::kRegistrationTable &&
                     tables.contains(QStringLiteral("RZK"), Qt::CaseInsensitive))
                     registration::SeedRegistrationsFromCheckIns(conn);
+                // The rooms' clean state starts from their status word: "打扫中" is "脏", the rest "干净".
+                if (later == housekeeping::kCleanStateTable) housekeeping::SeedCleanStates(conn);
                 if (later == kRoomHistoryTable) {
                     // The history before it was kept, once: the nights of the stays settled before
                     // the calendar, then the rooms (those gone found by those nights).

@@ -316,6 +316,20 @@ const QList<TableDef> &tableDefs() {
          // A room number is in the house once at a time, whichever workstation adds it.
          {{"UX_FBDK_InHouse", "F118_01", "F118_04 is null"}},
          {{"CK_FBDK_Days", "F118_04>F118_03"}}},
+        // Each room's clean state apart from its occupancy (see data/housekeeping/CleanState), with
+        // the revision every write adds one to, so that a mark is written only from the state seen.
+        {"QJZTK",
+         "客房清洁表",
+         "F120_01",
+         {
+             {"F120_01", Kind::Text, 4, true, nullptr},
+             {"F120_02", Kind::Text, 10, true, "'干净'"},
+             {"F120_03", Kind::Int, 0, true, "0"},
+             {"F120_04", Kind::DateTime, 0, false, nullptr},
+             {"F120_05", Kind::Text, 8, true, "''"},
+         },
+         {},
+         {{"CK_QJZTK_State", "F120_02 in ('干净','脏','已打扫待查','已检查')"}}},
     };
     return defs;
 }

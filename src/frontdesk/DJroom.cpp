@@ -9,6 +9,7 @@
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
+#include "sales/CleanRoomQuestion.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -134,6 +135,7 @@ void TFDJroom::BDJClick() {
     std::optional<CheckIn> c = checkInToWrite(DB10410->currentText(), m_group);
     if (!c) return;
 
+    if (!sales::ConfirmRoomNotClean(c->room)) return;
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
 
     if (!m_booking.isEmpty()) c->carried = m_carry;

@@ -8,6 +8,7 @@
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
+#include "sales/CleanRoomQuestion.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -100,6 +101,7 @@ void TFZRroom::BDJClick() {
     if (!c) return;
     c->carried = m_carry;
 
+    if (!sales::ConfirmRoomNotClean(c->room)) return;
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
 
     bool written = false;

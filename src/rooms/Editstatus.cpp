@@ -1,7 +1,9 @@
 #include "rooms/Editstatus.h"
 
+#include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/calendar/RoomNights.h"
+#include "data/housekeeping/CleanState.h"
 #include "data/rooms/RoomStatus.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
@@ -93,6 +95,9 @@ void TFeditstatus::TeThemeButton1Click() {
                                                          {{QStringLiteral("status"), status},
                                                           {QStringLiteral("room"), m_roomNo}}) == 1
                                 : ChangeRoomStatus(dm.DBConn, m_roomNo, m_from, status);
+                // The clean state follows the word: "空房间" is clean, "打扫中" is not.
+                if (m_written)
+                    housekeeping::FollowStatusWord(dm.DBConn, m_roomNo, status, AppContext().OperatorCode);
                 if (m_written && repair)
                     HoldNights(dm.DBConn, m_roomNo, DTFrom->date(), DTTo->date(), NightKind::Repair,
                                m_roomNo);
@@ -107,11 +112,20 @@ void TFeditstatus::TeThemeButton1Click() {
     } else if (!status.isEmpty()) {
         TFDM &dm = FDM();
         checkStatusWidth(dm.DBConn, status);
-        // The word and the room go in as values, never as statement text.
-        m_written = dm.ExecSql(dm.QADO, QStringLiteral("Update FJK set F103_04=:status where F103_01=:room"),
-                               {{QStringLiteral("status"), status}, {QStringLiteral("room"), m_roomNo}});
-        if (!m_written)
-            ShowWarning(QStringLiteral("房间%1的状态未能改变!\r\n%2").arg(m_roomNo, dm.lastError()));
+        // The word and the room go in as values, never as statement text; the clean state follows it.
+        try {
+            platform::Transaction t(dm.DBConn);
+            const int rows = platform::Command::run(
+                dm.DBConn, QStringLiteral("Update FJK set F103_04=:status where F103_01=:room"),
+                {{QStringLiteral("status"), status}, {QStringLiteral("room"), m_roomNo}});
+            m_written = true;
+            if (rows == 1)
+                housekeeping::FollowStatusWord(dm.DBConn, m_roomNo, status, AppContext().OperatorCode);
+            t.commit();
+        } catch (const platform::DbError &e) {
+            m_written = false;
+            ShowWarning(QStringLiteral("房间%1的状态未能改变!\r\n%2").arg(m_roomNo, e.message()));
+        }
     }
     accept();
 }
@@ -125,6 +139,9 @@ bool TFeditstatus::run(const QString &roomNo, QWidget *parent) {
 bool TFeditstatus::run(const QString &roomNo, const QString &fromStatus, QWidget *parent) {
     TFeditstatus dialog(roomNo, parent);
     dialog.setFromStatus(fromStatus);
+    // After a checkout the room is "脏": the word offered first is the one its clean state reads.
+    const QString state = housekeeping::CleanStateOf(FDM().DBConn, roomNo);
+    if (!state.isEmpty()) dialog.ZTCombox->setCurrentText(housekeeping::VacantWordFor(state));
     dialog.exec();
     return dialog.statusWritten();
 }

@@ -15,6 +15,7 @@
 #include "frontdesk/SetYJBJ.h"
 #include "frontdesk/TFDJCX.h"
 #include "frontdesk/TFroom.h"
+#include "housekeeping/Housekeeping.h"
 #include "journals/Editrzls.h"
 #include "journals/Edittfls.h"
 #include "journals/Editydls.h"
@@ -100,6 +101,7 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<bookings::TFAdvQuery>(QStringLiteral("NAdvQuery"), WindowPattern::Once);
     r.add<bookings::TFArrivals>(QStringLiteral("NArrivals"), WindowPattern::Front);
     r.add<bookings::TFRoomChart>(QStringLiteral("NRoomChart"), WindowPattern::Front);
+    r.add<housekeeping::TFHousekeeping>(QStringLiteral("NClean"), WindowPattern::Once);
     r.add<frontdesk::TFKFDJCX>(QStringLiteral("N44"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJCX>(QStringLiteral("N45"), WindowPattern::Once);
     r.add<registration::TFPolice>(QStringLiteral("NPolice"), WindowPattern::Front);
@@ -156,7 +158,8 @@ const std::vector<TopEntry> &menuDesign() {
           {"MenuItem10", "编辑客房", "N11Click"},
           {"MenuItem11", "-", nullptr},
           {"N51", "客房查询", "N51Click"},
-          {"NRoomChart", "房态日历", "NRoomChartClick"}}},
+          {"NRoomChart", "房态日历", "NRoomChartClick"},
+          {"NClean", "客房清洁", "NCleanClick"}}},
         {"MenuItem12",
          "销售管理",
          0,

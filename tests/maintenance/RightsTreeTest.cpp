@@ -74,7 +74,7 @@ TEST_F(RightsTreeTest, CheckingAnItemWritesItWithItsPartlyCheckedRoot) {
 TEST_F(RightsTreeTest, ARootChecksAndClearsAllItsItems) {
     click(QStringLiteral("客房管理"));
     EXPECT_EQ(tree.rightsString(),
-              QStringLiteral("客房管理;添加新客房;删除旧客房;编辑客房;客房查询;房态日历;"));
+              QStringLiteral("客房管理;添加新客房;删除旧客房;编辑客房;客房查询;房态日历;客房清洁;"));
     click(QStringLiteral("删除旧客房"));
     EXPECT_EQ(state(QStringLiteral("客房管理")), Qt::PartiallyChecked);
     click(QStringLiteral("删除旧客房"));

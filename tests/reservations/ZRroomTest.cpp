@@ -112,6 +112,28 @@ TEST_P(ZRroomTest, TheReservationsDepositGoesWithTheStayAndTheNewDepositByItsMet
     EXPECT_TRUE(w->DB10608->text().isEmpty());
 }
 
+// A reserved room the housekeeper has not finished: the check-in asks first, and a no writes nothing.
+TEST_P(ZRroomTest, ARoomThatIsNotCleanIsAskedAboutFirst) {
+    workstation2(
+        QStringLiteral("insert into QJZTK (F120_01, F120_02, F120_03) values ('0101', '已打扫待查', 1)"));
+    openWindow();
+    pick(QStringLiteral("0101"));
+    price(QStringLiteral("1"), QStringLiteral("0"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("房间0101尚未打扫干净(已打扫待查),仍然入住吗?"), false);
+        w->BDJ->click();
+    }
+    EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
+    EXPECT_EQ(roomStatus(QStringLiteral("0101")), QStringLiteral("预定房"));
+    test::ScriptedMessages m;
+    m.expectConfirm(QStringLiteral("房间0101尚未打扫干净(已打扫待查),仍然入住吗?"), true);
+    m.expectConfirm(QStringLiteral("入住信息正确吗?"), true);
+    m.expectInfo(QStringLiteral("入住登记成功!"));
+    w->BDJ->click();
+    EXPECT_EQ(rows(QStringLiteral("RZK")), 1);
+}
+
 TEST_P(ZRroomTest, ADepositPaidToTheReservationMeanwhileStopsTheTakeUp) {
     openWindow();
     pick(QStringLiteral("0101"));

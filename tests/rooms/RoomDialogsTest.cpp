@@ -1,4 +1,5 @@
 #include "data/calendar/RoomNights.h"
+#include "data/housekeeping/CleanState.h"
 #include "foundation/Clock.h"
 #include "rooms/Editstatus.h"
 #include "rooms/RZZL.h"
@@ -150,6 +151,32 @@ TEST_P(EditstatusTest, RunIsModalAndTellsWhetherTheStatusWasWritten) {
     });
     EXPECT_TRUE(TFeditstatus::run(QStringLiteral("0102")));
     EXPECT_EQ(status(QStringLiteral("0102")), QStringLiteral("修理中"));
+}
+
+// After a checkout the room is "脏": the question offers "打扫中" first; the word chosen carries the clean
+// state with it ("空房间" is clean, "打扫中" is not), in the same transaction.
+TEST_P(EditstatusTest, TheWordOfferedAndChosenAgreesWithTheCleanState) {
+    exec(QStringLiteral("insert into QJZTK (F120_01, F120_02, F120_03) values ('0101', '脏', 1)"));
+    struct Case {
+        const char *room, *offered, *chosen, *state;
+    };
+    const Case cases[] = {{"0101", "打扫中", "空房间", "干净"}, {"0102", "空房间", "打扫中", "脏"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.room);
+        QString offered;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TFeditstatus *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            offered = d->ZTCombox->currentText();
+            d->ZTCombox->setCurrentText(QString::fromUtf8(c.chosen));
+            d->TeThemeButton1->click();
+        });
+        EXPECT_TRUE(TFeditstatus::run(QString::fromLatin1(c.room), QStringLiteral("入住房"), nullptr));
+        EXPECT_EQ(offered, QString::fromUtf8(c.offered));
+        EXPECT_EQ(status(QString::fromLatin1(c.room)), QString::fromUtf8(c.chosen));
+        EXPECT_EQ(housekeeping::CleanStateOf(FDM().DBConn, QString::fromLatin1(c.room)),
+                  QString::fromUtf8(c.state));
+    }
 }
 
 TEST_P(EditstatusTest, FailedUpdateIsReportedAndTheDialogClosesAllTheSame) {

@@ -81,6 +81,7 @@ const MenuRow kMenu[] = {
     {"MenuItem9", "MenuItem11", "-", nullptr},
     {"MenuItem9", "N51", "客房查询", "N51Click"},
     {"MenuItem9", "NRoomChart", "房态日历", "NRoomChartClick"},
+    {"MenuItem9", "NClean", "客房清洁", "NCleanClick"},
     {"MenuItem12", "MenuItem13", "客房预定", "MenuItem13Click"},
     {"MenuItem12", "MenuItem14", "预定转入住", "N20Click"},
     {"MenuItem12", "MenuItem15", "取消预定", "N16Click"},

@@ -146,7 +146,7 @@ TEST_F(MenuRightsOnMainMenu, AnOperatorWhoseRowIsGoneGetsNothing) {
 
 TEST_F(MenuRightsOnMainMenu, AnErrorLeavesTheMenuAsItWas) {
     const QStringList before = enabledGoverned();
-    ASSERT_EQ(before.size(), 54) << "seven governed groups with 47 items, all enabled as designed";
+    ASSERT_EQ(before.size(), 55) << "seven governed groups with 48 items, all enabled as designed";
     ASSERT_TRUE(dm.ExecCommand(QStringLiteral("drop table CZYK")));
     EXPECT_FALSE(ApplyRights(dm, 1001, form->MM));
     EXPECT_EQ(enabledGoverned(), before);

@@ -27,10 +27,12 @@ namespace lumvard::test {
             if (!tables.contains(companion) &&
                 !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
                 tables << companion;
-    // The rooms keep their history with them (data/rooms/RoomHistory).
-    if (tables.contains(QLatin1String("FJK")) && !tables.contains(QLatin1String("FBDK")) &&
-        !dm.DBConn.userTables().contains(QStringLiteral("FBDK"), Qt::CaseInsensitive))
-        tables << QStringLiteral("FBDK");
+    // The rooms keep their history (data/rooms/RoomHistory) and their clean state
+    // (data/housekeeping/CleanState) with them.
+    for (const QString &companion : {QStringLiteral("FBDK"), QStringLiteral("QJZTK")})
+        if (tables.contains(QLatin1String("FJK")) && !tables.contains(companion) &&
+            !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
+            tables << companion;
     const QStringList existing = dm.DBConn.userTables();
     for (const QString &table : tables) {
         if (existing.contains(table, Qt::CaseInsensitive)) continue; // came with a journal before

@@ -67,7 +67,8 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
     QStringList scenarios;
     for (auto it = summary.globalMatch(run.out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (kBothWin.contains(m.captured(1))) continue; // the test below
+        if (kBothWin.contains(m.captured(1)) || m.captured(1) == QLatin1String("cleancheckout"))
+            continue; // the tests below
         scenarios << m.captured(1);
         EXPECT_GT(m.captured(2).toInt(), 0) << m.captured(0).toStdString();
         EXPECT_GT(m.captured(3).toInt(), 0) << m.captured(0).toStdString();
@@ -106,6 +107,28 @@ TEST_P(CalendarRaceTest, IndependentWritesAtOnceBothComeThrough) {
                 .arg(both, isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"))))
             << both.toStdString() << "\n"
             << out;
+}
+
+// The housekeeper marks an occupied room inspected while its guest checks out, in both orders and at
+// once: the checkout always comes through, the mark only before it (after it, the housekeeper is told the
+// state changed), and the room ends "脏" and "打扫中" every round.
+TEST_P(CalendarRaceTest, ACleanMarkAgainstACheckoutLeavesTheRoomDirty) {
+    ASSERT_TRUE(QFile::exists(QStringLiteral(LUMVARD_SOAK_PATH))) << "build the lumvard-soak target";
+    const test::ToolRun run = race({QStringLiteral("--scenario"), QStringLiteral("cleancheckout"),
+                                    QStringLiteral("--rounds"), QStringLiteral("9")});
+    const std::string out = (run.out + run.err).toStdString();
+    ASSERT_EQ(run.exitCode, 0) << out;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("races sound"))) << out;
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("cleancheckout round 2 (side 1 first): side 1 won; side 0 told: "
+                                        "房间0101的清洁状态已改变,请刷新后重新标记!")))
+        << out;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("cleancheckout round 1 (side 0 first): won / won"))) << out;
+    const QRegularExpression summary(
+        QStringLiteral("cleancheckout on \\w+: 9 rounds, side 0 won (\\d+), side 1 won 9"));
+    const QRegularExpressionMatch m = summary.match(run.out);
+    ASSERT_TRUE(m.hasMatch()) << out;
+    EXPECT_GE(m.captured(1).toInt(), 3) << out; // the rounds the mark went first
 }
 
 LUMVARD_ON_BOTH_ENGINES(CalendarRaceTest);

@@ -243,6 +243,9 @@ int RunRace(const QString &program, platform::Engine engine, const QString &dbNa
                             << QStringLiteral("both must come through: %1 / %2").arg(answers[0], answers[1]);
                     for (int s = 0; s < 2; ++s)
                         wins[s] += won[s] ? 1 : 0;
+                } else if (scenario->secondMayWin && won[0] && won[1]) {
+                    ++wins[0];
+                    ++wins[1];
                 } else if (won[0] == won[1]) {
                     violations << (won[0] ? QStringLiteral("both won") : QStringLiteral("neither won"));
                 } else {
@@ -263,6 +266,7 @@ int RunRace(const QString &program, platform::Engine engine, const QString &dbNa
                 violations += CheckInvariants(db, events);
                 violations += roomWordsAfter(db, startWords, sideEvents[0] + sideEvents[1]);
                 violations += changeLogAfter(db, sideEvents[0] + sideEvents[1]);
+                if (scenario->after) violations += scenario->after(db, sideEvents[0] + sideEvents[1]);
             }
             out << name << " round " << round + 1 << " (" << how << "): ";
             if (won[0] != won[1] && !scenario->bothWin) {

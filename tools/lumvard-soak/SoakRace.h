@@ -14,8 +14,9 @@
 // of the new room from tonight or tomorrow), movewalkin (a move against a walk-in into the new room), repair
 // (a "维修" closure against a booking of its nights), moveapart (two stays moved to two rooms) and
 // movedeposit (a move at the new room's price against a supplement of the stay's deposit): these two come
-// through both. After each round the invariants hold, the room words are those the winners' writes leave and
-// the change log holds their moves.
+// through both; cleancheckout (the housekeeper's mark of an occupied room against its checkout: the mark
+// comes through only before the checkout, and the room ends "脏" either way). After each round the invariants
+// hold, the room words are those the winners' writes leave and the change log holds their moves.
 #include "platform/Connection.h"
 
 #include <QString>

@@ -5,6 +5,9 @@
 #include "data/DM.h"
 #include "data/calendar/AdvanceBookings.h"
 #include "data/calendar/RoomNights.h"
+#include "data/housekeeping/CleanMarks.h"
+#include "data/housekeeping/CleanState.h"
+#include "data/housekeeping/HousekeepingBoard.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomHistory.h"
 #include "data/rooms/RoomStatus.h"
@@ -398,6 +401,48 @@ RaceWrite checkoutPick(TFDM &dm) {
     };
 }
 
+// --- The clean state --------------------------------------------------------------------------------
+
+// The paid stay's room cleaned during the stay, waiting for its inspection.
+QStringList startCleanedStay(platform::Connection &db) {
+    const QStringList log = startPaidStay(db);
+    run(db, QStringLiteral("Insert into QJZTK (F120_01, F120_02, F120_03, F120_05) values (:r, :s, 0, '')"),
+        {{QStringLiteral("r"), kRoom}, {QStringLiteral("s"), housekeeping::CleanWord::Cleaned}});
+    return log;
+}
+
+// "客房清洁": the housekeeper marks the room inspected, from the board as read now.
+RaceWrite inspectPick(TFDM &dm) {
+    housekeeping::SeenCleanState seen;
+    for (const housekeeping::BoardRoom &r : housekeeping::ReadBoard(dm.DBConn, Today()))
+        if (r.room == kRoom) seen = r.clean;
+    return [&dm, seen] {
+        if (!housekeeping::MarkRoom(dm.DBConn, kRoom, seen, housekeeping::CleanWord::Inspected, kOperator,
+                                    Now()))
+            return Reply{false, housekeeping::kCleanStateChangedMessage.arg(kRoom), {}};
+        return Reply{true, {}, {}};
+    };
+}
+
+// Whichever came first, the checked-out room waits for its clean, and every room's word agrees with its
+// clean state.
+QStringList checkedOutRoomDirty(platform::Connection &db, const QList<Event> &) {
+    QStringList violations;
+    if (const QString state = housekeeping::CleanStateOf(db, kRoom); state != housekeeping::CleanWord::Dirty)
+        violations << QStringLiteral("room %1 is \"%2\" after its checkout, not \"脏\"").arg(kRoom, state);
+    const QHash<QString, QString> states = housekeeping::CleanStates(db);
+    QSqlQuery q = db.run(QStringLiteral("Select F103_01, F103_04 From FJK"));
+    while (q.next()) {
+        const QString room = q.value(0).toString().trimmed(), word = q.value(1).toString().trimmed();
+        const bool clean = housekeeping::IsClean(states.value(room));
+        if ((word == RoomStatusWord::Vacant && !clean) || (word == RoomStatusWord::Cleaning && clean))
+            violations
+                << QStringLiteral("room %1 reads \"%2\" but is \"%3\"").arg(room, word, states.value(room));
+    }
+    q.finish();
+    return violations;
+}
+
 // --- The scenarios ----------------------------------------------------------------------------------
 
 // The number the winner's first event wrote: a booking's or a check-in's.
@@ -600,6 +645,15 @@ const QList<RaceScenario> kScenarios{
          return side == 0 ? correctPaymentPick(dm, QStringLiteral("微信")) : checkoutPick(dm);
      },
      nullptr, noneMustWin, true},
+    // The housekeeper marks the occupied room inspected while the guest checks out: marked first, the
+    // checkout still leaves it "脏"; checked out first, the mark finds the state changed. The room is
+    // "脏" and "打扫中" either way.
+    {QStringLiteral("cleancheckout"), startCleanedStay,
+     [](TFDM &dm, int side, int) { return side == 0 ? inspectPick(dm) : checkoutPick(dm); },
+     [](int, int, const QList<Event> &) {
+         return QStringList{housekeeping::kCleanStateChangedMessage.arg(kRoom)};
+     },
+     [](int) { return 1; }, false, true, checkedOutRoomDirty},
     // Two workstations add the same room number: one comes in, with its history; the other is refused.
     {QStringLiteral("addsame"), startFourRooms, [](TFDM &dm, int, int) { return addRoomPick(dm, roomNo(9)); },
      [](int, int, const QList<Event> &) { return QStringList{kRoomNumberTaken.arg(roomNo(9))}; },
@@ -629,7 +683,7 @@ const RaceScenario *FindRaceScenario(const QString &name) {
 
 QStringList StartRound(platform::Connection &db, const RaceScenario &scenario) {
     platform::Transaction t(db);
-    for (const char *table : {"FJRQK", "YDDK", "RZK", "KRYDK", "KRXFK", "JLXGK", "SKLSK", "XFRZK"})
+    for (const char *table : {"FJRQK", "YDDK", "RZK", "KRYDK", "KRXFK", "JLXGK", "SKLSK", "XFRZK", "QJZTK"})
         run(db, QStringLiteral("Delete From ") + QString::fromLatin1(table));
     run(db, QStringLiteral("Update FJK set F103_04=:vacant"),
         {{QStringLiteral("vacant"), RoomStatusWord::Vacant}});

@@ -41,6 +41,11 @@ struct RaceScenario {
     int (*mustWin)(int round);
     // Two writes that do not conflict: both must come through.
     bool bothWin = false;
+    // The second write may come through after the first, or be refused (a mark against a checkout):
+    // one at least wins, and a loser is told one of `refusals`.
+    bool secondMayWin = false;
+    // The scenario's own check of what the round left, beside the invariants; violations, none when sound.
+    QStringList (*after)(platform::Connection &db, const QList<Event> &won) = nullptr;
 };
 
 const QList<RaceScenario> &RaceScenarioTable();

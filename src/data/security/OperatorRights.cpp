@@ -18,6 +18,8 @@ bool RightAllowed(const QString &caption, const QString &rights) {
 const QList<NewRight> &NewRights() {
     static const QList<NewRight> rights = {
         {QStringLiteral("房态日历"), QStringLiteral("客房管理")},
+        // The housekeepers' board: whoever keeps the rooms.
+        {QStringLiteral("客房清洁"), QStringLiteral("客房管理")},
         {QStringLiteral("客房预订"), QStringLiteral("销售管理")},
         {QStringLiteral("预订查询"), QStringLiteral("销售管理")},
         {QStringLiteral("今日抵离"), QStringLiteral("销售管理")},

@@ -1,6 +1,7 @@
 #include "data/stays/Checkout.h"
 
 #include "data/DM.h"
+#include "data/housekeeping/CleanMarks.h"
 #include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "foundation/Errors.h"
@@ -207,6 +208,8 @@ bool SettleStay(TFDM &dm, const QString &checkInNo, Settlement &s, const Checkou
             collected.amount = collect;
             RecordPayment(conn, collected);
         }
+        // The guest is gone: the room waits for its clean.
+        housekeeping::MakeDirtyAfterCheckout(conn, s.room, s.operatorCode, s.cashierTime);
         return true;
     });
 }

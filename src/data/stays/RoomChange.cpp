@@ -1,5 +1,6 @@
 #include "data/stays/RoomChange.h"
 
+#include "data/housekeeping/CleanMarks.h"
 #include "data/journals/ChangeLog.h"
 #include "data/rooms/RoomStatus.h"
 #include "data/stays/FrontDesk.h"
@@ -122,6 +123,9 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
                         moneyText(stay->total), moneyText(after.total)});
         }
         WriteChangeLog(conn, QStringLiteral("RZK"), log, c.operatorCode, c.at);
+        // The guest left the old room: it waits for its clean. After the stay's row, as the checkout
+        // takes the two.
+        housekeeping::MakeDirtyAfterCheckout(conn, c.fromRoom, c.operatorCode, c.at);
         t.commit();
         return true;
     });

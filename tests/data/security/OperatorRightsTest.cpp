@@ -80,6 +80,7 @@ TEST_P(OperatorRightsTest, TheFirstStartUpGivesEachNewWindowToTheHoldersOfItsGro
         {"房态日历", true, false, false},  {"客房预订", true, true, false}, {"预订查询", true, true, false},
         {"今日抵离", true, true, false},   {"消费入帐", true, true, false}, {"经营指标", true, false, false},
         {"收款日报表", true, false, true}, {"交班报表", true, false, true}, {"登录日志", true, false, false},
+        {"客房清洁", true, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.right);
@@ -95,9 +96,10 @@ TEST_P(OperatorRightsTest, TheFirstStartUpGivesEachNewWindowToTheHoldersOfItsGro
     EXPECT_TRUE(scalarOf(QStringLiteral("select F107_04 from CZYK where F107_01 = 1004")).isNull());
     EXPECT_EQ(
         grantsLogged(),
-        QStringList({"1001 房态日历", "1001 客房预订", "1002 客房预订", "1001 预订查询", "1002 预订查询",
-                     "1001 今日抵离", "1002 今日抵离", "1001 消费入帐", "1002 消费入帐", "1001 经营指标",
-                     "1001 收款日报表", "1003 收款日报表", "1001 交班报表", "1003 交班报表", "1001 登录日志",
+        QStringList({"1001 房态日历",     "1001 客房清洁",     "1001 客房预订",     "1002 客房预订",
+                     "1001 预订查询",     "1002 预订查询",     "1001 今日抵离",     "1002 今日抵离",
+                     "1001 消费入帐",     "1002 消费入帐",     "1001 经营指标",     "1001 收款日报表",
+                     "1003 收款日报表",   "1001 交班报表",     "1003 交班报表",     "1001 登录日志",
                      "1001 旅客信息上传", "1002 旅客信息上传", "1001 查看证件号码", "1002 查看证件号码"}));
 }
 

@@ -2,7 +2,10 @@
 // by the reservation's methods), the net that goes back the way it came in or is collected by the
 // method chosen, all in the settlement's one transaction, and the bill's sums.
 #include "data/stays/Checkout.h"
+
 #include "data/SqlCreateTable.h"
+#include "data/housekeeping/CleanMarks.h"
+#include "data/housekeeping/CleanState.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
 #include "data/stays/DepositSupplement.h"
@@ -195,7 +198,8 @@ protected:
         return rowsOf({"select F104_01, F104_16 from RZK order by F104_01",
                        "select F105_01, F105_04, F105_07 from KRXFK order by F105_01",
                        "select F111_01, F111_04, F111_05, F111_06 from SKLSK order by F111_01",
-                       "select F112_01, F112_10 from XFRZK order by F112_01"});
+                       "select F112_01, F112_10 from XFRZK order by F112_01",
+                       "select F120_01, F120_02, F120_03 from QJZTK order by F120_01"});
     }
 };
 
@@ -290,6 +294,25 @@ TEST_P(CheckoutTest, AFaultAtAnyStatementOfASettlementLeavesNothingOfIt) {
         [&] { return contents(); });
     EXPECT_GE(faults, 6) << "the settlement, the charge's income and settling, three refunds, the collection";
     EXPECT_EQ(DocumentBalanceCents(db, LedgerDocument::Stay, stay), 15000 + 3034);
+}
+
+// The guest is gone: the settlement leaves the room "脏" whatever it was, its word for the question
+// that follows, and the other rooms as they were.
+TEST_P(CheckoutTest, TheSettlementLeavesTheRoomDirty) {
+    ScopedClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    const QString stay = stayPaidThreeWays(QStringLiteral("0101"));
+    ASSERT_TRUE(housekeeping::MarkRoom(db, QStringLiteral("0101"), {housekeeping::CleanWord::Clean, 0},
+                                       housekeeping::CleanWord::Inspected, QStringLiteral("1002"), Now()));
+    clock.set(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
+    Settlement s = settlement(QStringLiteral("0101"), 1);
+    CheckoutPayment pay;
+    pay.seen = ReadStayAccount(dm->DBConn, stay);
+    pay.collectMethod = QStringLiteral("现金");
+    ASSERT_TRUE(SettleStay(*dm, stay, s, pay));
+    EXPECT_EQ(rowsOf({"select F120_01, F120_02, F120_03, F120_05 from QJZTK order by F120_01",
+                      "select F103_04 from FJK where F103_01='0101'"}),
+              QStringLiteral("0101|脏|2|1001|\n入住房|\n"));
+    EXPECT_EQ(housekeeping::CleanStateOf(db, QStringLiteral("0102")), housekeeping::CleanWord::Clean);
 }
 
 LUMVARD_ON_BOTH_ENGINES(CheckoutTest);

@@ -65,6 +65,7 @@ protected:
                 rows("select F110_01, F110_02, F110_03, F110_04 from FJRQK order by "
                      "F110_02, F110_01") +
                 rows("select F103_01, F103_04 from FJK order by F103_01") +
+                rows("select F120_01, F120_02, F120_03 from QJZTK order by F120_01") +
                 rows("select count(*) from JLXGK"))
             .join(QLatin1Char('\n'));
     }
@@ -99,6 +100,9 @@ TEST_P(RoomChangeTest, TheStayMovesFromTodayOnWithItsRoomsNightsAndChangeLog) {
                   QStringList({QStringLiteral("0301 ") + c.prices}));
         EXPECT_EQ(rows("select F103_01, F103_04 from FJK order by F103_01"),
                   QStringList({"0201 打扫中", "0301 入住房", "0302 空房间"}));
+        // The guest left the old room: it waits for its clean, as "打扫中" says.
+        EXPECT_EQ(rows("select F120_01, F120_02 from QJZTK where F120_02<>'干净' order by F120_01"),
+                  QStringList({"0201 脏"}));
         // The nights before today were slept in the old room; today's and tomorrow's move.
         EXPECT_EQ(rows("select F110_01, F110_02 from FJRQK order by F110_02"),
                   QStringList({"0201 2026-12-12", "0201 2026-12-13", "0301 2026-12-14", "0301 2026-12-15"}));
