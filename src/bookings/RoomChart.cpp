@@ -8,6 +8,7 @@
 #include "bookings/StayDeparture.h"
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "data/housekeeping/CleanState.h"
 #include "data/rooms/RoomStatus.h"
 #include "data/security/OperatorRights.h"
 #include "data/stays/RoomChange.h"
@@ -160,7 +161,7 @@ TFRoomChart::TFRoomChart(QWidget *parent)
     DTFrom->setCalendarPopup(true);
     SpinDays = platform::Named(new QSpinBox, QStringLiteral("SpinDays"));
     SpinDays->setRange(7, 92);
-    SpinDays->setValue(14);
+    SpinDays->setValue(31); // a month ahead
     LCCombox = platform::Named(new QComboBox, QStringLiteral("LCCombox"));
     LBCombox = platform::Named(new QComboBox, QStringLiteral("LBCombox"));
     bar->addWidget(new QLabel(QStringLiteral("从")));
@@ -259,7 +260,8 @@ void TFRoomChart::FirstShow() {
 void TFRoomChart::BSXClick() {
     m_model->setChart(ReadRoomChart(FDM().DBConn, DTFrom->date(), SpinDays->value(), filterOf(LCCombox),
                                     filterOf(LBCombox)),
-                      Today(), ReadChartMarks(FDM().DBConn, Today()));
+                      Today(), ReadChartMarks(FDM().DBConn, Today()),
+                      housekeeping::CleanStates(FDM().DBConn));
     m_readAgain->noteRead();
     applySpans();
 }

@@ -1,5 +1,6 @@
 #include "bookings/RoomChartModel.h"
 
+#include "data/housekeeping/CleanState.h"
 #include "data/rooms/RoomStatus.h"
 
 #include <QFont>
@@ -15,11 +16,13 @@ const QColor kCategoryTint(238, 242, 244);
 
 } // namespace
 
-void RoomChartModel::setChart(RoomChart chart, const QDate &today, const ChartMarks &marks) {
+void RoomChartModel::setChart(RoomChart chart, const QDate &today, const ChartMarks &marks,
+                              const QHash<QString, QString> &clean) {
     beginResetModel();
     m_chart = std::move(chart);
     m_today = today;
     m_marks = marks;
+    m_clean = clean;
     m_categories.clear();
     const int todayColumn = int(m_chart.from.daysTo(today));
     for (int r = 0; r < m_chart.rooms.size(); ++r) {
@@ -197,12 +200,22 @@ QVariant RoomChartModel::headerData(int section, Qt::Orientation orientation, in
         if (role == Qt::ForegroundRole && day.dayOfWeek() >= 6) return QColor(90, 60, 160);
         return {};
     }
+    const int room = section - firstRoomRow();
+    if (room >= 0 && room < m_chart.rooms.size()) {
+        const QString clean = m_clean.value(m_chart.rooms[room].number);
+        if (role == Qt::ForegroundRole && !clean.isEmpty() && !housekeeping::IsClean(clean))
+            return QColor(170, 90, 0);
+        if (role == Qt::ToolTipRole && !clean.isEmpty()) return clean;
+    }
     if (role != Qt::DisplayRole) return {};
     if (section == 0) return QStringLiteral("空房 出租率");
     if (section < firstRoomRow()) return QStringLiteral("%1 空房").arg(m_categories[section - 1]);
-    if (section - firstRoomRow() >= m_chart.rooms.size()) return {};
-    const ChartRoom &r = m_chart.rooms[section - firstRoomRow()];
-    return QStringLiteral("%1 %2 %3").arg(r.number, r.category, QString::number(r.price, 'f', 2));
+    if (room >= m_chart.rooms.size()) return {};
+    const ChartRoom &r = m_chart.rooms[room];
+    const QString head =
+        QStringLiteral("%1 %2 %3").arg(r.number, r.category, QString::number(r.price, 'f', 2));
+    const QString clean = m_clean.value(r.number);
+    return clean.isEmpty() ? head : QStringLiteral("%1 %2").arg(head, clean);
 }
 
 } // namespace lumvard::bookings

@@ -3,8 +3,9 @@
 // rooms) above one row per room, one column per day. A night held gives its guest (Qt::DisplayRole),
 // its kind word (Qt::UserRole) and the holder's number (Qt::UserRole + 1); each kind has its colour,
 // today's column and the weekends are tinted, and a free room reading "打扫中" or "修理中" shows that
-// word today. A booking due today is marked "今到"; a stay due out today "今离" and one past its
-// departure "超期", both holding today's cell of their room (the guest is still in it).
+// word today; each room's header cell gives its clean state. A booking due today is marked "今到"; a stay due
+// out today "今离" and one past its departure "超期", both holding today's cell of their room (the guest is
+// still in it).
 #include "data/calendar/ChartMarks.h"
 #include "data/calendar/RoomChart.h"
 
@@ -28,7 +29,9 @@ class RoomChartModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setChart(RoomChart chart, const QDate &today, const ChartMarks &marks = {});
+    // `clean`: each room's clean state ("干净", "脏", ...), shown in its header cell.
+    void setChart(RoomChart chart, const QDate &today, const ChartMarks &marks = {},
+                  const QHash<QString, QString> &clean = {});
     const RoomChart &chart() const { return m_chart; }
     // The stay's balance the tooltip quotes (nullopt: none quoted); asked when the tooltip shows.
     void setBalanceSource(std::function<std::optional<double>(const QString &stay)> source) {
@@ -71,6 +74,7 @@ private:
     QDate m_today;
     QStringList m_categories; // in the order the rooms show them
     ChartMarks m_marks;
+    QHash<QString, QString> m_clean;
     std::function<std::optional<double>(const QString &)> m_balance;
 };
 

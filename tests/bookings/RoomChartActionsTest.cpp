@@ -333,6 +333,14 @@ TEST_P(RoomChartActionsTest, CheckOutFromAStaysBarWritesWhatTheCheckoutWrites) {
     const QStringList own{QStringLiteral("F111_01"), QStringLiteral("F105_01"), QStringLiteral("F111_11")};
     EXPECT_EQ(rowsOf(a, {sa}, own), rowsOf(b, {sb}, own));
     EXPECT_EQ(rzk(sa, QStringLiteral("F104_16")).toString(), QStringLiteral("是"));
+    // The chart, read again after the checkout, shows the room dirty in its header cell.
+    QApplication::processEvents();
+    const int row = at(a, 0).row();
+    EXPECT_EQ(w->model()->headerData(row, Qt::Vertical, Qt::DisplayRole).toString(),
+              QStringLiteral("0102 标准间 180.00 脏"));
+    EXPECT_EQ(
+        w->model()->headerData(at(QStringLiteral("0101"), 0).row(), Qt::Vertical, Qt::DisplayRole).toString(),
+        QStringLiteral("0101 标准间 180.00 干净"));
 }
 
 // Dragging a stay's right edge moves its departure as "续住" in 今日抵离 does, after the same question

@@ -100,7 +100,7 @@ protected:
 
 TEST_P(RoomChartTest, ShowsEachNightsHolderAsOneBarWithTheDaysSummary) {
     openWindow();
-    EXPECT_EQ(w->SpinDays->value(), 14);
+    EXPECT_EQ(w->SpinDays->value(), 31);
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("12-14 周一"));
     EXPECT_EQ(w->model()->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -432,6 +432,8 @@ TEST_P(RoomChartTest, AStayMovesToAFreeRoomFromToday) {
 // the date was changed since without "刷新".
 TEST_P(RoomChartTest, PrintsTheChartAsShownOnLandscapePagesThroughThePreview) {
     openWindow();
+    w->SpinDays->setValue(14); // two weeks: one page
+    w->BSX->click();
     w->LCCombox->setCurrentText(QStringLiteral("一楼"));
     w->DTFrom->setDate(today().addDays(30));
     platform::ScopedPreviewCapture capture;
