@@ -21,6 +21,7 @@
 #include "Bench.h"
 #include "BenchTools.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
