@@ -25,7 +25,9 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSqlRecord>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -426,6 +428,57 @@ TEST_P(RoomChartActionsTest, DraggingMovesAStayToAnotherRoomAndABookingsEdges) {
         w->edgeDropped(at(QStringLiteral("0301"), 3), at(QStringLiteral("0301"), 0), true);
     }
     EXPECT_EQ(nightsOf(NightKind::Booking, bk), 5);
+}
+
+// By the mouse: a press on a bar's last pixels grabs its right edge, elsewhere the bar itself; a
+// booking's first pixels grab its left edge. The drop names the night grabbed and the cell under it.
+TEST_P(RoomChartActionsTest, TheMouseGrabsABarOrOneOfItsEdges) {
+    stayIn(a, 2);
+    otherBooking("0301", today().addDays(2), 2, "李四");
+    openWindow();
+    QWidget *viewport = w->ChartView->viewport();
+    struct Drop {
+        QModelIndex from, to;
+        bool right = false;
+        QString kind;
+    };
+    QList<Drop> drops;
+    w->ChartView->disconnect(w.get()); // the drops only recorded here, not acted on
+    QObject::connect(w->ChartView, &bookings::RoomChartView::edgeDropped, w.get(),
+                     [&](const QModelIndex &f, const QModelIndex &t, bool right) {
+                         drops << Drop{f, t, right, right ? QStringLiteral("right") : QStringLiteral("left")};
+                     });
+    QObject::connect(w->ChartView, &bookings::RoomChartView::stayDropped, w.get(),
+                     [&](const QModelIndex &f, const QModelIndex &t) {
+                         drops << Drop{f, t, false, QStringLiteral("stay")};
+                     });
+    QObject::connect(w->ChartView, &bookings::RoomChartView::bookingDropped, w.get(),
+                     [&](const QModelIndex &f, const QModelIndex &t) {
+                         drops << Drop{f, t, false, QStringLiteral("booking")};
+                     });
+    auto drag = [&](const QPoint &from, const QModelIndex &to) {
+        const QPoint target = w->ChartView->visualRect(to).center();
+        // The drop cell may be part of a bar: aim at its own column.
+        const QPoint at(w->ChartView->columnViewportPosition(to.column()) + 10, target.y());
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    };
+    const QRect stay = w->ChartView->visualRect(at(a, 0)); // the stay's two nights
+    const QRect booking = w->ChartView->visualRect(at(QStringLiteral("0301"), 2));
+    test::ScriptedMessages none;
+    drag(QPoint(stay.right() - 1, stay.center().y()), at(a, 3));
+    drag(QPoint(stay.left() + 10, stay.center().y()), at(QStringLiteral("0302"), 0));
+    drag(QPoint(booking.left() + 1, booking.center().y()), at(QStringLiteral("0301"), 1));
+    drag(QPoint(booking.center().x(), booking.center().y()), at(QStringLiteral("0301"), 5));
+    ASSERT_EQ(drops.size(), 4);
+    EXPECT_EQ(drops[0].kind, QStringLiteral("right"));
+    EXPECT_EQ(drops[0].to, at(a, 3));
+    EXPECT_EQ(drops[1].kind, QStringLiteral("stay"));
+    EXPECT_EQ(drops[2].kind, QStringLiteral("left"));
+    EXPECT_EQ(drops[3].kind, QStringLiteral("booking"));
 }
 
 // At a glance: the booking due today, the stay due out today and the one past its departure are
