@@ -145,6 +145,7 @@ int main(int argc, char **argv) {
         {"NAdvQuery", "query-bookings.png", false, "BQuery"},
         {"NArrivals", "arrivals.png", false},
         {"NRoomChart", "room-calendar.png", false},
+        {"NClean", "housekeeping.png", false},
         {"N44", "query-checkins.png", false, "BQuery"},
         {"N47", "journal-income.png", false, "BQuery"},
         {"PDA1", "report-day-reservations.png", false, "TeThemeButton1"},

@@ -36,25 +36,26 @@ CleaningListReport::CleaningListReport(const QList<BoardRoom> &rooms, const QDat
     heading.bold = true;
     ReportFont title{QStringLiteral("黑体"), 16, true};
     setDefaultFont(body);
-    setBandHeight(ReportBand::Title, 16);
-    setBandHeight(ReportBand::PageHeader, 9);
+    // The title, the day and the column titles head every page.
+    setBandHeight(ReportBand::Title, 0);
+    setBandHeight(ReportBand::PageHeader, 25);
     setBandHeight(ReportBand::Detail, 7);
     setBandHeight(ReportBand::Summary, 10);
-    addLabel(ReportBand::Title, 0, 2, QStringLiteral("客房清洁单"))
+    addLabel(ReportBand::PageHeader, 0, 0, QStringLiteral("客房清洁单"))
         .named(QStringLiteral("QRTitle"))
         .withFont(title)
         .aligned(Qt::AlignHCenter, 190);
-    addLabel(ReportBand::Title, 0, 10, day.toString(QStringLiteral("yyyy年M月d日")))
+    addLabel(ReportBand::PageHeader, 0, 9, day.toString(QStringLiteral("yyyy年M月d日")))
         .named(QStringLiteral("QRDay"))
         .aligned(Qt::AlignHCenter, 190);
     for (const PrintedColumn &c : kColumns) {
-        addLabel(ReportBand::PageHeader, c.x, 1, QString::fromUtf8(c.title)).withFont(heading);
+        addLabel(ReportBand::PageHeader, c.x, 17, QString::fromUtf8(c.title)).withFont(heading);
         addField(ReportBand::Detail, c.x, 1, nullptr, QString::fromUtf8(c.field))
             .named(QString::fromUtf8(c.field))
             .aligned(Qt::AlignLeft, c.width - 1)
             .fitting(TextFit::Clip);
     }
-    addRule(ReportBand::PageHeader, 0, 7.5, 190);
+    addRule(ReportBand::PageHeader, 0, 23.5, 190);
     addRule(ReportBand::Summary, 0, 1, 190);
     addLabel(ReportBand::Summary, 0, 3, QStringLiteral("共%1间").arg(m_rooms.size()))
         .named(QStringLiteral("QRCount"));

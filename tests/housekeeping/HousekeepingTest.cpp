@@ -9,6 +9,7 @@
 #include "data/housekeeping/CleanState.h"
 #include "data/stays/Checkout.h"
 #include "data/stays/FrontDesk.h"
+#include "housekeeping/CleaningListPrint.h"
 #include "housekeeping/Housekeeping.h"
 #include "platform/gui/BandedReport.h"
 
@@ -170,6 +171,42 @@ TEST_P(HousekeepingTest, ACheckedOutRoomShowsDirtyOnTheBoardAndTheCleaningList) 
     ASSERT_NE(list.byName(QStringLiteral("QRDay")), nullptr);
     EXPECT_EQ(list.byName(QStringLiteral("QRDay"))->text, QStringLiteral("2024年5月2日"));
     EXPECT_EQ(list.byName(QStringLiteral("QRCount"))->text, QStringLiteral("共2间"));
+}
+
+// A list longer than a page: every page carries the title, the day and the column titles, each floor's
+// line comes before its rooms, and the pages are numbered.
+TEST(CleaningListReportTest, EveryPageCarriesItsHeadingAndEachFloorItsLine) {
+    QList<hk::BoardRoom> rooms;
+    for (int floor = 1; floor <= 4; ++floor)
+        for (int n = 1; n <= 12; ++n) {
+            hk::BoardRoom r;
+            r.floor = QStringLiteral("%1楼").arg(floor);
+            r.room =
+                QStringLiteral("%1%2").arg(floor, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0'));
+            r.occupancy = hk::Occupancy::Occupied;
+            r.clean.state = hk::CleanWord::Dirty;
+            rooms << r;
+        }
+    hk::CleaningListReport report(rooms, QDate(2024, 5, 2));
+    const platform::LaidOutReport laid = report.layout();
+    ASSERT_GE(laid.pages.size(), 2);
+    QStringList order;
+    for (int p = 0; p < laid.pages.size(); ++p) {
+        QStringList texts;
+        for (const platform::PlacedItem &item : laid.pages[p].items) {
+            texts << item.text;
+            if (item.name == QLatin1String("floor") && !item.text.isEmpty()) order << item.text;
+            if (item.name == QLatin1String("room") && !item.text.isEmpty()) order << item.text;
+        }
+        SCOPED_TRACE(p);
+        for (const char *heading : {"客房清洁单", "2024年5月2日", "房间号", "清洁状态", "完成"})
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(heading))) << heading;
+        EXPECT_TRUE(texts.contains(QStringLiteral("第%1页 共%2页").arg(p + 1).arg(laid.pages.size())));
+    }
+    ASSERT_EQ(order.size(), 4 + 48);
+    EXPECT_EQ(order.indexOf(QStringLiteral("2楼")), 13);
+    EXPECT_EQ(order.at(14), QStringLiteral("0201"));
+    EXPECT_EQ(laid.byName(QStringLiteral("QRCount"))->text, QStringLiteral("共48间"));
 }
 
 } // namespace

@@ -94,6 +94,19 @@ void FollowStatusWord(platform::Connection &conn, const QString &room, const QSt
                             {QStringLiteral("c2"), CleanWord::Inspected}});
 }
 
+void KeepVacantWordTrue(platform::Connection &conn, const QString &room) {
+    platform::Command::run(
+        conn,
+        QStringLiteral("Update FJK set F103_04=:cleaning Where F103_01=:room and F103_04=:vacant "
+                       "and exists (Select 1 from QJZTK Where F120_01=:room and F120_02 not in "
+                       "(:c1, :c2))"),
+        {{QStringLiteral("cleaning"), RoomStatusWord::Cleaning},
+         {QStringLiteral("vacant"), RoomStatusWord::Vacant},
+         {QStringLiteral("room"), room},
+         {QStringLiteral("c1"), CleanWord::Clean},
+         {QStringLiteral("c2"), CleanWord::Inspected}});
+}
+
 void SeedCleanStates(platform::Connection &conn) {
     platform::Command::run(conn,
                            QStringLiteral("Insert into QJZTK (F120_01, F120_02, F120_03, F120_05) "

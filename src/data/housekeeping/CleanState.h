@@ -49,6 +49,11 @@ QString NotCleanQuestion(platform::Connection &conn, const QString &room);
 void FollowStatusWord(platform::Connection &conn, const QString &room, const QString &word,
                       const QString &operatorCode);
 
+// A room just set to "空房间" by an operation (a reservation cancelled) that is not clean reads "打扫中"
+// instead. Run it in that operation's transaction, after the room's word was written (its row is then
+// this transaction's until it commits, so a mark at the same moment is either seen here or comes after).
+void KeepVacantWordTrue(platform::Connection &conn, const QString &room);
+
 // Brings the rooms of a database made before QJZTK over, once, in the transaction that creates it: a
 // room reading "打扫中" becomes "脏", every other room "干净".
 void SeedCleanStates(platform::Connection &conn);

@@ -1,6 +1,7 @@
 #include "data/stays/ReservationCancel.h"
 
 #include "data/calendar/RoomNights.h"
+#include "data/housekeeping/CleanState.h"
 #include "data/rooms/RoomStatus.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
@@ -25,6 +26,7 @@ bool CancelReservation(platform::Connection &conn, const QString &number, const 
              {QStringLiteral("open"), QStringLiteral("否")}});
         if (closed != 1 || !ChangeRoomStatus(conn, room, RoomStatusWord::Reserved, RoomStatusWord::Vacant))
             return false;
+        housekeeping::KeepVacantWordTrue(conn, room); // a room marked dirty meanwhile reads "打扫中"
         ReleaseNights(conn, NightKind::Reservation, number);
         QSqlQuery q = conn.run(QStringLiteral("Select F106_04 from KRYDK Where F106_01=:no"),
                                {{QStringLiteral("no"), number}});

@@ -189,6 +189,26 @@ TEST_P(CleanStateTest, TheNightAuditMakesEveryOccupiedRoomDirty) {
     EXPECT_EQ(MakeOccupiedRoomsDirty(dm->DBConn, QStringLiteral("1001"), kAt), 0);
 }
 
+// Inside the close's transaction: a fault at any of its statements leaves every room as it was.
+TEST_P(CleanStateTest, AFaultAtAnyStatementOfTheNightAuditsPartLeavesTheRoomsAsTheyWere) {
+    room(QStringLiteral("0101"), RoomStatusWord::Occupied);
+    room(QStringLiteral("0102"), RoomStatusWord::Occupied);
+    setState(QStringLiteral("0101"), CleanWord::Inspected, 2);
+    stay(QStringLiteral("00000001"), QStringLiteral("0101"), QStringLiteral("张三"));
+    stay(QStringLiteral("00000002"), QStringLiteral("0102"), QStringLiteral("李四"));
+    const int faults = faultAtEachStatement(
+        [&] {
+            platform::Transaction close(dm->DBConn);
+            EXPECT_EQ(MakeOccupiedRoomsDirty(dm->DBConn, QStringLiteral("1001"), kAt), 2);
+            close.commit();
+            return true;
+        },
+        [&] { return contents(); });
+    EXPECT_GE(faults, 2) << "the rows given, the rooms made dirty";
+    EXPECT_EQ(stored(QStringLiteral("0101")), QStringLiteral("脏 3"));
+    EXPECT_EQ(stored(QStringLiteral("0102")), QStringLiteral("脏 1"));
+}
+
 // "改变房间状态": the word the operator chose and the clean state agree afterwards.
 TEST_P(CleanStateTest, AWordSetByHandCarriesTheCleanStateWithIt) {
     struct Case {

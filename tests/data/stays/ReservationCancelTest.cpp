@@ -4,6 +4,8 @@
 // appears as a settlement row of its own.
 #include "data/stays/ReservationCancel.h"
 
+#include "data/housekeeping/CleanMarks.h"
+#include "data/housekeeping/CleanState.h"
 #include "data/ledger/LedgerFixture.h"
 #include "data/stays/ReservationTakeUp.h"
 #include "foundation/TextFormats.h"
@@ -155,6 +157,21 @@ TEST_P(ReservationCancelTest, NothingIsWrittenUnlessTheReservationAndItsDepositA
                                    shown("00000003", true)));
     EXPECT_EQ(scalarOf(QStringLiteral("select F106_13 from KRYDK where F106_01='00000003'")).toString(),
               QStringLiteral("否"));
+}
+
+// The housekeeper marked the reserved room dirty: cancelled, it is vacant and not clean, so it reads
+// "打扫中"; a clean one reads "空房间".
+TEST_P(ReservationCancelTest, ARoomThatIsNotCleanIsFreedAsCleaning) {
+    ASSERT_TRUE(housekeeping::MarkRoom(db, QStringLiteral("0102"), {housekeeping::CleanWord::Clean, 0},
+                                       housekeeping::CleanWord::Dirty, QStringLiteral("1003"), Now()));
+    ASSERT_TRUE(CancelReservation(dm->DBConn, QStringLiteral("00000002"), QStringLiteral("0102"),
+                                  shown("00000002", false)));
+    ASSERT_TRUE(CancelReservation(dm->DBConn, QStringLiteral("00000003"), QStringLiteral("0103"),
+                                  shown("00000003", false)));
+    EXPECT_EQ(scalarOf(QStringLiteral("select F103_04 from FJK where F103_01='0102'")).toString(),
+              QStringLiteral("打扫中"));
+    EXPECT_EQ(scalarOf(QStringLiteral("select F103_04 from FJK where F103_01='0103'")).toString(),
+              QStringLiteral("空房间"));
 }
 
 TEST_P(ReservationCancelTest, AFaultAtAnyStatementOfACancellationLeavesNothingOfIt) {
