@@ -44,67 +44,6 @@ const QDate kLastNight = kFirstNight.addDays(kDays - 1);
 const QDate kChartFrom = kLastNight.addDays(-91);
 const QDate kYearFrom = kLastNight.addDays(-364);
 
-void fill(Connection &conn) {
-    for (const char *table : {"LCK", "FJK", "RZK", "KRXFK", "KRYDK", "YDDK", "FJRQK", "FBDK"}) {
-        QStringList statements;
-        BuildCreateStatements(QString::fromLatin1(table), conn.engine(), statements);
-        for (const QString &sql : statements)
-            Command::run(conn, sql);
-    }
-    Transaction t(conn);
-    for (int floor = 1; floor <= 10; ++floor) {
-        const QString name = QStringLiteral("%1楼").arg(floor);
-        Command::run(conn, QStringLiteral("insert into LCK (F101_01, F101_02) values (:c, :n)"),
-                     {{QStringLiteral("c"), QString::number(floor).rightJustified(3, QLatin1Char('0'))},
-                      {QStringLiteral("n"), name}});
-        for (int r = 1; r <= 20; ++r)
-            Command::run(
-                conn,
-                QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) "
-                               "values (:r, '标准间', :f, '空房间', 180)"),
-                {{QStringLiteral("r"),
-                  QStringLiteral("%1%2").arg(floor, 2, 10, QLatin1Char('0')).arg(r, 2, 10, QLatin1Char('0'))},
-                 {QStringLiteral("f"), name}});
-    }
-    const bool pg = conn.engine() == Engine::PostgreSQL;
-    const QString last = QString::number(kDays - 1);
-    // Each room: nights n with n % 4 < 3 held by the stay n / 4, numbered room * 1000 + n / 4.
-    Command::run(
-        conn,
-        pg ? QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) select F103_01, "
-                            "date '2022-01-01' + n, '入住', lpad((cast(F103_01 as int) * 1000 + "
-                            "n / 4)::text, 8, '0') from FJK cross join generate_series(0, ") +
-                 last + QStringLiteral(") n where n % 4 < 3")
-           : QStringLiteral("with recursive d(n) as (select 0 union all select n + 1 from d where n < ") +
-                 last +
-                 QStringLiteral(") insert into FJRQK (F110_01, F110_02, F110_03, F110_04) select "
-                                "F103_01, date('2022-01-01', '+' || n || ' days'), '入住', "
-                                "printf('%08d', cast(F103_01 as int) * 1000 + n / 4) from FJK, d "
-                                "where n % 4 < 3"));
-    const QString stamp =
-        pg ? QStringLiteral("timestamp '2022-01-01 14:00:00'") : QStringLiteral("'2022-01-01 14:00:00'");
-    Command::run(conn, QStringLiteral("insert into RZK (F104_01, F104_02, F104_09, F104_15, F104_16) select "
-                                      "F110_04, min(F110_01), '张三', ") +
-                           stamp + QStringLiteral(", '是' from FJRQK group by F110_04"));
-    Command::run(
-        conn, pg ? QStringLiteral(
-                       "insert into KRXFK (F105_01, F105_02, F105_04, F105_07, F105_09, F105_10, F105_11) "
-                       "select F110_04, min(F110_01), '住宿费', 540, max(F110_02) + 1 + time '11:00', "
-                       "max(F110_02) + 1, to_char(max(F110_02) + 1, 'YYYY-MM') from FJRQK group by F110_04")
-                 : QStringLiteral(
-                       "insert into KRXFK (F105_01, F105_02, F105_04, F105_07, F105_09, F105_10, F105_11) "
-                       "select F110_04, min(F110_01), '住宿费', 540, date(max(F110_02), '+1 day') || "
-                       "' 11:00:00', date(max(F110_02), '+1 day') || ' 00:00:00', "
-                       "substr(date(max(F110_02), '+1 day'), 1, 7) from FJRQK group by F110_04"));
-    SeedRoomHistory(conn);
-    t.commit();
-    QElapsedTimer posting;
-    posting.start();
-    const int posted = PostUnpostedRoomRevenue(conn);
-    std::fprintf(stderr, "%d settlements posted in %.0f ms\n", posted, msOf(posting));
-    Command::run(conn, QStringLiteral("analyze"));
-}
-
 // The statement the chart runs (data/calendar/RoomChart), its values written in.
 const char *kChartRows = "select n.F110_01, n.F110_02, n.F110_03, n.F110_04, coalesce(b.F109_04, r.F106_04, "
                          "s.F104_09, '') from FJRQK n "
@@ -217,7 +156,7 @@ void benchSqliteCalendar(const QString &dir) {
     openNewSqlite(conn, dir + QStringLiteral("/calendar.mdb"));
     QElapsedTimer t;
     t.start();
-    fill(conn);
+    fillFiveYearsOfStays(conn);
     std::fprintf(stderr, "sqlite: calendar filled in %.0f ms\n", msOf(t));
     auto *raw = static_cast<sqlite3 *>(conn.sqliteHandle());
     const double engine = bestOf(5, [&] {
@@ -256,7 +195,7 @@ void benchPostgresCalendar(const ConnectionSettings &server) {
         openOrFail(conn, s);
         QElapsedTimer t;
         t.start();
-        fill(conn);
+        fillFiveYearsOfStays(conn);
         std::fprintf(stderr, "postgres: calendar filled in %.0f ms\n", msOf(t));
         PGconn *raw = pgOpen(server, QStringLiteral("lumvard_calendar_bench"));
         const double engine = bestOf(5, [&] {
@@ -290,6 +229,67 @@ void benchPostgresCalendar(const ConnectionSettings &server) {
 }
 
 } // namespace
+
+void lumvard::bench::fillFiveYearsOfStays(Connection &conn) {
+    for (const char *table : {"LCK", "FJK", "RZK", "KRXFK", "KRYDK", "YDDK", "FJRQK", "FBDK"}) {
+        QStringList statements;
+        BuildCreateStatements(QString::fromLatin1(table), conn.engine(), statements);
+        for (const QString &sql : statements)
+            Command::run(conn, sql);
+    }
+    Transaction t(conn);
+    for (int floor = 1; floor <= 10; ++floor) {
+        const QString name = QStringLiteral("%1楼").arg(floor);
+        Command::run(conn, QStringLiteral("insert into LCK (F101_01, F101_02) values (:c, :n)"),
+                     {{QStringLiteral("c"), QString::number(floor).rightJustified(3, QLatin1Char('0'))},
+                      {QStringLiteral("n"), name}});
+        for (int r = 1; r <= 20; ++r)
+            Command::run(
+                conn,
+                QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) "
+                               "values (:r, '标准间', :f, '空房间', 180)"),
+                {{QStringLiteral("r"),
+                  QStringLiteral("%1%2").arg(floor, 2, 10, QLatin1Char('0')).arg(r, 2, 10, QLatin1Char('0'))},
+                 {QStringLiteral("f"), name}});
+    }
+    const bool pg = conn.engine() == Engine::PostgreSQL;
+    const QString last = QString::number(kDays - 1);
+    // Each room: nights n with n % 4 < 3 held by the stay n / 4, numbered room * 1000 + n / 4.
+    Command::run(
+        conn,
+        pg ? QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04) select F103_01, "
+                            "date '2022-01-01' + n, '入住', lpad((cast(F103_01 as int) * 1000 + "
+                            "n / 4)::text, 8, '0') from FJK cross join generate_series(0, ") +
+                 last + QStringLiteral(") n where n % 4 < 3")
+           : QStringLiteral("with recursive d(n) as (select 0 union all select n + 1 from d where n < ") +
+                 last +
+                 QStringLiteral(") insert into FJRQK (F110_01, F110_02, F110_03, F110_04) select "
+                                "F103_01, date('2022-01-01', '+' || n || ' days'), '入住', "
+                                "printf('%08d', cast(F103_01 as int) * 1000 + n / 4) from FJK, d "
+                                "where n % 4 < 3"));
+    const QString stamp =
+        pg ? QStringLiteral("timestamp '2022-01-01 14:00:00'") : QStringLiteral("'2022-01-01 14:00:00'");
+    Command::run(conn, QStringLiteral("insert into RZK (F104_01, F104_02, F104_09, F104_15, F104_16) select "
+                                      "F110_04, min(F110_01), '张三', ") +
+                           stamp + QStringLiteral(", '是' from FJRQK group by F110_04"));
+    Command::run(
+        conn, pg ? QStringLiteral(
+                       "insert into KRXFK (F105_01, F105_02, F105_04, F105_07, F105_09, F105_10, F105_11) "
+                       "select F110_04, min(F110_01), '住宿费', 540, max(F110_02) + 1 + time '11:00', "
+                       "max(F110_02) + 1, to_char(max(F110_02) + 1, 'YYYY-MM') from FJRQK group by F110_04")
+                 : QStringLiteral(
+                       "insert into KRXFK (F105_01, F105_02, F105_04, F105_07, F105_09, F105_10, F105_11) "
+                       "select F110_04, min(F110_01), '住宿费', 540, date(max(F110_02), '+1 day') || "
+                       "' 11:00:00', date(max(F110_02), '+1 day') || ' 00:00:00', "
+                       "substr(date(max(F110_02), '+1 day'), 1, 7) from FJRQK group by F110_04"));
+    SeedRoomHistory(conn);
+    t.commit();
+    QElapsedTimer posting;
+    posting.start();
+    const int posted = PostUnpostedRoomRevenue(conn);
+    std::fprintf(stderr, "%d settlements posted in %.0f ms\n", posted, msOf(posting));
+    Command::run(conn, QStringLiteral("analyze"));
+}
 
 void lumvard::bench::runCalendarBench() {
     QTemporaryDir dir;

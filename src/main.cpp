@@ -66,6 +66,7 @@ int main(int argc, char **argv) {
         if (!lumvard::shell::runLogin(*dm)) return 0;
         lumvard::shell::TMainForm mainForm(*dm);
         mainForm.show();
+        mainForm.openHome();
         return app.exec();
     } catch (const lumvard::ProgramEnded &end) {
         return end.exitCode;

@@ -1,7 +1,10 @@
 // lumvard-guide-shots OUTDIR — the pictures of the user guide, taken from the program itself: the
 // main window on the program directory's database (LUMVARD_PROGRAM_DIR, the demo installation of
 // scripts/guide-pictures.sh), logged in as the super operator, with one window of the guest's road
-// after another opened from the menu and its first room picked, as an operator would see them.
+// after another opened from the menu and its first room picked, as an operator would see them. First
+// of all the desk's home: the room chart as the login leaves it, at 1366×768, with a stay's menu open.
+#include "bookings/RoomChart.h"
+#include "bookings/RoomChartModel.h"
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "foundation/Clock.h"
@@ -16,6 +19,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QTextStream>
 
@@ -59,6 +64,42 @@ void lastMonth(QWidget *window) {
     grid->scrollToBottom();
 }
 
+// The login's home: the main window at 1366×768 with "房态日历" maximised in it, the first stay of today
+// selected and its menu open (painted onto the picture: a menu is a window of its own).
+void homeShot(const QDir &out, TFDM &dm) {
+    shell::TMainForm main(dm);
+    main.resize(1366, 768);
+    main.show();
+    main.openHome();
+    settle();
+    auto *chart = qobject_cast<bookings::TFRoomChart *>(main.registry().window(QStringLiteral("NRoomChart")));
+    QPixmap picture;
+    if (chart) {
+        const bookings::RoomChartModel *model = chart->model();
+        for (int row = model->firstRoomRow(); row < model->rowCount(); ++row) {
+            const QModelIndex today = model->index(row, 0);
+            if (today.data(Qt::UserRole).toString() != QStringLiteral("入住")) continue;
+            chart->ChartView->setCurrentIndex(today);
+            chart->ChartView->scrollTo(today);
+            settle();
+            std::unique_ptr<QMenu> menu(chart->contextMenuFor({today}));
+            const QRect cell = chart->ChartView->visualRect(today);
+            const QPoint at = chart->ChartView->viewport()->mapTo(&main, cell.center());
+            picture = main.grab();
+            if (menu) {
+                menu->ensurePolished();
+                menu->adjustSize();
+                QPainter(&picture).drawPixmap(at, menu->grab());
+            }
+            break;
+        }
+    }
+    if (picture.isNull()) picture = main.grab();
+    picture.save(out.filePath(QStringLiteral("home-chart.png")));
+    if (QMdiSubWindow *sub = main.registry().subWindow(QStringLiteral("NRoomChart"))) sub->close();
+    settle();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -74,6 +115,8 @@ int main(int argc, char **argv) {
     AppContext().OperatorName = QStringLiteral("SuperOper");
     AppContext().LoggedIn = true;
 
+    homeShot(out, *dm);
+    AppContext().ChartAtLogin = false; // the other pictures start from the bare main window
     shell::TMainForm main(*dm);
     main.resize(1180, 760);
     main.show();

@@ -98,11 +98,15 @@ void TFAdvBook::FormShow() {
     relist({});
 }
 
-void TFAdvBook::startAt(const QString &room, const QDate &arrival) {
+void TFAdvBook::startAt(const QString &room, const QDate &arrival, const QDate &departure) {
     {
         const QSignalBlocker a(DTArrive), d(DTDepart);
         DTArrive->setDate(arrival);
-        if (DTDepart->date() <= arrival) DTDepart->setDate(arrival.addDays(1));
+        DTDepart->setMinimumDate(arrival.addDays(1));
+        if (departure > arrival)
+            DTDepart->setDate(departure);
+        else if (DTDepart->date() <= arrival)
+            DTDepart->setDate(arrival.addDays(1));
     }
     pickRow(room);
 }

@@ -35,8 +35,8 @@ public:
     QLineEdit *DB10909 = nullptr;    // 定金
     QLineEdit *DB10914 = nullptr;    // 备注
 
-    // Opens on a room and an arrival day (the room calendar's double-click on a free night).
-    void startAt(const QString &room, const QDate &arrival);
+    // Opens on a room and an arrival day, and the departure when given (the room calendar's free nights).
+    void startAt(const QString &room, const QDate &arrival, const QDate &departure = {});
 
     void FormShow() override;
     void FJGridDblClick() override;

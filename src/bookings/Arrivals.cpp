@@ -1,4 +1,5 @@
 #include "bookings/Arrivals.h"
+#include "bookings/StayDeparture.h"
 
 #include "bookings/BookingCheckIn.h"
 #include "data/AppContext.h"
@@ -365,17 +366,7 @@ void TFArrivals::BExtendClick() {
         ShowInfo(kNoStay);
         return;
     }
-    const QDate departure = DTLeave->date();
-    if (departure == planned) return;
-    if (!AskConfirm(QStringLiteral("将入住%1的预离日期从%2改为%3吗?")
-                        .arg(stay, formatDate(planned), formatDate(departure))))
-        return;
-    try {
-        if (!MoveDeparture(FDM().DBConn, stay, planned, departure, Today()))
-            ShowInfo(QStringLiteral("该住客已被其他工作站修改或结帐,请刷新后重试!"));
-    } catch (const NightTaken &e) {
-        ShowInfo(e.message());
-    }
+    AskAndMoveDeparture(stay, planned, DTLeave->date());
     BSXClick();
 }
 

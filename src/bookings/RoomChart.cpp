@@ -5,12 +5,20 @@
 #include "bookings/BookingCancel.h"
 #include "bookings/BookingCheckIn.h"
 #include "bookings/RoomChartPrint.h"
+#include "bookings/StayDeparture.h"
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "data/housekeeping/CleanState.h"
 #include "data/rooms/RoomStatus.h"
+#include "data/security/OperatorRights.h"
 #include "data/stays/RoomChange.h"
+#include "data/stays/StayBalance.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
+#include "frontdesk/DJroom.h"
+#include "frontdesk/SetYJBJ.h"
+#include "frontdesk/TFroom.h"
+#include "ledger/Xfrz.h"
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/FormParts.h"
 #include "platform/gui/GridServices.h"
@@ -46,6 +54,9 @@ QString filterOf(const QComboBox *c) {
     return c->currentIndex() <= 0 ? QString() : c->currentText();
 }
 
+// "续住" is the arrivals window's action: the chart's drag takes its right.
+const QString kExtendRight = QStringLiteral("今日抵离");
+
 QString md(const QDate &d) {
     return d.toString(QStringLiteral("MM-dd"));
 }
@@ -77,11 +88,23 @@ QModelIndex RoomChartView::cellUnder(const QPoint &pos) const {
 }
 
 void RoomChartView::mousePressEvent(QMouseEvent *event) {
-    // The night grabbed, not the bar's first: a bar moves by the days between it and the drop.
-    const QModelIndex index = cellUnder(event->position().toPoint());
-    m_pressed = event->button() == Qt::LeftButton && index.data(Qt::UserRole).toString() == NightKind::Booking
-                    ? QPersistentModelIndex(index)
-                    : QPersistentModelIndex();
+    // The night grabbed, not the bar's first: a bar moves by the days between it and the drop. A press
+    // within a few pixels of a bar's end grabs that edge instead.
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = cellUnder(pos);
+    const QString kind = index.data(Qt::UserRole).toString();
+    const bool movable = kind == NightKind::Booking || kind == NightKind::Stay;
+    m_pressed =
+        event->button() == Qt::LeftButton && movable ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    m_grip = Grip::Bar;
+    if (m_pressed.isValid()) {
+        constexpr int kEdge = 5;
+        const QRect bar = visualRect(index); // the whole bar: its nights are one span
+        if (pos.x() >= bar.right() - kEdge)
+            m_grip = Grip::RightEdge;
+        else if (pos.x() <= bar.left() + kEdge && kind == NightKind::Booking)
+            m_grip = Grip::LeftEdge;
+    }
     m_dragging = false;
     QTableView::mousePressEvent(event);
 }
@@ -89,7 +112,7 @@ void RoomChartView::mousePressEvent(QMouseEvent *event) {
 void RoomChartView::mouseMoveEvent(QMouseEvent *event) {
     if (m_pressed.isValid() && (event->buttons() & Qt::LeftButton)) {
         m_dragging = true;
-        viewport()->setCursor(Qt::ClosedHandCursor);
+        viewport()->setCursor(m_grip == Grip::Bar ? Qt::ClosedHandCursor : Qt::SizeHorCursor);
         return; // no rubber-band selection while a bar is carried
     }
     QTableView::mouseMoveEvent(event);
@@ -99,11 +122,18 @@ void RoomChartView::mouseReleaseEvent(QMouseEvent *event) {
     const QModelIndex to = cellUnder(event->position().toPoint());
     const QModelIndex from = m_pressed;
     const bool dropped = m_dragging && from.isValid() && to.isValid() && to != from;
+    const Grip grip = m_grip;
     m_pressed = QPersistentModelIndex();
     m_dragging = false;
     viewport()->unsetCursor();
     QTableView::mouseReleaseEvent(event);
-    if (dropped) emit bookingDropped(from, to);
+    if (!dropped) return;
+    if (grip != Grip::Bar)
+        emit edgeDropped(from, to, grip == Grip::RightEdge);
+    else if (from.data(Qt::UserRole).toString() == NightKind::Booking)
+        emit bookingDropped(from, to);
+    else
+        emit stayDropped(from, to);
 }
 
 void RoomChartView::contextMenuEvent(QContextMenuEvent *event) {
@@ -131,7 +161,7 @@ TFRoomChart::TFRoomChart(QWidget *parent)
     DTFrom->setCalendarPopup(true);
     SpinDays = platform::Named(new QSpinBox, QStringLiteral("SpinDays"));
     SpinDays->setRange(7, 92);
-    SpinDays->setValue(14);
+    SpinDays->setValue(31); // a month ahead
     LCCombox = platform::Named(new QComboBox, QStringLiteral("LCCombox"));
     LBCombox = platform::Named(new QComboBox, QStringLiteral("LBCombox"));
     bar->addWidget(new QLabel(QStringLiteral("从")));
@@ -161,6 +191,14 @@ TFRoomChart::TFRoomChart(QWidget *parent)
     legend->addStretch(1);
 
     m_model = new RoomChartModel(this);
+    // Read when the tooltip shows: what the guest has in hand now.
+    m_model->setBalanceSource([](const QString &stay) -> std::optional<double> {
+        try {
+            return StayBalance(FDM().DBConn, stay);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    });
     ChartView = platform::Named(new RoomChartView, QStringLiteral("ChartView"));
     ChartView->setModel(m_model);
     ChartView->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -184,6 +222,14 @@ TFRoomChart::TFRoomChart(QWidget *parent)
     connect(ChartView, &RoomChartView::bookingDropped, this,
             [this](const QModelIndex &from, const QModelIndex &to) {
                 runGuarded([&] { bookingDropped(from, to); });
+            });
+    connect(ChartView, &RoomChartView::stayDropped, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                runGuarded([&] { stayDropped(from, to); });
+            });
+    connect(ChartView, &RoomChartView::edgeDropped, this,
+            [this](const QModelIndex &from, const QModelIndex &to, bool right) {
+                runGuarded([&] { edgeDropped(from, to, right); });
             });
     connect(ChartView, &RoomChartView::menuWanted, this, [this](const QModelIndex &at, const QPoint &global) {
         runGuarded([&] { showMenuAt(at, global); });
@@ -214,7 +260,8 @@ void TFRoomChart::FirstShow() {
 void TFRoomChart::BSXClick() {
     m_model->setChart(ReadRoomChart(FDM().DBConn, DTFrom->date(), SpinDays->value(), filterOf(LCCombox),
                                     filterOf(LBCombox)),
-                      Today());
+                      Today(), ReadChartMarks(FDM().DBConn, Today()),
+                      housekeeping::CleanStates(FDM().DBConn));
     m_readAgain->noteRead();
     applySpans();
 }
@@ -232,7 +279,7 @@ void TFRoomChart::applySpans() {
     ChartView->clearSpans();
     for (int r = 0; r < m_model->chart().rooms.size(); ++r)
         for (const ChartBar &bar : m_model->barsOf(r))
-            if (bar.days > 1) ChartView->setSpan(r + 1, bar.first, 1, bar.days);
+            if (bar.days > 1) ChartView->setSpan(m_model->firstRoomRow() + r, bar.first, 1, bar.days);
 }
 
 QModelIndex TFRoomChart::cellOf(const QString &room, const QDate &day) const {
@@ -240,7 +287,7 @@ QModelIndex TFRoomChart::cellOf(const QString &room, const QDate &day) const {
     const int d = int(chart.from.daysTo(day));
     if (d < 0 || d >= chart.days) return {};
     for (int r = 0; r < chart.rooms.size(); ++r)
-        if (chart.rooms[r].number == room) return m_model->index(r + 1, d);
+        if (chart.rooms[r].number == room) return m_model->index(m_model->firstRoomRow() + r, d);
     return {};
 }
 
@@ -259,6 +306,35 @@ void TFRoomChart::ChartViewDblClick(const QModelIndex &index) {
         if (stay.recordCount() == 1) rooms::TFRZZL::showFor(&stay, n->room, this);
     }
 }
+
+namespace {
+
+// The room and the night range [from, to) of cells of one row; nullopt when they are not one run.
+struct ChartRun {
+    QString room;
+    QDate from, to;
+};
+
+// "12-23一晚" or "12-21至12-23共3晚": the nights themselves, the last one included.
+QString nightsText(const ChartRun &run) {
+    const qint64 nights = run.from.daysTo(run.to);
+    if (nights == 1) return md(run.from) + QStringLiteral("一晚");
+    return QStringLiteral("%1至%2共%3晚").arg(md(run.from), md(run.to.addDays(-1))).arg(nights);
+}
+
+std::optional<ChartRun> runOf(const RoomChartModel &model, const QModelIndexList &cells) {
+    if (cells.isEmpty()) return std::nullopt;
+    int lo = cells.first().column(), hi = lo;
+    for (const QModelIndex &c : cells) {
+        if (c.row() != cells.first().row()) return std::nullopt;
+        lo = std::min(lo, c.column());
+        hi = std::max(hi, c.column());
+    }
+    if (hi - lo + 1 != cells.size()) return std::nullopt;
+    return ChartRun{model.roomAt(cells.first().row()), model.dayOf(lo), model.dayOf(hi + 1)};
+}
+
+} // namespace
 
 QMenu *TFRoomChart::contextMenuFor(const QModelIndexList &cells) {
     if (cells.isEmpty()) return nullptr;
@@ -285,12 +361,15 @@ QMenu *TFRoomChart::contextMenuFor(const QModelIndexList &cells) {
             r && r->from == Today())
             add("ACheckIn", QStringLiteral("办理入住"), [this, at] { checkInBookingAt(at); });
         add("AMove", QStringLiteral("移动..."), [this, at] { askMove(at); });
-    } else if (const std::optional<NightRange> r = oneBar && n->kind == NightKind::Stay
-                                                       ? HeldRange(FDM().DBConn, NightKind::Stay, n->holder)
-                                                       : std::nullopt;
-               r && r->to > Today()) {
+    } else if (oneBar && n->kind == NightKind::Stay) {
+        add("ADeposit", QStringLiteral("补交押金"), [this, at] { supplementDepositAt(at); });
+        add("ACharge", QStringLiteral("消费入帐"), [this, at] { postChargeAt(at); });
         // A bar that began before today still moves from today on.
-        add("AChangeRoom", QStringLiteral("换房..."), [this, at] { askRoomChange(at); });
+        if (const std::optional<NightRange> r = HeldRange(FDM().DBConn, NightKind::Stay, n->holder);
+            r && r->to > Today())
+            add("AChangeRoom", QStringLiteral("换房..."), [this, at] { askRoomChange(at); });
+        add("ACheckOut", QStringLiteral("退房"), [this, at] { checkOutAt(at); });
+        add("AGuest", QStringLiteral("房客资料"), [this, at] { showGuestAt(at); });
     }
     // Closures: nights of one room, all free or all closed.
     bool oneRoom = true, allFree = true, allClosed = true;
@@ -307,6 +386,14 @@ QMenu *TFRoomChart::contextMenuFor(const QModelIndexList &cells) {
             out << p;
         return out;
     };
+    if (const std::optional<ChartRun> run = oneRoom && allFree ? runOf(*m_model, cells) : std::nullopt; run) {
+        const QString room = run->room;
+        const QDate from = run->from, to = run->to;
+        if (from == Today())
+            add("ACheckInHere", QStringLiteral("入住"), [this, room, to] { checkInFreeRun(room, to); });
+        if (from >= Today())
+            add("ABook", QStringLiteral("预订"), [this, room, from, to] { bookFreeRun(room, from, to); });
+    }
     if (oneRoom && allFree)
         add("ACloseRepair", QStringLiteral("关闭维修"), [this, toList] { closeForRepair(toList()); });
     if (oneRoom && allClosed)
@@ -446,35 +533,6 @@ void TFRoomChart::askRoomChange(const QModelIndex &cell) {
     changeStayRoom(at, room->currentText(), price->isChecked());
 }
 
-namespace {
-
-// The room and the night range [from, to) of cells of one row; nullopt when they are not one run.
-struct ChartRun {
-    QString room;
-    QDate from, to;
-};
-
-// "12-23一晚" or "12-21至12-23共3晚": the nights themselves, the last one included.
-QString nightsText(const ChartRun &run) {
-    const qint64 nights = run.from.daysTo(run.to);
-    if (nights == 1) return md(run.from) + QStringLiteral("一晚");
-    return QStringLiteral("%1至%2共%3晚").arg(md(run.from), md(run.to.addDays(-1))).arg(nights);
-}
-
-std::optional<ChartRun> runOf(const RoomChartModel &model, const QModelIndexList &cells) {
-    if (cells.isEmpty()) return std::nullopt;
-    int lo = cells.first().column(), hi = lo;
-    for (const QModelIndex &c : cells) {
-        if (c.row() != cells.first().row()) return std::nullopt;
-        lo = std::min(lo, c.column());
-        hi = std::max(hi, c.column());
-    }
-    if (hi - lo + 1 != cells.size()) return std::nullopt;
-    return ChartRun{model.roomAt(cells.first().row()), model.dayOf(lo), model.dayOf(hi + 1)};
-}
-
-} // namespace
-
 void TFRoomChart::closeForRepair(const QModelIndexList &cells) {
     const std::optional<ChartRun> run = runOf(*m_model, cells);
     if (!run || run->room.isEmpty()) {
@@ -499,6 +557,130 @@ void TFRoomChart::reopenAfterRepair(const QModelIndexList &cells) {
     if (!AskConfirm(QStringLiteral("房间%1的%2取消维修吗?").arg(run->room, nightsText(*run)))) return;
     ReopenAfterRepair(FDM().DBConn, run->room, run->from, run->to);
     BSXClick();
+}
+
+void TFRoomChart::resizeBooking(const QModelIndex &cell, const QDate &arrival, const QDate &departure) {
+    const std::optional<Booking> b = bookingShown(cell);
+    if (!b) return;
+    if (arrival == b->arrival && departure == b->departure) return;
+    if (departure <= arrival) {
+        ShowInfo(QStringLiteral("离店日期必须晚于抵店日期!"));
+        return;
+    }
+    if (arrival < Today()) {
+        ShowInfo(QStringLiteral("抵店日期不能早于今天!"));
+        return;
+    }
+    if (!AskConfirm(QStringLiteral("预订单%1(%2)%3房 %4至%5 改为%6至%7吗?")
+                        .arg(b->number, b->guest, b->room, md(b->arrival), md(b->departure), md(arrival),
+                             md(departure))))
+        return;
+    try {
+        if (!MoveBooking(FDM().DBConn, *b, b->room, arrival, departure)) ShowInfo(kBookingChangedMessage);
+    } catch (const NightTaken &e) {
+        ShowWarning(e.message());
+    }
+    BSXClick();
+}
+
+void TFRoomChart::stayDropped(const QModelIndex &from, const QModelIndex &to) {
+    const QString room = m_model->roomAt(to.row());
+    if (room.isEmpty() || to.row() == from.row()) return;
+    changeStayRoom(from, room, false);
+}
+
+void TFRoomChart::edgeDropped(const QModelIndex &from, const QModelIndex &to, bool rightEdge) {
+    const HeldNight *n = m_model->nightAt(from);
+    if (!n || to.row() != from.row()) return;
+    const QDate night = m_model->dayOf(to.column());
+    if (n->kind == NightKind::Stay && rightEdge) {
+        moveStayDeparture(from, night.addDays(1));
+    } else if (n->kind == NightKind::Booking) {
+        const std::optional<NightRange> r = HeldRange(FDM().DBConn, NightKind::Booking, n->holder);
+        if (!r) {
+            ShowInfo(kBookingChangedMessage);
+            BSXClick();
+            return;
+        }
+        if (rightEdge)
+            resizeBooking(from, r->from, night.addDays(1));
+        else
+            resizeBooking(from, night, r->to);
+    }
+}
+
+// The open stay shown in the cell, read now; empty (and the operator told) when it was settled or
+// moved since the chart was read.
+QString TFRoomChart::openStayShown(const QModelIndex &cell) {
+    const HeldNight *n = m_model->nightAt(cell);
+    if (!n || n->kind != NightKind::Stay) return {};
+    QSqlQuery q = FDM().DBConn.run(
+        QStringLiteral("Select count(*) from RZK Where F104_01=:no and F104_02=:room and F104_16=:open"),
+        {{QStringLiteral("no"), n->holder},
+         {QStringLiteral("room"), n->room},
+         {QStringLiteral("open"), QStringLiteral("否")}});
+    const bool open = q.next() && q.value(0).toInt() == 1;
+    q.finish();
+    if (!open) {
+        ShowInfo(kStayChangedMessage);
+        BSXClick();
+        return {};
+    }
+    return n->holder;
+}
+
+void TFRoomChart::moveStayDeparture(const QModelIndex &cell, const QDate &departure) {
+    if (!OperatorHasRight(FDM().DBConn, AppContext(), kExtendRight)) {
+        ShowWarning(QStringLiteral("您没有%1的权限!").arg(kExtendRight));
+        return;
+    }
+    const QString stay = openStayShown(cell);
+    if (stay.isEmpty()) return;
+    const std::optional<QDate> planned = PlannedDeparture(FDM().DBConn, stay);
+    if (!planned) return;
+    AskAndMoveDeparture(stay, *planned, departure);
+    BSXClick();
+}
+
+void TFRoomChart::checkInFreeRun(const QString &room, const QDate &to) {
+    auto *w = platform::OpenWindow<frontdesk::TFDJroom>(QStringLiteral("MenuItem17"));
+    if (!w) return;
+    w->DTLeave->setDate(to);
+    if (!w->pickRow(room)) ShowInfo(QStringLiteral("房间%1现在不是空房,不能入住!").arg(room));
+}
+
+void TFRoomChart::bookFreeRun(const QString &room, const QDate &from, const QDate &to) {
+    if (auto *w = platform::OpenWindow<TFAdvBook>(QStringLiteral("NAdvBook"))) w->startAt(room, from, to);
+}
+
+void TFRoomChart::supplementDepositAt(const QModelIndex &cell) {
+    const QString stay = openStayShown(cell);
+    if (stay.isEmpty()) return;
+    if (auto *w = platform::OpenWindow<frontdesk::TFBJYJ>(QStringLiteral("N4")); w && !w->pickRow(stay))
+        ShowInfo(kStayChangedMessage);
+}
+
+void TFRoomChart::postChargeAt(const QModelIndex &cell) {
+    const QString stay = openStayShown(cell);
+    if (stay.isEmpty()) return;
+    if (auto *w = platform::OpenWindow<ledger::TFXfrz>(QStringLiteral("NCharge")); w && !w->pickRow(stay))
+        ShowInfo(kStayChangedMessage);
+}
+
+void TFRoomChart::checkOutAt(const QModelIndex &cell) {
+    const QString stay = openStayShown(cell);
+    if (stay.isEmpty()) return;
+    auto *w = platform::OpenWindow<frontdesk::TFTFDJ>(QStringLiteral("N2"));
+    if (!w) return;
+    const int i = w->FJHCombox->findText(m_model->nightAt(cell)->room);
+    if (i < 0)
+        ShowInfo(kStayChangedMessage);
+    else
+        w->FJHCombox->setCurrentIndex(i);
+}
+
+void TFRoomChart::showGuestAt(const QModelIndex &cell) {
+    ChartViewDblClick(cell);
 }
 
 } // namespace lumvard::bookings

@@ -26,10 +26,11 @@ class ReadAgain;
 
 namespace lumvard::bookings {
 
-// The chart's view: a booking's bar dragged to another cell is told as bookingDropped, with the
+// The chart's view: a bar dragged to another cell is told as bookingDropped or stayDropped, with the
 // night it was grabbed by and the cell it was dropped on (the cells under the pointer, not the bars'
-// first cells); the context menu, by the mouse or the keyboard's menu key, as menuWanted on the cell
-// it is for.
+// first cells); a bar's edge grabbed (a few pixels either side of it) and dropped on a cell as
+// edgeDropped, with the bar's night grabbed and whether it was its right edge; the context menu, by the
+// mouse or the keyboard's menu key, as menuWanted on the cell it is for.
 class RoomChartView : public QTableView {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ public:
     QModelIndex cellUnder(const QPoint &pos) const;
 signals:
     void bookingDropped(const QModelIndex &from, const QModelIndex &to);
+    void stayDropped(const QModelIndex &from, const QModelIndex &to);
+    void edgeDropped(const QModelIndex &from, const QModelIndex &to, bool rightEdge);
     void menuWanted(const QModelIndex &at, const QPoint &globalPos);
 
 protected:
@@ -47,7 +50,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    enum class Grip { Bar, LeftEdge, RightEdge };
     QPersistentModelIndex m_pressed;
+    Grip m_grip = Grip::Bar;
     bool m_dragging = false;
 };
 
@@ -84,7 +89,25 @@ public:
     void moveBooking(const QModelIndex &cell, const QString &room, const QDate &arrival);
     // Dragging a bar: the booking shifts by the days and rooms between the two cells.
     void bookingDropped(const QModelIndex &from, const QModelIndex &to);
+    // A booking's edge dragged: its arrival (left) or departure (right) moves to the night dropped on.
+    void resizeBooking(const QModelIndex &cell, const QDate &arrival, const QDate &departure);
+    // A stay's bar dragged to another room's row: "换房" there from tonight, after asking.
+    void stayDropped(const QModelIndex &from, const QModelIndex &to);
+    // A bar's edge dragged to the cell `to`.
+    void edgeDropped(const QModelIndex &from, const QModelIndex &to, bool rightEdge);
+    // The stay of `cell` departs on `departure` instead ("续住" / "提前离店"), after asking.
+    void moveStayDeparture(const QModelIndex &cell, const QDate &departure);
     void changeStayRoom(const QModelIndex &cell, const QString &room, bool takeNewPrice);
+    // Free nights [from, to) of a room: "入住" opens the check-in on the room departing `to` (the run
+    // starts tonight); "预订" opens "客房预订" on the room and the nights.
+    void checkInFreeRun(const QString &room, const QDate &to);
+    void bookFreeRun(const QString &room, const QDate &from, const QDate &to);
+    // A stay's bar: its windows opened on the stay ("补交押金", "消费入帐", "退房登记") and its guest's
+    // particulars ("房客资料").
+    void supplementDepositAt(const QModelIndex &cell);
+    void postChargeAt(const QModelIndex &cell);
+    void checkOutAt(const QModelIndex &cell);
+    void showGuestAt(const QModelIndex &cell);
     void closeForRepair(const QModelIndexList &cells);
     void reopenAfterRepair(const QModelIndexList &cells);
 
@@ -93,6 +116,7 @@ private:
     void applySpans();
     // The booking shown in the cell, read now; nullopt (and the operator told) when it changed.
     std::optional<Booking> bookingShown(const QModelIndex &cell);
+    QString openStayShown(const QModelIndex &cell);
     void askMove(const QModelIndex &cell);
     void askRoomChange(const QModelIndex &cell);
     RoomChartModel *m_model = nullptr;

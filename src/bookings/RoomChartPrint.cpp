@@ -279,7 +279,7 @@ void RoomChartReport::layPage(LaidOutPage &page, const ChartPageSpan &span,
               << text(QStringLiteral("Price"), priceText(room.price),
                       inCell(left + m.roomWidth + m.categoryWidth, y, m.priceWidth), body(), Qt::AlignRight);
         for (int d = span.firstDay; d < span.firstDay + span.days; ++d) {
-            const QModelIndex cell = m_model.index(r + 1, d);
+            const QModelIndex cell = m_model.index(m_model.firstRoomRow() + r, d);
             if (!chart.at(r, d).kind.isEmpty()) continue; // drawn as a bar
             const QColor tint = cell.data(Qt::BackgroundRole).value<QColor>();
             if (tint.isValid()) tints << box(QStringLiteral("Tint"), {dayX(d), y, m.dayWidth, row}, tint);
@@ -292,7 +292,7 @@ void RoomChartReport::layPage(LaidOutPage &page, const ChartPageSpan &span,
             const int to = qMin(bar.first + bar.days, span.firstDay + span.days);
             if (from >= to) continue;
             // Cut by the page's edge, a bar names its guest again on this page.
-            const QModelIndex first = m_model.index(r + 1, from);
+            const QModelIndex first = m_model.index(m_model.firstRoomRow() + r, from);
             const QRectF r0(dayX(from) + kBarInset, y + kBarInset, (to - from) * m.dayWidth - 2 * kBarInset,
                             row - 2 * kBarInset);
             bars << box(QStringLiteral("Bar"), r0, first.data(Qt::BackgroundRole).value<QColor>());

@@ -22,6 +22,9 @@ struct AppContextRecord {
     QString PoliceCode;   // "LvGuanDaiMa": the house's code at the police, 10 characters
     QString UploadLayout; // "LvYeShangChuanGeShi": a layout file; empty: the common layout
     int KeptYears = 0;    // "LvKeZiLiaoBaoLiuNian": years registrations are kept; 0: the default
+    // "FangTaiRiLiShouYe": "0" keeps this workstation's login on the bare main window; anything else
+    // (or nothing) opens "房态日历" maximised after the login, for an operator who has it.
+    bool ChartAtLogin = true;
 
     // Directories, each built from ProgramDir.
     QString ProgramDir; // directory of the executable, ending in "/"

@@ -42,6 +42,7 @@ QString programDirectory() {
 struct Configuration {
     QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir, paymentMethods, amountLimit;
     QString uploadFolder, policeCode, uploadLayout, keptYears;
+    QString chartAtLogin;
 };
 
 Configuration readConfiguration(const QString &path) {
@@ -61,6 +62,7 @@ Configuration readConfiguration(const QString &path) {
     c.policeCode = ini.ReadValue(QStringLiteral("LvGuanDaiMa")).trimmed();
     c.uploadLayout = ini.ReadValue(QStringLiteral("LvYeShangChuanGeShi")).trimmed();
     c.keptYears = ini.ReadValue(QStringLiteral("LvKeZiLiaoBaoLiuNian")).trimmed();
+    c.chartAtLogin = ini.ReadValue(QStringLiteral("FangTaiRiLiShouYe")).trimmed();
     return c;
 }
 
@@ -286,6 +288,7 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.PoliceCode = config.policeCode;
     ctx.UploadLayout = config.uploadLayout;
     ctx.KeptYears = config.keptYears.toInt();
+    ctx.ChartAtLogin = config.chartAtLogin != QLatin1String("0");
     if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();

@@ -67,6 +67,7 @@ RoomList OpenCheckInList() {
     list.firstItem = QStringLiteral("所有入住房");
     list.columns = {
         {QStringLiteral("F104_02"), QStringLiteral("房间号"), 0},
+        {QStringLiteral("F104_09"), QStringLiteral("客人姓名"), 0},
         {.field = QStringLiteral("F104_04"), .title = QStringLiteral("单价"), .width = 0, .decimals = 2},
         {QStringLiteral("F104_03"), QStringLiteral("类别"), 0}};
     list.keyField = QStringLiteral("F104_01");
@@ -75,6 +76,11 @@ RoomList OpenCheckInList() {
 
 RoomList ReservedRoomList(bool ordered) {
     RoomList list = roomsOfStatus(RoomStatusWord::Reserved);
+    // The guest of the room's open reservation beside the room (a room has one at most).
+    list.select = QStringLiteral("Select FJK.*, (Select max(F106_04) from KRYDK Where F106_03=FJK.F103_01 and "
+                                 "F106_13=:unsettled) as F106_04 from FJK Where F103_04=:status");
+    list.params.insert(QStringLiteral("unsettled"), QStringLiteral("否"));
+    list.columns.insert(1, {QStringLiteral("F106_04"), QStringLiteral("客人姓名"), 0});
     list.firstItem = QStringLiteral("所有预定房");
     if (ordered) list.orderBy = QStringLiteral("F103_01");
     return list;

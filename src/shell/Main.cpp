@@ -426,6 +426,16 @@ void TMainForm::FormShow() {
     RC->setText(vendorText());
 }
 
+void TMainForm::openHome() {
+    if (!AppContext().ChartAtLogin) return;
+    // Opened after the main window has painted, so the login never waits for the chart's read.
+    QTimer::singleShot(0, this, [this] {
+        const QAction *item = menuItem(QStringLiteral("NRoomChart"));
+        if (!item || !item->isEnabled() || !item->isVisible()) return;
+        runGuarded([this] { m_registry.open(QStringLiteral("NRoomChart")); });
+    });
+}
+
 void TMainForm::closeEvent(QCloseEvent *event) {
     if (!AskConfirm(QStringLiteral("确定退出Lumvard码?"))) {
         event->ignore();

@@ -75,6 +75,9 @@ public:
     void N31Click();        // About box
     void N32Click();        // close (asks the exit question)
     void MenuItem32Click(); // help file
+    // The desk's home after the login: "房态日历" maximised, once the main window has shown, when the
+    // workstation keeps it on and the operator has it. Returns at once; the chart opens after.
+    void openHome();
     // The open windows at the end of the "窗口" menu (rebuilt each time the menu opens): choosing one
     // brings it forward.
     void listOpenWindows();

@@ -100,7 +100,7 @@ protected:
 
 TEST_P(RoomChartTest, ShowsEachNightsHolderAsOneBarWithTheDaysSummary) {
     openWindow();
-    EXPECT_EQ(w->SpinDays->value(), 14);
+    EXPECT_EQ(w->SpinDays->value(), 31);
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("12-14 周一"));
     EXPECT_EQ(w->model()->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -117,7 +117,7 @@ TEST_P(RoomChartTest, ShowsEachNightsHolderAsOneBarWithTheDaysSummary) {
     // 12-17: six of seven rooms shown free (0202 is occupied but holds no night), 0101 and 0103 booked.
     EXPECT_EQ(w->model()->index(0, 3).data().toString(), QStringLiteral("空5 29%"));
     w->LCCombox->setCurrentText(QStringLiteral("三楼"));
-    EXPECT_EQ(w->model()->rowCount(), 3); // the summary and 0301, 0302
+    EXPECT_EQ(w->model()->rowCount(), 4); // the summary, 标准间 and 0301, 0302
     EXPECT_EQ(w->model()->index(0, 3).data().toString(), QStringLiteral("空2 0%"));
 }
 
@@ -274,7 +274,8 @@ TEST_P(RoomChartTest, ADropOnAHeldNightOrAChangedBookingWritesNothing) {
 }
 
 // A click selects a whole bar; its menu is there on a bar of any length, by the mouse and by the
-// menu key: a booking's (cancel, move; check-in on its arrival day) and a stay's (换房).
+// menu key: a booking's (cancel, move; check-in on its arrival day) and a stay's (deposit, charge,
+// 换房, checkout, the guest's particulars).
 TEST_P(RoomChartTest, ABarOfSeveralNightsHasItsMenuByMouseAndByTheMenuKey) {
     const QString dueToday = otherBooking("0302", today(), 2, "孙八");
     otherCheckIn(QStringLiteral("00000001"), QStringLiteral("0301"),
@@ -293,7 +294,7 @@ TEST_P(RoomChartTest, ABarOfSeveralNightsHasItsMenuByMouseAndByTheMenuKey) {
     const Case cases[] = {
         {"0101", 2, {"ACancel", "AMove"}},
         {"0302", 1, {"ACancel", "ACheckIn", "AMove"}},
-        {"0301", 1, {"AChangeRoom"}},
+        {"0301", 1, {"ADeposit", "ACharge", "AChangeRoom", "ACheckOut", "AGuest"}},
     };
     test::ScriptedMessages none;
     for (const Case &c : cases) {
@@ -457,6 +458,8 @@ TEST_P(RoomChartTest, AStayMovesToAFreeRoomFromToday) {
 // the date was changed since without "刷新".
 TEST_P(RoomChartTest, PrintsTheChartAsShownOnLandscapePagesThroughThePreview) {
     openWindow();
+    w->SpinDays->setValue(14); // two weeks: one page
+    w->BSX->click();
     w->LCCombox->setCurrentText(QStringLiteral("一楼"));
     w->DTFrom->setDate(today().addDays(30));
     platform::ScopedPreviewCapture capture;
