@@ -94,7 +94,10 @@ bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString 
 // stay's and carries the booking's deposit into the stay ("转入", `checkIn.carried` as shown, which the
 // ledger must still hold), in one transaction; only while the booking reads "预订". False when the booking or
 // the room changed meanwhile; NightTaken when a night of the stay is held by someone else.
-bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &checkIn);
+// `alsoInSameTransaction` (the stay's people registered) runs in the same transaction, after the booking is
+// taken; returning false rolls everything back.
+bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &checkIn,
+                    const std::function<bool()> &alsoInSameTransaction = {});
 
 // The stay's planned departure: the day after its last night held; nullopt for a stay without nights.
 std::optional<QDate> PlannedDeparture(platform::Connection &conn, const QString &checkInNo);

@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
+#include "data/registration/Registration.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
@@ -207,6 +208,8 @@ bool SettleStay(TFDM &dm, const QString &checkInNo, Settlement &s, const Checkou
             collected.amount = collect;
             RecordPayment(conn, collected);
         }
+        // The stay's people leave with it: each registration gets its departure for the police.
+        registration::RecordDeparture(conn, checkInNo, s.cashierTime);
         return true;
     });
 }

@@ -387,7 +387,8 @@ protected:
     void SetUp() override {
         test::DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        openWith({QStringLiteral("CZYK"), QStringLiteral("RZK")}); // a database made before LKDJK
+        openWith({QStringLiteral("CZYK"), QStringLiteral("RZK")});
+        run(QStringLiteral("drop table LKDJK")); // a database made before the registration
     }
 };
 
