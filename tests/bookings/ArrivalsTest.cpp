@@ -122,6 +122,9 @@ TEST_P(ArrivalsTest, ChecksTheBookingsGuestInThroughTheCheckInWindow) {
             .toDouble(),
         200);
     EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select coalesce(sum(F111_06), 0) from SKLSK")).toDouble(), 0);
+    // The booking's guest is registered with the stay, sex from the number, waiting for the upload.
+    EXPECT_EQ(rowsOf({"select F117_02, F117_03, F117_04, F117_05, F117_09, F117_19 from LKDJK"}),
+              stayNo + QStringLiteral("|是|王五|1|110101199001011237|待上传|\n"));
     delete checkIn.data();
 
     // This workstation's own check-in: the list follows without "刷新", and the next arrival is the
