@@ -360,6 +360,32 @@ TEST_P(RegistrationTest, RegistrationsPastTheKeptPeriodAreErasedAndCounted) {
     EXPECT_EQ(rowsOf({"select F117_02 from LKDJK"}), QStringLiteral("00000003|\n"));
 }
 
+// The night audit erases inside its close: the kept period it reads may be unset (0: three years), and
+// a close that fails takes the erase back with it.
+TEST_P(RegistrationTest, TheEraseDefaultsToThreeYearsAndGoesBackWithTheCallersTransaction) {
+    const QDate today(2026, 3, 10);
+    checkInRow("00000001", "0101", "甲", "身份证", "1", QDateTime(today.addYears(-5), QTime(10, 0)), false);
+    checkInRow("00000002", "0102", "乙", "身份证", "2", QDateTime(today.addYears(-3), QTime(10, 0)), false);
+    registerStay(QStringLiteral("00000001"), {person("甲", "330106199003071236")},
+                 QDateTime(today.addYears(-5), QTime(10, 0)));
+    registerStay(QStringLiteral("00000002"), {person("乙", "440304198511205615")},
+                 QDateTime(today.addYears(-3), QTime(10, 0)));
+    // Left three years ago to the day, in the afternoon: not yet past the period.
+    RecordDeparture(dm->DBConn, QStringLiteral("00000001"),
+                    QDateTime(today.addYears(-5).addDays(1), QTime(9, 0)));
+    RecordDeparture(dm->DBConn, QStringLiteral("00000002"), QDateTime(today.addYears(-3), QTime(15, 0)));
+    {
+        platform::Transaction close(dm->DBConn);
+        EXPECT_EQ(EraseExpiredRegistrations(dm->DBConn, today, 0), 1);
+        // The close fails after the erase: nothing goes.
+    }
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(EraseExpiredRegistrations(dm->DBConn, today, 0), 1);
+    EXPECT_EQ(rowsOf({"select F117_02 from LKDJK"}), QStringLiteral("00000002|\n"));
+    EXPECT_EQ(EraseExpiredRegistrations(dm->DBConn, today.addDays(1), 0), 1);
+    EXPECT_EQ(rows(), 0);
+}
+
 TEST_P(RegistrationTest, APersonsOwnRecordsGoToAFileInFull) {
     registerStay(QStringLiteral("00000001"), {person("张三", "330106199003071236")}, kArrival.addDays(-30));
     registerStay(QStringLiteral("00000002"),
