@@ -160,6 +160,33 @@ TEST_P(RegistrationTest, ACheckInRowAndItsPeopleAreWrittenTogetherAndAgree) {
     EXPECT_EQ(scalarOf(QStringLiteral("select F103_04 from FJK")).toString(), QStringLiteral("空房间"));
 }
 
+TEST_P(RegistrationTest, AFaultAtAnyStatementOfACheckInWithItsPeopleLeavesNothingOfIt) {
+    run(QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) values "
+                       "('0301', '标准间', '三楼', '空房间', 180)"));
+    const auto state = [&] {
+        return rowsOf({"select F104_01, F104_13 from RZK", "select F103_04 from FJK",
+                       "select F117_02, F117_04, F117_19 from LKDJK order by F117_01"});
+    };
+    const int faults = faultAtEachStatement(
+        [&] {
+            QList<Guest> guests{person("张三", "330106199003071236"), person("李四", "11010519491231002X")};
+            CheckIn c;
+            c.number = NextCheckInNumber(*dm);
+            c.room = QStringLiteral("0301");
+            c.standardPrice = c.actualPrice = 180;
+            c.operatorCode = QStringLiteral("1001");
+            c.checkedInAt = kArrival;
+            ApplyMainGuest(c, guests);
+            return RegisterCheckIn(*dm, c, QStringLiteral("空房间"), [&] {
+                RegisterGuests(dm->DBConn, c.number, c.checkedInAt, guests, c.operatorCode);
+                return true;
+            });
+        },
+        state);
+    EXPECT_GE(faults, 4) << "the people's numbers and rows, the room, the check-in row";
+    EXPECT_EQ(rows(), 2);
+}
+
 TEST_P(RegistrationTest, ARefusedPersonLeavesTheWholeStayUnwritten) {
     struct Refusal {
         QList<Guest> guests;
