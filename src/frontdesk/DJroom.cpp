@@ -69,6 +69,7 @@ bool TFDJroom::startFromBooking(const Booking &b) {
     GBLKDJ->setMainKindFromWord(b.documentType);
     DB10411->setText(b.documentNo);
     DB10412->setText(b.address);
+    GBLKDJ->fillMainQuietly();
     DB10407->setText(QStringLiteral("0")); // a further deposit, if the guest pays one now
     if (listed) {
         // The price at the rate 1 and the total, as leaving the two fields computes them.

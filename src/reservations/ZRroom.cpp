@@ -61,6 +61,7 @@ void TFZRroom::FJGridDblClick() {
     GBLKDJ->setMainKindFromWord(r->documentType);
     DB10411->setText(r->documentNo);
     DB10412->setText(r->address);
+    GBLKDJ->fillMainQuietly();
     DB10601->setText(r->number);
     m_carry = r->carry;
     DB10608->setText(formatGeneral(m_carry));

@@ -349,6 +349,13 @@ void GuestRegistration::mainNumberLeft() {
     showMain(g, stays);
 }
 
+void GuestRegistration::fillMainQuietly() {
+    Guest g = mainGuest();
+    LBStays->clear();
+    int stays = 0;
+    if (!g.documentNo.isEmpty() && fillFromDocument(g, stays).isEmpty()) showMain(g, stays);
+}
+
 void GuestRegistration::companionEdited(int row, int column) {
     if (column != Number && column != Kind) return;
     Guest g = companion(row);

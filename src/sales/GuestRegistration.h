@@ -69,6 +69,9 @@ public:
     // The main guest's number was left: a 居民身份证 number is checked (a wrong one is told, the focus
     // back in the field) and gives sex and birth date; a number seen before fills the person.
     void mainNumberLeft();
+    // The same fill for a number a reservation or booking brought, without a word when it is wrong
+    // (the registration tells it when the operator registers).
+    void fillMainQuietly();
     // A companion row's cell changed: its number checked and filled alike.
     void companionEdited(int row, int column);
 
