@@ -63,7 +63,8 @@ const QueryWindowDef &TFAdvQueryDef() {
             {QStringLiteral("F109_11"), QStringLiteral("状态"), 60, QStringLiteral("DBGF109_11")},
             {QStringLiteral("F109_15"), QStringLiteral("入住流水号"), 80, QStringLiteral("DBGF109_15")},
             {QStringLiteral("F109_06"), QStringLiteral("证件名称"), 70, QStringLiteral("DBGF109_06")},
-            {QStringLiteral("F109_07"), QStringLiteral("证件号码"), 140, QStringLiteral("DBGF109_07")},
+            {QStringLiteral("F109_07"), QStringLiteral("证件号码"), 140, QStringLiteral("DBGF109_07"), false,
+             true},
             {QStringLiteral("F109_12"), QStringLiteral("操作员"), 70, QStringLiteral("DBGF109_12")},
             {QStringLiteral("F109_13"), QStringLiteral("预订时间"), 130, QStringLiteral("DBGF109_13")},
             {QStringLiteral("F109_14"), QStringLiteral("备注"), 120, QStringLiteral("DBGF109_14")}};

@@ -10,6 +10,7 @@
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
 #include "sales/CleanRoomQuestion.h"
+#include "sales/GuestRegistration.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,9 +29,7 @@ TFDJroom::TFDJroom(QWidget *parent)
                      sales::VacantRoomList(), true},
                     parent) {
     DB10602 = sales::GuestTypeBox(QStringLiteral("DB10602"));
-    DB10410 = sales::DocumentTypeBox(QStringLiteral("DB10410"));
-    DB10410->setInsertPolicy(QComboBox::NoInsert);
-    layOutForm(DB10602, 8, DB10410, {DB10405, DB10407, DB10602, DB10409, DB10410, DB10411, DB10412, DB10413});
+    layOutForm(DB10602, 8, {DB10405, DB10407, DB10602, DB10409, DB10410, DB10411, DB10412});
     DB10909 = platform::EntryField(QStringLiteral("DB10909"), false, true);
     addRowAfter(DB10407, QStringLiteral("预订定金:"), DB10909);
 }
@@ -69,9 +68,10 @@ bool TFDJroom::startFromBooking(const Booking &b) {
     const bool listed = Q103.locate(QStringLiteral("F103_01"), b.room);
     if (listed) FJGridDblClick();
     DB10409->setText(b.guest);
-    DB10410->setCurrentText(b.documentType);
+    GBLKDJ->setMainKindFromWord(b.documentType);
     DB10411->setText(b.documentNo);
     DB10412->setText(b.address);
+    GBLKDJ->fillMainQuietly();
     DB10407->setText(QStringLiteral("0")); // a further deposit, if the guest pays one now
     if (listed) {
         // The price at the rate 1 and the total, as leaving the two fields computes them.
@@ -124,7 +124,6 @@ void TFDJroom::BDJClick() {
     };
     const Check checks[] = {
         {DB10409->text().isEmpty(), "客人姓名不能为空!", DB10409},
-        {DB10410->currentText().isEmpty(), "证件名称不能为空!", DB10410},
         {DB10411->text().isEmpty(), "证件号码不能为空!", DB10411},
         {DB10412->text().isEmpty(), "证件地址不能为空!", DB10412},
     };
@@ -137,8 +136,9 @@ void TFDJroom::BDJClick() {
     if (!m_prepared) return;
 
     // Read before the question: a text that is no number stops here with its reason.
-    std::optional<CheckIn> c = checkInToWrite(DB10410->currentText(), m_group);
-    if (!c) return;
+    std::optional<ToWrite> w = checkInToWrite(m_group);
+    if (!w) return;
+    CheckIn *c = &w->checkIn;
 
     if (!sales::ConfirmRoomNotClean(c->room)) return;
     if (!AskConfirm(QStringLiteral("入住信息正确吗?"))) return;
@@ -146,7 +146,8 @@ void TFDJroom::BDJClick() {
     if (!m_booking.isEmpty()) c->carried = m_carry;
     bool written = false;
     try {
-        written = m_booking.isEmpty() ? RegisterCheckIn(FDM(), *c) : CheckInBooking(FDM(), m_booking, *c);
+        written = m_booking.isEmpty() ? RegisterCheckIn(FDM(), *c, RoomStatusWord::Vacant, registering(*w))
+                                      : CheckInBooking(FDM(), m_booking, *c, registering(*w));
     } catch (const NightTaken &e) {
         // A night of the stay is booked or closed: another room or an earlier departure.
         ShowInfo(e.message());
@@ -164,6 +165,8 @@ void TFDJroom::clearAll() {
     for (QLineEdit *e : {DB10401, DB10402, DB10403, DB10404, DB10405, DB10406, DB10407, DB10408, DB10409,
                          DB10411, DB10412, DB10413, DB10414, DB10415})
         e->clear();
+    DB10410->setCurrentIndex(0);
+    GBLKDJ->clear();
     DB10602->setCurrentIndex(DB10602->findText(QStringLiteral("散客")));
     m_group = false;
     BRZD->setEnabled(true);
@@ -193,6 +196,8 @@ void TFDJroom::BSXClick() {
         BRZD->setEnabled(false); // the deposit receipt belongs to the group's first room
         for (QLineEdit *e : {DB10401, DB10402, DB10403, DB10404, DB10405, DB10406, DB10407, DB10408})
             e->clear();
+        // The group's contact stays the rooms' main guest; each room registers its own companions.
+        GBLKDJ->clearCompanions();
         DB10602->setCurrentIndex(DB10602->findText(QStringLiteral("团体")));
     } else {
         clearAll();

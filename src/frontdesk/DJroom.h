@@ -17,7 +17,6 @@ public:
     explicit TFDJroom(QWidget *parent = nullptr);
 
     QComboBox *DB10602 = nullptr; // 客人类别
-    QComboBox *DB10410 = nullptr; // 证件名称
     QLineEdit *DB10909 =
         nullptr; // 预订定金: a booking's deposit the stay takes over (checked in from a booking)
 

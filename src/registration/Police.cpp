@@ -12,7 +12,7 @@
 #include "platform/gui/FirstShow.h"
 #include "platform/gui/GridServices.h"
 #include "platform/gui/SaveFolder.h"
-#include "registration/TempStayRep.h"
+#include "sales/TempStayRep.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -187,7 +187,7 @@ void TFPolice::BFormClick() {
                                 {{QStringLiteral("no"), g->checkInNo}});
     if (q.next()) room = q.value(0).toString();
     q.finish();
-    TLSZSRep report(*g, room, AppContext().OrgName, MayViewDocumentNumbers(dm.DBConn));
+    sales::TLSZSRep report(*g, room, AppContext().OrgName, MayViewDocumentNumbers(dm.DBConn));
     report.preview(this);
 }
 

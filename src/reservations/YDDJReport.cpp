@@ -54,7 +54,10 @@ TYddjRep::TYddjRep(platform::Query &saved, platform::Query &entered)
         addLabel(ReportBand::Detail, labelX[p.column], p.row, QString::fromUtf8(p.label));
         if (p.field) {
             const QString f = QString::fromLatin1(p.field);
-            addField(ReportBand::Detail, valueX[p.column], p.row, &saved, f).named(f);
+            platform::ReportItem &item =
+                addField(ReportBand::Detail, valueX[p.column], p.row, &saved, f).named(f);
+            if (f == QLatin1String("F106_06") && saved.connection())
+                item.printedBy(sales::ReceiptDocumentNo(*saved.connection()));
         } else {
             addField(ReportBand::Detail, valueX[p.column], p.row, &entered, QStringLiteral("F106_08"))
                 .named(QStringLiteral("DJ"))

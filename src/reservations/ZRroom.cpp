@@ -9,7 +9,9 @@
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
 #include "sales/CleanRoomQuestion.h"
+#include "sales/GuestRegistration.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QToolButton>
@@ -21,14 +23,13 @@ using platform::NumberOf;
 
 TFZRroom::TFZRroom(QWidget *parent)
     : CheckInWindow({QStringLiteral("TFZRroom"), QStringLiteral("预定转入住"), QStringLiteral("预定房间清单"),
-                     sales::ReservedRoomList(true), false},
+                     sales::ReservedRoomList(true), true},
                     parent) {
     DB10416 = EntryField(QStringLiteral("DB10416"), false);
-    DB10410 = EntryField(QStringLiteral("DB10410"), false);
     DB10601 = EntryField(QStringLiteral("DB10601"), false);
     DB10601->setParent(this);
     DB10601->setVisible(false);
-    layOutForm(DB10416, 1, DB10410, {DB10405, DB10407, DB10409});
+    layOutForm(DB10416, 1, {DB10405, DB10407, DB10409, DB10410, DB10411, DB10412});
     DB10608 = EntryField(QStringLiteral("DB10608"), false, true);
     addRowAfter(DB10407, QStringLiteral("预定定金:"), DB10608);
 }
@@ -56,10 +57,12 @@ void TFZRroom::FJGridDblClick() {
 
     fillPicked(row, number);
     DB10416->setText(r->guestType);
+    GBLKDJ->clear();
     DB10409->setText(r->guest);
-    DB10410->setText(r->documentType);
+    GBLKDJ->setMainKindFromWord(r->documentType);
     DB10411->setText(r->documentNo);
     DB10412->setText(r->address);
+    GBLKDJ->fillMainQuietly();
     DB10601->setText(r->number);
     m_carry = r->carry;
     DB10608->setText(formatGeneral(m_carry));
@@ -97,8 +100,9 @@ void TFZRroom::BDJClick() {
     if (!m_prepared) return;
 
     // Read before the question: a text that is no number stops here with its reason.
-    std::optional<CheckIn> c = checkInToWrite(DB10410->text(), false);
-    if (!c) return;
+    std::optional<ToWrite> w = checkInToWrite(false);
+    if (!w) return;
+    CheckIn *c = &w->checkIn;
     c->carried = m_carry;
 
     if (!sales::ConfirmRoomNotClean(c->room)) return;
@@ -106,7 +110,7 @@ void TFZRroom::BDJClick() {
 
     bool written = false;
     try {
-        written = TakeUpReservation(FDM(), DB10601->text(), *c);
+        written = TakeUpReservation(FDM(), DB10601->text(), *c, registering(*w));
     } catch (const NightTaken &e) {
         // A later night of the stay is booked or closed: an earlier departure.
         ShowInfo(e.message());
@@ -125,8 +129,10 @@ void TFZRroom::BSXClick() {
     m_prepared = false;
     BDJ->setEnabled(true);
     for (QLineEdit *e : {DB10401, DB10402, DB10403, DB10404, DB10405, DB10406, DB10407, DB10408, DB10409,
-                         DB10410, DB10411, DB10412, DB10413, DB10414, DB10415, DB10416, DB10608})
+                         DB10411, DB10412, DB10413, DB10414, DB10415, DB10416, DB10608})
         e->clear();
+    DB10410->setCurrentIndex(0);
+    GBLKDJ->clear();
     LBComboxChange(); // the room just taken up leaves the list; the category filter stays
 }
 

@@ -2,13 +2,18 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "data/registration/CheckInGuests.h"
+#include "data/registration/DocumentMask.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
+#include "sales/GuestRegistration.h"
 #include "sales/Rzdjrep.h"
+#include "sales/TempStayRep.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -26,7 +31,7 @@ CheckInWindow::CheckInWindow(const Kind &kind, QWidget *parent)
                    .refreshHint = {},
                    .listTitle = kind.roomsTitle,
                    .list = kind.rooms,
-                   .size = {760, 520}},
+                   .size = {900, 760}},
                   parent) {
     Q1041.setConnection(&FDM().DBConn);
     DB10401 = EntryField(QStringLiteral("DB10401"), false);
@@ -38,9 +43,10 @@ CheckInWindow::CheckInWindow(const Kind &kind, QWidget *parent)
     DB10407 = EntryField(QStringLiteral("DB10407"), true, true);
     DB10408 = EntryField(QStringLiteral("DB10408"), false, true);
     DB10409 = EntryField(QStringLiteral("DB10409"), kind.guestEditable);
+    DB10410 = RegistrationDocumentBox(QStringLiteral("DB10410"));
     DB10411 = EntryField(QStringLiteral("DB10411"), kind.guestEditable);
     DB10412 = EntryField(QStringLiteral("DB10412"), true);
-    DB10413 = EntryField(QStringLiteral("DB10413"), true, true);
+    DB10413 = EntryField(QStringLiteral("DB10413"), false, true);
     DB10415 = EntryField(QStringLiteral("DB10415"), false);
     DB10414 = EntryField(QStringLiteral("DB10414"), false);
     DTLeave = platform::Named(new QDateEdit, QStringLiteral("DTLeave"));
@@ -48,13 +54,25 @@ CheckInWindow::CheckInWindow(const Kind &kind, QWidget *parent)
     DTLeave->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     connect(DTLeave, &QDateEdit::dateChanged, this, [this] { runGuarded([this] { relistKeepingPick(); }); });
 
+    GBLKDJ = new GuestRegistration({DB10409, DB10410, DB10411, DB10412, DB10413});
+    addBelow(GBLKDJ);
+    BLSZS = addToolButton(QStringLiteral("BLSZS"), QStringLiteral("临时住宿登记表"),
+                          QStringLiteral("打印本次入住境外旅客的临时住宿登记表"));
+    connect(BLSZS, &QToolButton::clicked, this, platform::Guarded(this, &CheckInWindow::BLSZSClick));
+
     m_keys = new platform::EntryKeys(this);
     m_keys->onExit(DB10405, [this] { DB10405Exit(); });
     m_keys->onExit(DB10407, [this] { DB10407Exit(); });
+    m_keys->onExit(DB10411, [this] { GBLKDJ->mainNumberLeft(); });
 }
 
-void CheckInWindow::layOutForm(QWidget *guestType, int guestTypeRow, QWidget *documentType,
-                               const QList<QWidget *> &chain) {
+CheckInWindow::~CheckInWindow() {
+    // The fields lose the focus as they go: no exit handler may run on a window half destroyed.
+    delete m_keys;
+}
+
+void CheckInWindow::layOutForm(QWidget *guestType, int guestTypeRow, const QList<QWidget *> &chain) {
+    QWidget *documentType = DB10410;
     const QList<QPair<const char *, QWidget *>> rows = {
         {"入住流水号:", DB10401}, {"房间号:", DB10402},        {"类别:", DB10403},     {"标准价:", DB10404},
         {"折价率:", DB10405},     {"实际价:", DB10406},        {"押金:", DB10407},     {"总额:", DB10408},
@@ -125,14 +143,22 @@ bool CheckInWindow::amountsGiven() {
     return true;
 }
 
-CheckInFields CheckInWindow::fields(const QString &documentType) const {
-    return {DB10401, DB10402,      DB10403, DB10405, DB10406, DB10407, DB10408,
-            DB10409, documentType, DB10411, DB10412, DB10413, DB10414};
+CheckInFields CheckInWindow::fields() const {
+    return {DB10401, DB10402, DB10403, DB10405, DB10406, DB10407, DB10408, DB10409, DB10410->currentText(),
+            DB10411, DB10412, DB10413, DB10414};
 }
 
-std::optional<CheckIn> CheckInWindow::checkInToWrite(const QString &documentType, bool laterGroupRoom) {
+std::function<bool()> CheckInWindow::registering(ToWrite &w) {
+    return [&w] {
+        registration::RegisterGuests(FDM().DBConn, w.checkIn.number, w.checkIn.checkedInAt, w.people,
+                                     w.checkIn.operatorCode);
+        return true;
+    };
+}
+
+std::optional<CheckInWindow::ToWrite> CheckInWindow::checkInToWrite(bool laterGroupRoom) {
     if (laterGroupRoom) DB10407->setText(QStringLiteral("0"));
-    CheckIn c = ReadCheckIn(fields(documentType), m_standardPrice, m_checkInTime);
+    CheckIn c = ReadCheckIn(fields(), m_standardPrice, m_checkInTime);
     if (!IsValidRate(c.rate)) {
         ShowInfo(QStringLiteral("折价率录入不规范!"));
         DB10405->setFocus();
@@ -147,7 +173,11 @@ std::optional<CheckIn> CheckInWindow::checkInToWrite(const QString &documentType
     c.plannedDeparture = DTLeave->date();
     DB10406->setText(formatGeneral(c.actualPrice));
     DB10408->setText(formatGeneral(c.total));
-    return c;
+    std::optional<QList<registration::Guest>> people = GBLKDJ->peopleToRegister(Today());
+    if (!people) return std::nullopt;
+    registration::ApplyMainGuest(c, *people);
+    DB10411->setText(c.documentNo); // as checked: a final "x" as "X"
+    return ToWrite{c, *people};
 }
 
 void CheckInWindow::followTotal() {
@@ -178,6 +208,26 @@ void CheckInWindow::BRZDClick() {
         return;
     }
     ShowInfo(QStringLiteral("操作无效,请先登记!"));
+}
+
+void CheckInWindow::BLSZSClick() {
+    if (!m_registered || !Q1041.isActive() || Q1041.recordCount() != 1) {
+        ShowInfo(QStringLiteral("操作无效,请先登记!"));
+        return;
+    }
+    TFDM &dm = FDM();
+    QList<registration::Guest> foreign;
+    for (const registration::Guest &g : registration::StayGuests(dm.DBConn, DB10401->text()))
+        if (g.isForeign()) foreign << g;
+    if (foreign.isEmpty()) {
+        ShowInfo(QStringLiteral("本次入住没有境外旅客,无需填写临时住宿登记表!"));
+        return;
+    }
+    const bool mayView = registration::MayViewDocumentNumbers(dm.DBConn);
+    for (const registration::Guest &g : foreign) {
+        TLSZSRep report(g, DB10402->text(), AppContext().OrgName, mayView);
+        report.preview(this);
+    }
 }
 
 } // namespace lumvard::sales

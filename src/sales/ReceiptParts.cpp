@@ -1,5 +1,7 @@
 #include "sales/ReceiptParts.h"
 
+#include "data/registration/DocumentMask.h"
+
 #include "data/AppContext.h"
 #include "foundation/TextFormats.h"
 
@@ -59,6 +61,13 @@ ReportItem &AddReceiptSignatures(platform::BandedReport &r, const ReceiptFrame &
     r.addPrintDate(ReportBand::Summary, f.dateX, f.signY).named(QStringLiteral("PrintDate"));
     r.addLabel(ReportBand::Summary, f.dateLabelX, f.timeY, QStringLiteral("时间:"));
     return r.addPrintTime(ReportBand::Summary, f.timeX, f.timeY).named(QStringLiteral("PrintTime"));
+}
+
+platform::ReportItem::PrintHook ReceiptDocumentNo(platform::Connection &conn) {
+    const bool mayView = registration::MayViewDocumentNumbers(conn);
+    return [mayView](const QVariant &, const QString &text) {
+        return registration::ShownDocumentNo(text, mayView);
+    };
 }
 
 } // namespace lumvard::sales

@@ -4,6 +4,10 @@
 // receipt keeps its own measurements (the reservation receipt is laid out on another grid).
 #include "platform/gui/BandedReport.h"
 
+namespace lumvard::platform {
+class Connection;
+}
+
 namespace lumvard::sales {
 
 struct ReceiptFrame {
@@ -32,6 +36,9 @@ void AddReceiptHeading(platform::BandedReport &r, const ReceiptFrame &f, const Q
 
 // Prints an amount of a receipt as money.
 QString ReceiptMoney(const QVariant &value, const QString &design);
+// Prints a document number as the operator of `conn` may see it (masked without "查看证件号码", the
+// right read when the receipt is made).
+platform::ReportItem::PrintHook ReceiptDocumentNo(platform::Connection &conn);
 
 // The signature row and the print date ("PrintDate") and time ("PrintTime"); returns the time.
 platform::ReportItem &AddReceiptSignatures(platform::BandedReport &r, const ReceiptFrame &f);

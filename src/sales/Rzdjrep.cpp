@@ -44,6 +44,8 @@ TYJRep::TYJRep(platform::Query &row, double depositBase)
             ReportItem &item =
                 addField(ReportBand::Detail, i.x + labelWidth, lines[i.line], &row, f).named(f);
             if (i.money) item.printedBy(ReceiptMoney);
+            if (f == QLatin1String("F104_11") && row.connection())
+                item.printedBy(ReceiptDocumentNo(*row.connection()));
         } else {
             const double base = m_depositBase;
             addField(ReportBand::Detail, i.x + labelWidth, lines[i.line], &row, QStringLiteral("F104_07"))

@@ -41,6 +41,7 @@ SalesWindow::SalesWindow(const Shape &shape, QWidget *parent)
     TeThemeSpeedButton4 =
         AddToolButton(this, toolbar, QStringLiteral("TeThemeSpeedButton4"), QStringLiteral("退出"));
     toolbar->addStretch(1);
+    m_toolbar = toolbar;
 
     auto *listBox = AddRoomListBox(shape.listTitle, m_rows, m_list, LBCombox, FJGrid);
     auto *entryBox = Named(new QGroupBox(QStringLiteral("登记信息")), QStringLiteral("TeGroupBox2"));
@@ -52,6 +53,7 @@ SalesWindow::SalesWindow(const Shape &shape, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(toolbar);
     layout->addLayout(body, 1);
+    m_layout = layout;
 
     connect(BDJ, &QToolButton::clicked, this, Guarded(this, &SalesWindow::BDJClick));
     if (BRZD) connect(BRZD, &QToolButton::clicked, this, Guarded(this, &SalesWindow::BRZDClick));
@@ -85,6 +87,18 @@ void SalesWindow::addRowAfter(QWidget *field, const QString &label, QWidget *wid
 void SalesWindow::addPayMethod() {
     CBPay = PayMethodBox();
     m_form->addRow(QStringLiteral("付款方式:"), CBPay);
+}
+
+QToolButton *SalesWindow::addToolButton(const QString &name, const QString &text, const QString &hint) {
+    QToolButton *button = AddToolButton(this, m_toolbar, name, text, hint);
+    // Before "刷新" and "退出", as the window's own buttons come first.
+    m_toolbar->removeWidget(button);
+    m_toolbar->insertWidget(m_toolbar->indexOf(BSX), button);
+    return button;
+}
+
+void SalesWindow::addBelow(QWidget *part) {
+    m_layout->addWidget(part);
 }
 
 void SalesWindow::addRow(const QString &label, QWidget *widget) {

@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QFormLayout;
+class QHBoxLayout;
 class QLayout;
 class QLineEdit;
 class QToolButton;
@@ -75,6 +76,9 @@ protected:
     void addRowAfter(QWidget *field, const QString &label, QWidget *widget);
     // The payment method drop-down CBPay, as a row of the box (the row after the amount it is for).
     void addPayMethod();
+    // A further toolbar button, after the window's own; and a part of the window under the list and box.
+    QToolButton *addToolButton(const QString &name, const QString &text, const QString &hint = {});
+    void addBelow(QWidget *part);
 
     platform::Query m_rows; // the list to pick from; each window names it as the design does
 
@@ -97,6 +101,8 @@ private:
     QVariant m_loadedKey;          // the key of the row the form shows; null while none
     bool m_reopening = false;      // the list is being read again: the cursor moves by itself
     QFormLayout *m_form = nullptr; // of the "登记信息" box
+    QHBoxLayout *m_toolbar = nullptr;
+    QLayout *m_layout = nullptr;
 };
 
 } // namespace lumvard::sales

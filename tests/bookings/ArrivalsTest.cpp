@@ -4,6 +4,7 @@
 #include "frontdesk/DJroom.h"
 #include "platform/gui/DataGrid.h"
 #include "reservations/ZRroom.h"
+#include "sales/GuestRegistration.h"
 #include "support/WindowFixture.h"
 
 #include <QComboBox>
@@ -101,6 +102,9 @@ TEST_P(ArrivalsTest, ChecksTheBookingsGuestInThroughTheCheckInWindow) {
     EXPECT_EQ(checkIn->bookingNumber(), dueToday);
     EXPECT_EQ(checkIn->DB10402->text(), QStringLiteral("0101"));
     EXPECT_EQ(checkIn->DB10409->text(), QStringLiteral("王五"));
+    // The booking's 居民身份证 number gives sex and birth date before the operator leaves any field.
+    EXPECT_EQ(checkIn->GBLKDJ->DB11705->currentText(), QStringLiteral("男"));
+    EXPECT_EQ(checkIn->GBLKDJ->DB11707->text(), QStringLiteral("1990-01-01"));
     EXPECT_EQ(checkIn->DB10407->text(), QStringLiteral("0"));   // a further deposit only
     EXPECT_EQ(checkIn->DB10909->text(), QStringLiteral("200")); // the booking's, carried into the stay
     EXPECT_EQ(checkIn->DTLeave->date(), today().addDays(2));
@@ -122,6 +126,9 @@ TEST_P(ArrivalsTest, ChecksTheBookingsGuestInThroughTheCheckInWindow) {
             .toDouble(),
         200);
     EXPECT_DOUBLE_EQ(scalarOf(QStringLiteral("select coalesce(sum(F111_06), 0) from SKLSK")).toDouble(), 0);
+    // The booking's guest is registered with the stay, sex from the number, waiting for the upload.
+    EXPECT_EQ(rowsOf({"select F117_02, F117_03, F117_04, F117_05, F117_09, F117_19 from LKDJK"}),
+              stayNo + QStringLiteral("|是|王五|1|110101199001011237|待上传|\n"));
     delete checkIn.data();
 
     // This workstation's own check-in: the list follows without "刷新", and the next arrival is the

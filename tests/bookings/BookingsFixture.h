@@ -26,7 +26,7 @@ protected:
                 .rightJustified(8, QLatin1Char('0'));
         workstation2(QStringLiteral("insert into YDDK (F109_01, F109_02, F109_03, F109_04, F109_05, F109_06, "
                                     "F109_07, F109_08, F109_09, F109_10, F109_11, F109_12, F109_13, F109_16) "
-                                    "values (:n, :r, :a, :g, '13900000000', '身份证', '110101199001011234', "
+                                    "values (:n, :r, :a, :g, '13900000000', '身份证', '110101199001011237', "
                                     "'北京', :d, :l, '预订', '1002', :t, 180)"),
                      {{QStringLiteral("n"), number},
                       {QStringLiteral("r"), QString::fromLatin1(room)},

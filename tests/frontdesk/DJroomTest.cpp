@@ -7,11 +7,13 @@
 #include "foundation/TextFormats.h"
 #include "frontdesk/DJroom.h"
 #include "platform/gui/BandedReport.h"
+#include "sales/GuestRegistration.h"
 #include "sales/Rzdjrep.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -30,7 +32,7 @@ protected:
     }
     void fillGuest(const QString &name = QStringLiteral("张三")) {
         w->DB10409->setText(name);
-        w->DB10411->setText(QStringLiteral("110101199001011234"));
+        w->DB10411->setText(QStringLiteral("110101199001011237"));
         w->DB10412->setText(QStringLiteral("北京市东城区"));
     }
     void registerYes() {
@@ -126,9 +128,6 @@ TEST_P(DJroomTest, ChecksRunInOrder) {
         w->BDJ->click();
         EXPECT_EQ(QApplication::focusWidget(), w.get()->*c.edit);
     }
-    fillGuest();
-    w->DB10410->setEditText(QString());
-    clickExpectingInfo(w->BDJ, QStringLiteral("证件名称不能为空!"));
     EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
 }
 
@@ -228,7 +227,7 @@ TEST_P(DJroomTest, ADepositBeyondTheHouseLimitIsRefused) {
     pick(QStringLiteral("0302"));
     price(QStringLiteral("1"), QStringLiteral("100"));
     fillGuest();
-    w->DB10407->setText(QStringLiteral("110101199001011234"));
+    w->DB10407->setText(QStringLiteral("110101199001011237"));
     {
         test::ScriptedMessages m;
         m.expectInfo(QStringLiteral("押金不能超过9,999,999.99元!"));
@@ -327,8 +326,16 @@ TEST_P(DJroomTest, GroupRefreshKeepsTheGuestAndZeroesLaterDeposits) {
     w->CBPay->setCurrentText(QStringLiteral("支付宝"));
     w->DB10602->setCurrentIndex(1); // 团体
     fillGuest();
-    w->DB10413->setText(QStringLiteral("3"));
+    const char *companions[] = {"330106199003071236", "11010519491231002X", "440304198511205615"};
+    for (const char *id : companions) {
+        const int row = w->GBLKDJ->addCompanion();
+        w->GBLKDJ->TZRGrid->item(row, sales::GuestRegistration::Name)
+            ->setText(QStringLiteral("同住%1").arg(row));
+        w->GBLKDJ->TZRGrid->item(row, sales::GuestRegistration::Number)->setText(QString::fromLatin1(id));
+    }
+    EXPECT_EQ(w->DB10413->text(), QStringLiteral("3"));
     registerYes();
+    EXPECT_EQ(rzk(QStringLiteral("00000001"), QStringLiteral("F104_13")).toInt(), 3);
     {
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("仍属于同一团体吗?"), true);
@@ -340,7 +347,9 @@ TEST_P(DJroomTest, GroupRefreshKeepsTheGuestAndZeroesLaterDeposits) {
     EXPECT_TRUE(w->DB10401->text().isEmpty());
     EXPECT_TRUE(w->DB10407->text().isEmpty());
     EXPECT_EQ(w->DB10409->text(), QStringLiteral("张三"));
-    EXPECT_EQ(w->DB10413->text(), QStringLiteral("3"));
+    // Each room registers its own companions: the grid starts empty.
+    EXPECT_EQ(w->DB10413->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->GBLKDJ->TZRGrid->rowCount(), 0);
     EXPECT_EQ(w->DB10602->currentText(), QStringLiteral("团体"));
     EXPECT_FALSE(roomsListed(w->Q103).contains(QStringLiteral("0101")));
 
@@ -352,7 +361,7 @@ TEST_P(DJroomTest, GroupRefreshKeepsTheGuestAndZeroesLaterDeposits) {
     EXPECT_EQ(w->DB10401->text(), QStringLiteral("00000002"));
     EXPECT_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_09")).toString(), QStringLiteral("张三"));
     EXPECT_DOUBLE_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_07")).toDouble(), 0);
-    EXPECT_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_13")).toInt(), 3);
+    EXPECT_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_13")).toInt(), 0);
     // The group's deposit is one payment, of its first room, by the method chosen.
     EXPECT_EQ(payments(), QStringList{QStringLiteral("押金|支付宝|200.00|入住|00000001")});
 
@@ -444,20 +453,15 @@ TEST_P(DJroomTest, ErrorsWhileRegisteringAreShownAndWriteNothing) {
         m.expectErrorBox(QStringLiteral("F104_09"));
         w->BDJ->click();
     }
-    w->DB10409->setText(QStringLiteral("张三"));
-    w->DB10413->setText(QStringLiteral("两人"));
-    {
-        test::ScriptedMessages m;
-        m.expectErrorBox(QStringLiteral("两人"));
-        w->BDJ->click();
-    }
     EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
+    EXPECT_EQ(rows(QStringLiteral("LKDJK")), 0);
     EXPECT_EQ(roomStatus(QStringLiteral("0101")), QStringLiteral("空房间"));
     EXPECT_TRUE(w->prepared());
     // Corrected, the same row registers.
-    w->DB10413->setText(QStringLiteral("2"));
+    w->DB10409->setText(QStringLiteral("张三"));
     registerYes();
-    EXPECT_EQ(rzk(QStringLiteral("00000001"), QStringLiteral("F104_13")).toInt(), 2);
+    EXPECT_EQ(rzk(QStringLiteral("00000001"), QStringLiteral("F104_09")).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(rows(QStringLiteral("LKDJK")), 1);
 }
 
 TEST_P(DJroomTest, RoomTakenByAnotherWorkstationWritesNothing) {

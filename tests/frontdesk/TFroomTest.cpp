@@ -380,7 +380,7 @@ TEST_P(TFroomTest, GuestRoadFromCheckInToBill) {
     settle();
     EXPECT_EQ(in->DB10408->text(), QStringLiteral("350"));
     in->DB10409->setText(QStringLiteral("张三"));
-    in->DB10411->setText(QStringLiteral("110101199001011234"));
+    in->DB10411->setText(QStringLiteral("110101199001011237"));
     in->DB10412->setText(QStringLiteral("北京市东城区"));
     {
         test::ScriptedMessages m;

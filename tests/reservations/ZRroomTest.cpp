@@ -6,9 +6,11 @@
 #include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
 #include "reservations/ZRroom.h"
+#include "sales/GuestRegistration.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QToolButton>
 
 using namespace lumvard;
@@ -79,7 +81,7 @@ TEST_P(ZRroomTest, PickingTakesTheGuestFromTheReservationButNotItsDeposit) {
     EXPECT_EQ(w->DB10404->text(), QStringLiteral("180"));
     EXPECT_EQ(w->DB10405->text(), QStringLiteral("1"));
     EXPECT_EQ(w->DB10409->text(), QStringLiteral("李四"));
-    EXPECT_EQ(w->DB10410->text(), QStringLiteral("护照"));
+    EXPECT_EQ(w->DB10410->currentText(), QStringLiteral("护照"));
     EXPECT_EQ(w->DB10411->text(), QStringLiteral("E1234567"));
     EXPECT_EQ(w->DB10412->text(), QStringLiteral("上海市"));
     EXPECT_EQ(w->DB10414->text(), QStringLiteral("1001"));
@@ -250,7 +252,11 @@ TEST_P(ZRroomTest, TakingUpWritesTheCheckInClosesTheReservationAndOccupiesTheRoo
     pick(QStringLiteral("0401"));
     price(QStringLiteral("0.9"), QStringLiteral("500"));
     w->DB10412->setText(QStringLiteral("上海市浦东新区"));
-    w->DB10413->setText(QStringLiteral("2"));
+    for (const char *id : {"330106199003071236", "11010519491231002X"}) {
+        const int row = w->GBLKDJ->addCompanion();
+        w->GBLKDJ->TZRGrid->item(row, sales::GuestRegistration::Name)->setText(QStringLiteral("同住人"));
+        w->GBLKDJ->TZRGrid->item(row, sales::GuestRegistration::Number)->setText(QString::fromLatin1(id));
+    }
     {
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("入住信息正确吗?"), false);
@@ -407,25 +413,14 @@ TEST_P(ZRroomTest, ErrorsWhileRegisteringAreShownAndNothingIsWritten) {
     openWindow();
     pick(QStringLiteral("0401"));
     price(QStringLiteral("0.9"), QStringLiteral("500"));
-    struct Case {
-        const char *companions;
-        const char *address;
-        const char *shown; // part of the error box text
-    };
-    const Case cases[] = {
-        {"两人", "上海市", "随行人数"},
-        {"-1", "上海市", "随行人数"},
-        {"2", "上海市浦东新区世纪大道一百号国际金融中心大厦二十八层八号房间", "超过了"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.companions);
-        w->DB10413->setText(QString::fromUtf8(c.companions));
-        w->DB10412->setText(QString::fromUtf8(c.address));
+    {
+        w->DB10412->setText(QStringLiteral("上海市浦东新区世纪大道一百号国际金融中心大厦二十八层八号房间"));
         test::ScriptedMessages m;
-        if (QByteArray(c.shown) == "超过了") m.expectConfirm(QStringLiteral("入住信息正确吗?"), true);
-        m.expectErrorBox(QString::fromUtf8(c.shown));
+        m.expectConfirm(QStringLiteral("入住信息正确吗?"), true);
+        m.expectErrorBox(QStringLiteral("超过了"));
         w->BDJ->click();
     }
+    EXPECT_EQ(rows(QStringLiteral("LKDJK")), 0);
     EXPECT_EQ(rows(QStringLiteral("RZK")), 0);
     EXPECT_EQ(closedFlag("00000003"), QStringLiteral("否"));
     EXPECT_EQ(roomStatus(QStringLiteral("0401")), QStringLiteral("预定房"));
@@ -453,6 +448,8 @@ TEST_P(ZRroomTest, ACheckInNumberTakenMeanwhileGivesTheNextOne) {
     }
     EXPECT_EQ(w->DB10401->text(), QStringLiteral("00000002"));
     EXPECT_EQ(rzk(QStringLiteral("00000002"), QStringLiteral("F104_02")).toString(), QStringLiteral("0401"));
+    // The guest is registered with the number the check-in took.
+    EXPECT_EQ(rowsOf({"select F117_02, F117_04 from LKDJK"}), QStringLiteral("00000002|李四|\n"));
     platform::ScopedPreviewCapture capture;
     w->BRZD->click();
     ASSERT_EQ(capture.count(), 1);

@@ -16,10 +16,10 @@ namespace lumvard::test {
 ::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &requested) {
     // The journals that hold rooms for nights write the room calendar with their rows, and the sales
     // journals write the money ledger (the checkout reads the stay's charges, a deposit kept is a
-    // settlement row): they come with them, as they do in every database of the program. The calendar
-    // reads the rooms and every holder of nights (an open stay or reservation is carried forward to
-    // tonight), so those come too, the rooms first; every row of the ledger belongs to a business day
-    // (YYRK, empty: today's).
+    // settlement row) and the guest registration (a check-in's people, their departure): they come with them,
+    // as they do in every database of the program. The calendar reads the rooms and every holder of nights
+    // (an open stay or reservation is carried forward to tonight), so those come too, the rooms first; every
+    // row of the ledger belongs to a business day (YYRK, empty: today's).
     QStringList tables = requested;
     const bool holdsNights = std::any_of(tables.cbegin(), tables.cend(), [](const QString &t) {
         return t == QLatin1String("RZK") || t == QLatin1String("KRYDK") || t == QLatin1String("YDDK");
@@ -28,7 +28,7 @@ namespace lumvard::test {
         for (const QString &companion :
              {QStringLiteral("FJK"), QStringLiteral("RZK"), QStringLiteral("KRYDK"), QStringLiteral("YDDK"),
               QStringLiteral("FJRQK"), QStringLiteral("SKLSK"), QStringLiteral("XFRZK"),
-              QStringLiteral("KRXFK"), QStringLiteral("YYRK")})
+              QStringLiteral("KRXFK"), QStringLiteral("YYRK"), QStringLiteral("LKDJK")})
             if (!tables.contains(companion)) tables << companion;
     const QStringList present = dm.DBConn.userTables();
     // The rooms keep their history (data/rooms/RoomHistory) and their clean state

@@ -275,7 +275,8 @@ bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString 
     });
 }
 
-bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &c) {
+bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &c,
+                    const std::function<bool()> &alsoInSameTransaction) {
     return RegisterCheckIn(dm, c, RoomStatusWord::Vacant, [&] {
         // Runs again with the new number when the check-in number had to be replaced.
         if (!closeBooking(dm.DBConn, bookingNo, BookingStatus::CheckedIn, c.number)) return false;
@@ -290,7 +291,7 @@ bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &c) {
         if (ToCents(BookingCarry(dm.DBConn, bookingNo)) != ToCents(c.carried)) return false;
         c.carriedKind = LedgerDocument::Booking;
         c.carriedNo = bookingNo;
-        return true;
+        return !alsoInSameTransaction || alsoInSameTransaction();
     });
 }
 

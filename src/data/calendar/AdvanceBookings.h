@@ -115,7 +115,10 @@ bool MoveBooking(platform::Connection &conn, const Booking &seen, const QString 
 // holds: a booking with a price (F109_16) is checked in at it as the standard price. False when the
 // booking (its price included) or the room changed meanwhile; NightTaken when a night of the stay is
 // held by someone else.
-bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &checkIn);
+// `alsoInSameTransaction` (the stay's people registered) runs in the same transaction, after the booking is
+// taken; returning false rolls everything back.
+bool CheckInBooking(TFDM &dm, const QString &bookingNo, CheckIn &checkIn,
+                    const std::function<bool()> &alsoInSameTransaction = {});
 
 // The stay's planned departure: the day after its last night taken for it (the nights it was carried
 // over past it are not its plan); nullopt for a stay without nights.

@@ -5,6 +5,7 @@
 #include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "data/ledger/RoomCharges.h"
+#include "data/registration/Registration.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
@@ -221,6 +222,8 @@ bool SettleStay(TFDM &dm, const QString &checkInNo, Settlement &s, const Checkou
         }
         // The guest is gone: the room waits for its clean.
         housekeeping::MakeDirtyAfterCheckout(conn, s.room, s.operatorCode, s.cashierTime);
+        // The stay's people leave with it: each registration gets its departure for the police.
+        registration::RecordDeparture(conn, checkInNo, s.cashierTime);
         return true;
     });
 }

@@ -54,7 +54,8 @@ QString CheckoutPaymentRefusal(double due, const CheckoutPayment &payment);
 // Settles the stay as SettleCheckIn does and, in the same transaction, writes an income row per
 // charge (item name as F105_04, its amount as F105_07), marks the charges settled, and records what
 // goes back ("退款", negative, one row per method) and what is still owed ("结算", by the collecting
-// method), each naming the settlement: the stay's payments then add up to its charges. False,
+// method), each naming the settlement: the stay's payments then add up to its charges; the stay's
+// registered people get their departure (registration::RecordDeparture). False,
 // nothing written, when the stay was closed meanwhile or what it holds or owes is no longer what the
 // operator saw (a supplement or a charge taken at another workstation; a payment put right by method
 // changes neither). A payment CheckoutPaymentRefusal refuses raises lumvard::Error, nothing written.

@@ -43,7 +43,8 @@ std::optional<OpenReservation> FindOpenReservation(platform::Connection &connect
     return found;
 }
 
-bool TakeUpReservation(TFDM &dm, const QString &reservationNo, CheckIn &c) {
+bool TakeUpReservation(TFDM &dm, const QString &reservationNo, CheckIn &c,
+                       const std::function<bool()> &alsoInSameTransaction) {
     return RegisterCheckIn(dm, c, RoomStatusWord::Reserved, [&] {
         const int closed =
             platform::Command::run(dm.DBConn,
@@ -59,7 +60,7 @@ bool TakeUpReservation(TFDM &dm, const QString &reservationNo, CheckIn &c) {
         if (ToCents(ReservationCarry(dm.DBConn, reservationNo)) != ToCents(c.carried)) return false;
         c.carriedKind = LedgerDocument::Reservation;
         c.carriedNo = reservationNo;
-        return true;
+        return !alsoInSameTransaction || alsoInSameTransaction();
     });
 }
 

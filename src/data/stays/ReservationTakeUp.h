@@ -32,7 +32,9 @@ std::optional<OpenReservation> FindOpenReservation(platform::Connection &connect
 // reservation is no longer open, the room no longer reserved or the deposit to carry has changed. A check-in
 // number taken meanwhile is replaced by the next free one, left in `checkIn.number`. A text wider than its
 // column raises lumvard::Error before anything is written; database errors raise platform::DbError with
-// nothing written.
-bool TakeUpReservation(TFDM &dm, const QString &reservationNo, CheckIn &checkIn);
+// nothing written. `alsoInSameTransaction` (the stay's people registered) runs in the same transaction, after
+// the reservation is taken; returning false rolls everything back.
+bool TakeUpReservation(TFDM &dm, const QString &reservationNo, CheckIn &checkIn,
+                       const std::function<bool()> &alsoInSameTransaction = {});
 
 } // namespace lumvard

@@ -160,6 +160,33 @@ TEST_P(RegistrationTest, ACheckInRowAndItsPeopleAreWrittenTogetherAndAgree) {
     EXPECT_EQ(scalarOf(QStringLiteral("select F103_04 from FJK")).toString(), QStringLiteral("空房间"));
 }
 
+TEST_P(RegistrationTest, AFaultAtAnyStatementOfACheckInWithItsPeopleLeavesNothingOfIt) {
+    run(QStringLiteral("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) values "
+                       "('0301', '标准间', '三楼', '空房间', 180)"));
+    const auto state = [&] {
+        return rowsOf({"select F104_01, F104_13 from RZK", "select F103_04 from FJK",
+                       "select F117_02, F117_04, F117_19 from LKDJK order by F117_01"});
+    };
+    const int faults = faultAtEachStatement(
+        [&] {
+            QList<Guest> guests{person("张三", "330106199003071236"), person("李四", "11010519491231002X")};
+            CheckIn c;
+            c.number = NextCheckInNumber(*dm);
+            c.room = QStringLiteral("0301");
+            c.standardPrice = c.actualPrice = 180;
+            c.operatorCode = QStringLiteral("1001");
+            c.checkedInAt = kArrival;
+            ApplyMainGuest(c, guests);
+            return RegisterCheckIn(*dm, c, QStringLiteral("空房间"), [&] {
+                RegisterGuests(dm->DBConn, c.number, c.checkedInAt, guests, c.operatorCode);
+                return true;
+            });
+        },
+        state);
+    EXPECT_GE(faults, 4) << "the people's numbers and rows, the room, the check-in row";
+    EXPECT_EQ(rows(), 2);
+}
+
 TEST_P(RegistrationTest, ARefusedPersonLeavesTheWholeStayUnwritten) {
     struct Refusal {
         QList<Guest> guests;
@@ -360,6 +387,32 @@ TEST_P(RegistrationTest, RegistrationsPastTheKeptPeriodAreErasedAndCounted) {
     EXPECT_EQ(rowsOf({"select F117_02 from LKDJK"}), QStringLiteral("00000003|\n"));
 }
 
+// The night audit erases inside its close: the kept period it reads may be unset (0: three years), and
+// a close that fails takes the erase back with it.
+TEST_P(RegistrationTest, TheEraseDefaultsToThreeYearsAndGoesBackWithTheCallersTransaction) {
+    const QDate today(2026, 3, 10);
+    checkInRow("00000001", "0101", "甲", "身份证", "1", QDateTime(today.addYears(-5), QTime(10, 0)), false);
+    checkInRow("00000002", "0102", "乙", "身份证", "2", QDateTime(today.addYears(-3), QTime(10, 0)), false);
+    registerStay(QStringLiteral("00000001"), {person("甲", "330106199003071236")},
+                 QDateTime(today.addYears(-5), QTime(10, 0)));
+    registerStay(QStringLiteral("00000002"), {person("乙", "440304198511205615")},
+                 QDateTime(today.addYears(-3), QTime(10, 0)));
+    // Left three years ago to the day, in the afternoon: not yet past the period.
+    RecordDeparture(dm->DBConn, QStringLiteral("00000001"),
+                    QDateTime(today.addYears(-5).addDays(1), QTime(9, 0)));
+    RecordDeparture(dm->DBConn, QStringLiteral("00000002"), QDateTime(today.addYears(-3), QTime(15, 0)));
+    {
+        platform::Transaction close(dm->DBConn);
+        EXPECT_EQ(EraseExpiredRegistrations(dm->DBConn, today, 0), 1);
+        // The close fails after the erase: nothing goes.
+    }
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(EraseExpiredRegistrations(dm->DBConn, today, 0), 1);
+    EXPECT_EQ(rowsOf({"select F117_02 from LKDJK"}), QStringLiteral("00000002|\n"));
+    EXPECT_EQ(EraseExpiredRegistrations(dm->DBConn, today.addDays(1), 0), 1);
+    EXPECT_EQ(rows(), 0);
+}
+
 TEST_P(RegistrationTest, APersonsOwnRecordsGoToAFileInFull) {
     registerStay(QStringLiteral("00000001"), {person("张三", "330106199003071236")}, kArrival.addDays(-30));
     registerStay(QStringLiteral("00000002"),
@@ -387,7 +440,8 @@ protected:
     void SetUp() override {
         test::DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        openWith({QStringLiteral("CZYK"), QStringLiteral("RZK")}); // a database made before LKDJK
+        openWith({QStringLiteral("CZYK"), QStringLiteral("RZK")});
+        run(QStringLiteral("drop table LKDJK")); // a database made before the registration
     }
 };
 

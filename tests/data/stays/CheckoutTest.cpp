@@ -7,6 +7,7 @@
 #include "data/housekeeping/CleanMarks.h"
 #include "data/housekeeping/CleanState.h"
 #include "data/ledger/Ledger.h"
+#include "data/registration/Registration.h"
 #include "data/rooms/RoomStatus.h"
 #include "data/stays/DepositSupplement.h"
 #include "data/stays/ReservationTakeUp.h"
@@ -143,7 +144,17 @@ protected:
         c.operatorCode = QStringLiteral("1001");
         c.checkedInAt = Now();
         c.carried = r->carry;
-        EXPECT_TRUE(TakeUpReservation(*dm, r->number, c));
+        // The guest and a companion are registered with the check-in.
+        registration::Guest li, wang;
+        li.name = QStringLiteral("李四");
+        li.documentNo = QStringLiteral("11010519491231002X");
+        wang.name = QStringLiteral("王五");
+        wang.documentNo = QStringLiteral("440304198511205615");
+        QList<registration::Guest> people{li, wang};
+        EXPECT_TRUE(TakeUpReservation(*dm, r->number, c, [&] {
+            registration::RegisterGuests(dm->DBConn, c.number, c.checkedInAt, people, c.operatorCode);
+            return true;
+        }));
         EXPECT_TRUE(SupplementDeposit(dm->DBConn, c.number, 300, 50, QStringLiteral("现金")));
         ExtraCharge laundry;
         laundry.checkInNo = c.number;
@@ -199,7 +210,9 @@ protected:
                        "select F105_01, F105_04, F105_07 from KRXFK order by F105_01",
                        "select F111_01, F111_04, F111_05, F111_06 from SKLSK order by F111_01",
                        "select F112_01, F112_10 from XFRZK order by F112_01",
-                       "select F120_01, F120_02, F120_03 from QJZTK order by F120_01"});
+                       "select F120_01, F120_02, F120_03 from QJZTK order by F120_01",
+
+                       "select F117_01, F117_17, F117_18 from LKDJK order by F117_01"});
     }
 };
 
@@ -256,6 +269,13 @@ TEST_P(CheckoutTest, TheSettlementWritesTheNetByTheMethodsRecorded) {
         EXPECT_DOUBLE_EQ(bill.paidIn, 410);
         EXPECT_DOUBLE_EQ(bill.paidBack - bill.collected, 410 - 180.34);
         EXPECT_EQ(bill.settledAt, s.cashierTime);
+        // The stay's people left with the settlement, each with a departure to report.
+        const QList<registration::Guest> people = registration::StayGuests(db, stay);
+        ASSERT_EQ(people.size(), 2);
+        for (const registration::Guest &g : people) {
+            EXPECT_EQ(g.leftAt, s.cashierTime);
+            EXPECT_TRUE(g.upload.records.contains(QStringLiteral("退房"))) << g.upload.records.toStdString();
+        }
     }
 }
 

@@ -5,12 +5,13 @@
 #include "data/registration/Registration.h"
 #include "platform/gui/BandedReport.h"
 
-namespace lumvard::registration {
+namespace lumvard::sales {
 
 class TLSZSRep : public platform::BandedReport {
 public:
+    using Guest = registration::Guest;
     // `house`: the house's name (DanWeiMingCheng); `room`: the stay's room.
     TLSZSRep(const Guest &guest, const QString &room, const QString &house, bool mayViewNumbers);
 };
 
-} // namespace lumvard::registration
+} // namespace lumvard::sales

@@ -1,9 +1,11 @@
-#include "registration/TempStayRep.h"
+#include "sales/TempStayRep.h"
 
 #include "data/registration/DocumentMask.h"
 #include "foundation/TextFormats.h"
 
-namespace lumvard::registration {
+namespace lumvard::sales {
+
+using namespace registration;
 
 namespace {
 
@@ -70,4 +72,4 @@ TLSZSRep::TLSZSRep(const Guest &g, const QString &room, const QString &house, bo
     addPrintDate(ReportBand::Summary, 20, 26);
 }
 
-} // namespace lumvard::registration
+} // namespace lumvard::sales
