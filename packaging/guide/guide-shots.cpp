@@ -110,6 +110,7 @@ int main(int argc, char **argv) {
         {"N54", "chart-days.png", false, "TeThemeButton1"},
         {"N55", "chart-months.png", false, "TeThemeButton1"},
         {"NKpi", "kpi.png", false, nullptr, lastMonth},
+        {"NNightAudit", "night-audit.png", false},
         {"N57", "operators.png", false},
         {"N59", "backup.png", false},
     };
