@@ -81,11 +81,11 @@ QList<DayReportLine> DayReportLines(const DayReport &r,
              c.detail.isEmpty() ? who : c.detail + QStringLiteral("  ") + who);
     }
 
-    heading("旅客登记");
-    named("删除过期登记", count(r.registrationsErased, "条"));
-
+    // What the close did besides its decisions (rooms made dirty, registrations erased), by step.
     heading("夜审处理");
-    if (r.choices.isEmpty()) named("无", {});
+    for (const NightlyStepCount &s : r.nightlySteps)
+        line(s.name, QString::number(s.count));
+    if (r.choices.isEmpty() && r.nightlySteps.isEmpty()) named("无", {});
     for (const QString &c : r.choices)
         line(c, {});
     return out;

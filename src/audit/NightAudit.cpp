@@ -463,8 +463,8 @@ void TFNightAudit::BYSClick() {
                                          .arg(outcome.noShows)
                                          .arg(outcome.keptForTomorrow)
                                          .arg(outcome.extensions);
-    if (outcome.registrationsErased > 0)
-        done += QStringLiteral("\r\n删除过期旅客登记%1条。").arg(outcome.registrationsErased);
+    for (const NightlyStepCount &step : outcome.steps)
+        if (step.count > 0) done += QStringLiteral("\r\n%1: %2").arg(step.name).arg(step.count);
     m_arrivalNotes.clear();
     m_departureNotes.clear();
     BSXClick();

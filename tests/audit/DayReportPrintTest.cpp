@@ -37,6 +37,7 @@ DayReport closedDay() {
     r.extensions = 2;
     r.corrections = {{QDateTime(r.day, QTime(14, 3, 9)), QStringLiteral("冲正 00000123"),
                       QStringLiteral("多收了"), -30000, QStringLiteral("1002")}};
+    r.nightlySteps = {{QStringLiteral("客房置脏"), 5}, {kEraseRegistrationsStep, 0}};
     r.choices = {QStringLiteral("预订00000012 王五 0201: 保留到明天")};
     return r;
 }
@@ -83,7 +84,7 @@ TEST_F(DayReportPrintTest, EachFigureIsPrintedOnTheLineOfItsName) {
         {"每房收益", 0, "135.00"},  {"定金没收", 0, "200.00"},   {"合计", 0, "1,310.00"},
         {"微信", 0, "-20.00"},      {"合计", 1, "480.50"},       {"在押定金及押金", 0, "1,200.00"},
         {"未到", 0, "1个"},         {"续住", 0, "2间"},          {"14:03:09 冲正 00000123", 0, "-300.00"},
-        {"删除过期登记", 0, "0条"},
+        {"客房置脏", 0, "5"},        {"删除过期登记", 0, "0"},
     };
     for (const auto &l : lines)
         EXPECT_EQ(valueOf(r, QString::fromUtf8(l.label), l.skip), QString::fromUtf8(l.value)) << l.label;
