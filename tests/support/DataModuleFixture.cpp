@@ -16,14 +16,16 @@ namespace lumvard::test {
 ::testing::AssertionResult CreateTables(TFDM &dm, platform::Engine engine, const QStringList &requested) {
     // The journals that hold rooms for nights write the room calendar with their rows, and the sales
     // journals write the money ledger (the checkout reads the stay's charges, a deposit kept is a
-    // settlement row): they come with them, as they do in every database of the program.
+    // settlement row), and every row of the ledger belongs to a business day (YYRK, empty: today's):
+    // they come with them, as they do in every database of the program.
     QStringList tables = requested;
     const bool holdsNights = std::any_of(tables.cbegin(), tables.cend(), [](const QString &t) {
         return t == QLatin1String("RZK") || t == QLatin1String("KRYDK") || t == QLatin1String("YDDK");
     });
     if (holdsNights)
-        for (const QString &companion : {QStringLiteral("FJRQK"), QStringLiteral("SKLSK"),
-                                         QStringLiteral("XFRZK"), QStringLiteral("KRXFK")})
+        for (const QString &companion :
+             {QStringLiteral("FJRQK"), QStringLiteral("SKLSK"), QStringLiteral("XFRZK"),
+              QStringLiteral("KRXFK"), QStringLiteral("YYRK")})
             if (!tables.contains(companion) &&
                 !dm.DBConn.userTables().contains(companion, Qt::CaseInsensitive))
                 tables << companion;

@@ -80,7 +80,9 @@ Tables readTables(platform::Connection &db) {
              });
     readRows(db, QStringLiteral("Select F111_10, F111_06 From SKLSK Where F111_09='入住'"),
              [&](QSqlQuery &q) { t.stayLedger[text(q, 0)] += toCents(q.value(1).toDouble()); });
-    readRows(db, QStringLiteral("Select F112_02, F112_07 From XFRZK Where F112_10='是'"),
+    // The extras: a stay's room-charge rows (the nights charged, the checkout's difference) are its
+    // "住宿费" settlement already.
+    readRows(db, QStringLiteral("Select F112_02, F112_07 From XFRZK Where F112_10='是' and F112_14<>'房费'"),
              [&](QSqlQuery &q) { t.settledCharges[text(q, 0)] += toCents(q.value(1).toDouble()); });
     return t;
 }

@@ -65,6 +65,12 @@ struct AuditChecks {
     int registrationsDue = 0; // DueRegistrationCount: registrations not yet sent
 };
 
+// The guests due on or before `day` who have not come: the open bookings whose arrival is `day` or
+// earlier, then the open reservations, each by room.
+QList<DueArrival> DueArrivals(platform::Connection &conn, const QDate &day);
+// The open stays whose planned departure is `day` or earlier, by room.
+QList<DueDeparture> DueDepartures(platform::Connection &conn, const QDate &day);
+
 // The checks of the open business day, as of now, this workstation (`workstation`) left out of the
 // logged-in ones. Raises DbError.
 AuditChecks ReadAuditChecks(platform::Connection &conn, const QString &workstation);

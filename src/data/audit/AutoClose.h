@@ -28,7 +28,8 @@ QList<QDate> DaysDueForAutomaticClose(platform::Connection &conn, const QDateTim
 
 // Closes them in order, each as CloseBusinessDay with AutomaticRequest; stops at the first that does
 // not close (another workstation closing it at the same moment is not a failure: its outcome is
-// kept and the next day is tried). Returns the outcomes.
-QList<CloseOutcome> CloseMissedDays(TFDM &dm, const QDateTime &now, const QTime &at);
+// kept and the next day is tried). One backup, after the last day closed, unless `backup` is false.
+// Returns the outcomes.
+QList<CloseOutcome> CloseMissedDays(TFDM &dm, const QDateTime &now, const QTime &at, bool backup = true);
 
 } // namespace lumvard

@@ -16,6 +16,8 @@
 
 namespace lumvard {
 
+inline const QString kBusinessDayTable = QStringLiteral("YYRK");
+
 // The state of a business day (F116_02).
 namespace BusinessDayState {
 inline const QString Open = QStringLiteral("营业中");
@@ -61,11 +63,24 @@ std::optional<BusinessDay> ReadBusinessDay(platform::Connection &conn, const QDa
 // before the upgrade) is not closed: nothing in the past is locked by the upgrade.
 bool IsDayClosed(platform::Connection &conn, const QDate &day);
 
+// Whether a row written at `at` (a journal's time) belongs to a closed day: the days follow each other
+// without a gap, each from its opening (the previous close) on; a time before the first day YYRK
+// holds is of no closed day.
+bool IsTimeOfClosedDay(platform::Connection &conn, const QDateTime &at);
+
 // The days YYRK holds in [from, to], in order (the reports' choice of a business day).
 QList<BusinessDay> BusinessDays(platform::Connection &conn, const QDate &from, const QDate &to);
 
 // A condition on a business-day column for the days [from, to]; parameters named after `param`.
 SqlFilter BusinessDayFilter(const QString &column, const QDate &from, const QDate &to,
                             const QString &param = QStringLiteral("bday"));
+
+// Start-up: opens `today` in a YYRK that holds no day at all (made just now, or by a tool), inside the
+// caller's transaction. Another workstation opening it at the same moment is no failure.
+void OpenFirstBusinessDay(platform::Connection &conn, const QDate &today);
+
+// A parameter `:name` as a value of SQL type `type` ("date", "timestamp") where the statement gives it no
+// column to take its type from (a select list): cast on the server, as it is on SQLite.
+QString TypedParam(platform::Connection &conn, const QString &name, const QString &type);
 
 } // namespace lumvard

@@ -4,6 +4,7 @@
 // and the registrations erased. A closed day's figures are those its close recorded in YYRK (they
 // never change afterwards); the open day's are worked out as of now, as the close would record them.
 // Read by the business day's columns and the calendar's night: never from the whole history.
+#include "data/audit/NightlySteps.h"
 #include "platform/Connection.h"
 
 #include <QDate>
@@ -60,6 +61,7 @@ struct DayReport {
     int extensions = 0;
     QList<CorrectionLine> corrections;
     int registrationsErased = 0;
+    QList<NightlyStepCount> nightlySteps; // what the close's nightly steps did
     QStringList choices; // the close's decisions, each a line; the automatic close's marked as such
 };
 

@@ -4,16 +4,18 @@
 // for tomorrow) and on each stay due out still in (extended one night; checking out is the
 // checkout window's), posts tonight's room charge of every stay in the house (one XFRZK row per stay
 // and night at its actual price, on the calendar's night too), records the day's totals, marks the
-// day "已夜审" and opens the next. After the commit it makes a backup as "备份" does and erases the
-// registrations past their kept period. Two workstations closing at once: one closes, the other is
-// told, nothing written by it.
+// day "已夜审" and opens the next, running the nightly steps (NightlySteps.h) inside the same
+// transaction. After the commit it makes a backup as "备份" does. Two workstations closing at once: one
+// closes, the other is told, nothing written by it.
 #include "data/audit/AuditChecks.h"
+#include "data/audit/NightlySteps.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace lumvard {
 
@@ -47,7 +49,9 @@ struct CloseRequest {
     QList<ArrivalChoice> arrivals;
     QList<DepartureChoice> departures;
     bool backup = true;             // make a backup after the commit, as "备份" does
-    bool eraseRegistrations = true; // erase the registrations past their kept period after the commit
+    bool eraseRegistrations = true; // run the step kEraseRegistrationsStep (the others always run)
+    // The steps run inside the close's transaction; nullopt: NightlySteps().
+    std::optional<QList<NightlyStep>> steps;
 };
 
 // The safe choices of the automatic close: every due arrival kept for tomorrow, every overstay
@@ -82,10 +86,11 @@ struct CloseOutcome {
     int extensions = 0;      // stays extended one night
     QStringList
         choices; // each decision as written to the day's record ("预订00000012 王五 0201: 保留到明天")
-    // After the commit (the day stays closed whatever befalls them):
+    QList<NightlyStepCount> steps; // what each nightly step did, in the order they ran
+    int registrationsErased = 0;   // the count of kEraseRegistrationsStep
+    // After the commit (the day stays closed whatever befalls it):
     QString backupFile;  // the backup made; empty when none was asked or it failed
     QString backupError; // why the backup failed; empty when it was made or not asked
-    int registrationsErased = 0;
 };
 
 // Closes `request.day` as described at the top. Raises DbError on a database failure (nothing

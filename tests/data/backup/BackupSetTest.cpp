@@ -36,7 +36,7 @@ QStringList filesIn(const QString &dir) {
     return names;
 }
 
-QByteArray contentsOf(const QString &path) {
+QByteArray setFileBytes(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -220,8 +220,8 @@ TEST(BackupRetention, ABackupNeverReplacesAnother) {
     const BackupRun second = MakeKeptBackup(write("second"), set, at);
     ASSERT_TRUE(second.outcome.ok);
     EXPECT_EQ(second.file, dir.filePath(stamp(at.addSecs(1))));
-    EXPECT_EQ(contentsOf(dir.filePath(stamp(at))), QByteArray("first"));
-    EXPECT_EQ(contentsOf(second.file), QByteArray("second"));
+    EXPECT_EQ(setFileBytes(dir.filePath(stamp(at))), QByteArray("first"));
+    EXPECT_EQ(setFileBytes(second.file), QByteArray("second"));
 }
 
 // With a key, the second folder gets the backup encrypted (and with encryptAll the backup folder too,
@@ -259,11 +259,11 @@ TEST(BackupRetention, CopiesAreEncryptedWithTheKey) {
             const bool encrypted = all || f == run.copy;
             EXPECT_EQ(IsEncryptedBackup(f), encrypted) << f.toStdString();
             if (!encrypted) continue;
-            EXPECT_FALSE(contentsOf(f).contains("the backup"));
+            EXPECT_FALSE(setFileBytes(f).contains("the backup"));
             const QString plain = dir.filePath(QStringLiteral("plain"));
             ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
             ASSERT_TRUE(DecryptBackupFile(f, QStringLiteral("柜台后面的保险箱"), plain).ok);
-            EXPECT_EQ(contentsOf(plain), QByteArray("the backup of 03:00"));
+            EXPECT_EQ(setFileBytes(plain), QByteArray("the backup of 03:00"));
         }
         const QList<KeptBackup> listed = ListBackups(main, QStringLiteral("Hotel"), QStringLiteral(".mdb"));
         ASSERT_EQ(listed.size(), 1);
