@@ -3,7 +3,8 @@
 // heading — rooms (available, closed, sold, day uses, occupancy, room revenue, ADR, RevPAR), revenue by
 // item, payments by method, deposits held, the guests (arrivals, departures, no-shows, kept for
 // tomorrow, extensions), the corrections made that day and what the close did: its nightly steps (the
-// rooms made dirty, the registrations erased) and its decisions. The page header names the house, the day, its state and who closed it, on every page.
+// rooms made dirty, the registrations erased) and its decisions. The page header names the house, the day,
+// its state and who closed it, on every page.
 #include "data/audit/DayReport.h"
 #include "platform/gui/BandedReport.h"
 

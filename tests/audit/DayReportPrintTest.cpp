@@ -79,12 +79,12 @@ TEST_F(DayReportPrintTest, EachFigureIsPrintedOnTheLineOfItsName) {
         int skip; // the lines of that label before it
         const char *value;
     } lines[] = {
-        {"可售房", 0, "8间夜"},     {"已售", 0, "6间夜"},        {"日用房", 0, "1间"},
-        {"出租率", 0, "75.00%"},    {"客房收入", 0, "1,080.00"}, {"平均房价", 0, "180.00"},
-        {"每房收益", 0, "135.00"},  {"定金没收", 0, "200.00"},   {"合计", 0, "1,310.00"},
-        {"微信", 0, "-20.00"},      {"合计", 1, "480.50"},       {"在押定金及押金", 0, "1,200.00"},
-        {"未到", 0, "1个"},         {"续住", 0, "2间"},          {"14:03:09 冲正 00000123", 0, "-300.00"},
-        {"客房置脏", 0, "5"},        {"删除过期登记", 0, "0"},
+        {"可售房", 0, "8间夜"},    {"已售", 0, "6间夜"},        {"日用房", 0, "1间"},
+        {"出租率", 0, "75.00%"},   {"客房收入", 0, "1,080.00"}, {"平均房价", 0, "180.00"},
+        {"每房收益", 0, "135.00"}, {"定金没收", 0, "200.00"},   {"合计", 0, "1,310.00"},
+        {"微信", 0, "-20.00"},     {"合计", 1, "480.50"},       {"在押定金及押金", 0, "1,200.00"},
+        {"未到", 0, "1个"},        {"续住", 0, "2间"},          {"14:03:09 冲正 00000123", 0, "-300.00"},
+        {"客房置脏", 0, "5"},      {"删除过期登记", 0, "0"},
     };
     for (const auto &l : lines)
         EXPECT_EQ(valueOf(r, QString::fromUtf8(l.label), l.skip), QString::fromUtf8(l.value)) << l.label;
@@ -107,7 +107,7 @@ TEST_F(DayReportPrintTest, ADayOfManyCorrectionsRunsOverPagesEachWithItsHeader) 
         int headers = 0;
         for (const platform::PlacedItem &i : laid.pages[p].items) {
             if (i.name == QLatin1String("QRLabel1") || i.name == QLatin1String("DAY")) ++headers;
-            if (i.text.startsWith(QStringLiteral("09:"))) printed << i.text;
+            if (i.text.contains(QStringLiteral(" 更正 "))) printed << i.text;
             if (i.band == platform::ReportBand::Detail) { // inside the bottom margin of 15 mm
                 EXPECT_LE(i.rect.bottom(), laid.paperMm.height() - 15 + 0.01) << i.text.toStdString();
             }

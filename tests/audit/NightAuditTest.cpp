@@ -58,6 +58,10 @@ protected:
         leaving = checkIn("0301", QDateTime(today().addDays(-2), QTime(14, 0)), 150, 500, today());
         short_ = checkIn("0302", QDateTime(today(), QTime(15, 0)), 168, 50, today().addDays(2));
         clock->set(startAt);
+        // Today is the first business day, as start-up opens it on a database upgraded today.
+        platform::Transaction t(dm->DBConn);
+        OpenFirstBusinessDay(dm->DBConn, today());
+        t.commit();
     }
 
     // Backups of the close go to a folder of the test, made by the program itself (no service).
@@ -182,7 +186,7 @@ TEST_P(NightAuditTest, EachDecisionIsNotedOnItsRowAndTheCloseWritesThemAllAndPri
         m.expect({.text = QStringLiteral("请先处理应到未到的客人"), .contains = true});
         w->BYS->click();
     }
-    EXPECT_EQ(state(today()), QString());
+    EXPECT_EQ(state(today()), BusinessDayState::Open);
     EXPECT_GE(w->ArriveGrid->currentRow(), 0);
 
     highlight(w->ArriveGrid, booking(dueToday));
@@ -299,16 +303,17 @@ TEST_P(NightAuditTest, WithoutTheRightTheWindowClosesAndTheDayStaysOpen) {
         m.expectWarning(QStringLiteral("您没有夜审的权限!"));
         w->BYS->click();
     }
-    EXPECT_EQ(state(today()), QString());
+    EXPECT_EQ(state(today()), BusinessDayState::Open);
 
+    // Opened again: told, and gone (it closes itself once its show is over, so nothing waits on it).
     auto *again = new TFNightAudit;
     again->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<TFNightAudit> alive(again);
     {
         test::ScriptedMessages m;
         m.expectWarning(QStringLiteral("您没有夜审的权限!"));
-        ASSERT_TRUE(test::showAndActivate(again));
+        again->show();
     }
-    const QPointer<TFNightAudit> alive(again);
     QTRY_VERIFY(!alive || !alive->isVisible());
     if (alive) delete alive.data();
 }
