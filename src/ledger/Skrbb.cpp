@@ -59,7 +59,7 @@ TFSkrbb::TFSkrbb(QWidget *parent)
 
 void TFSkrbb::TeThemeButton1Click() {
     const PeriodCriteria criteria = Criteria();
-    OpenReport(FDM(), ReportQuery, PaymentPeriodStatement(criteria));
+    OpenReport(FDM(), ReportQuery, PaymentPeriodStatement(criteria, OpenBusinessDay(FDM().DBConn)));
     m_listed = criteria;
     LSums->setText(PaymentSumsText(SumPayments(ReportQuery)));
     LStart->setText(LedgerStartText(LedgerStart(FDM().DBConn)));

@@ -76,14 +76,27 @@ QDateTime LedgerStart(platform::Connection &conn) {
     return start;
 }
 
-BoundStatement PaymentPeriodStatement(const PeriodCriteria &criteria) {
+namespace {
+
+// The ledger's rows of business days [from, to]. A row an older workstation wrote without its day is
+// the open day's (the next close dates it), so it is listed with that day.
+SqlFilter ledgerDays(const QDate &from, const QDate &to, const QDate &openDay) {
+    SqlFilter days = BusinessDayFilter(kLedgerBusinessDayColumn, from, to);
+    days.sql = openDay >= from && openDay <= to
+                   ? QStringLiteral("(%1 or %2 is null)").arg(days.sql, kLedgerBusinessDayColumn)
+                   : QStringLiteral("(%1)").arg(days.sql);
+    return days;
+}
+
+} // namespace
+
+BoundStatement PaymentPeriodStatement(const PeriodCriteria &criteria, const QDate &openDay) {
     // The numbers as every cash report takes them; the days are business days, not the times written.
     PeriodCriteria numbers = criteria;
     numbers.byDate = false;
     BoundStatement s = PeriodReportStatement(CashJournal::Payments, numbers);
     if (criteria.byDate) {
-        const SqlFilter days =
-            BusinessDayFilter(kLedgerBusinessDayColumn, criteria.dateFrom, criteria.dateTo);
+        const SqlFilter days = ledgerDays(criteria.dateFrom, criteria.dateTo, openDay);
         s.sql += (s.params.isEmpty() ? QStringLiteral(" Where ") : QStringLiteral(" and ")) + days.sql;
         s.params.insert(days.params);
     }
@@ -114,8 +127,8 @@ SqlFilter shiftRows(const Shift &shift) {
         return {QStringLiteral("F111_03=:op and F111_01>:after"),
                 {{QStringLiteral("op"), shift.operatorCode}, {QStringLiteral("after"), shift.afterPayment}}};
     // A first shift: the rows of its business day and after (a payment at 00:30 before the close is of
-    // the evening before).
-    SqlFilter days = BusinessDayFilter(kLedgerBusinessDayColumn, shift.since.date(), kLastBusinessDay);
+    // the evening before); the open day is one of them.
+    SqlFilter days = ledgerDays(shift.since.date(), kLastBusinessDay, kLastBusinessDay);
     days.sql = QStringLiteral("F111_03=:op and ") + days.sql;
     days.params.insert(QStringLiteral("op"), shift.operatorCode);
     return days;

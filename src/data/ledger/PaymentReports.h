@@ -49,8 +49,9 @@ inline const QString kPastPaymentRight = QStringLiteral("更正往日收款");
 
 // The payments of a period report's criteria (收款日报表: a day, a range of days, a range of payment
 // numbers), by number. The days are business days (the ledger's business-day column): a payment taken
-// at 00:30 before the night audit belongs to the day still open.
-BoundStatement PaymentPeriodStatement(const PeriodCriteria &criteria);
+// at 00:30 before the night audit belongs to the day still open (`openDay`, which also holds the rows
+// an older workstation wrote without their day).
+BoundStatement PaymentPeriodStatement(const PeriodCriteria &criteria, const QDate &openDay);
 // What the criteria list, for a title: "2024-05-02", "2024-05-01至2024-05-02", "收款流水号00000003至…",
 // "全部收款".
 QString PaymentPeriodText(const PeriodCriteria &criteria);
