@@ -109,23 +109,23 @@ DayTotals ComputeDayTotals(platform::Connection &conn, const QDate &day, const Q
     // What the open reservations, bookings and stays hold, read through the open documents.
     t.depositsHeldCents = sumOf(
         conn,
-        QStringLiteral("Select sum(round(s.F111_06*100)) from RZK r join SKLSK s on s.F111_09=:stay and "
-                       "s.F111_10=r.F104_01 Where r.F104_16='否'"),
+        QStringLiteral("Select sum(round(s.F111_06*100)) from SKLSK s Where s.F111_09=:stay and s.F111_10 in "
+                       "(Select r.F104_01 from RZK r Where r.F104_16='否')"),
         {{QStringLiteral("stay"), LedgerDocument::Stay}});
     if (hasColumn(conn, QStringLiteral("KRYDK"), QStringLiteral("F106_13")))
-        t.depositsHeldCents += sumOf(
-            conn,
-            QStringLiteral("Select sum(round(s.F111_06*100)) from KRYDK r join SKLSK s on s.F111_09=:res and "
-                           "s.F111_10=r.F106_01 Where r.F106_13='否'"),
-            {{QStringLiteral("res"), LedgerDocument::Reservation}});
-    if (hasColumn(conn, QStringLiteral("YDDK"), QStringLiteral("F109_11")))
         t.depositsHeldCents +=
             sumOf(conn,
                   QStringLiteral(
-                      "Select sum(round(s.F111_06*100)) from YDDK b join SKLSK s on s.F111_09 in (:bk, :old) "
-                      "and s.F111_10=b.F109_01 Where b.F109_11='预订'"),
-                  {{QStringLiteral("bk"), LedgerDocument::Booking},
-                   {QStringLiteral("old"), LedgerDocument::OldBooking}});
+                      "Select sum(round(s.F111_06*100)) from SKLSK s Where s.F111_09=:res and s.F111_10 in "
+                      "(Select r.F106_01 from KRYDK r Where r.F106_13='否')"),
+                  {{QStringLiteral("res"), LedgerDocument::Reservation}});
+    if (hasColumn(conn, QStringLiteral("YDDK"), QStringLiteral("F109_11")))
+        t.depositsHeldCents += sumOf(
+            conn,
+            QStringLiteral("Select sum(round(s.F111_06*100)) from SKLSK s Where s.F111_09 in (:bk, :old) and "
+                           "s.F111_10 in (Select b.F109_01 from YDDK b Where b.F109_11='预订')"),
+            {{QStringLiteral("bk"), LedgerDocument::Booking},
+             {QStringLiteral("old"), LedgerDocument::OldBooking}});
     t.arrivals = countOf(conn, QStringLiteral("Select count(*) from RZK Where F104_15>=:f and F104_15<:u"),
                          {{QStringLiteral("f"), from}, {QStringLiteral("u"), until}});
     t.departures = countOf(

@@ -14,9 +14,11 @@ namespace lumvard {
 namespace {
 
 qint64 highestChargeNumber(platform::Connection &conn) {
-    QSqlQuery q = conn.run(QStringLiteral("Select MAX(F112_01) from XFRZK Where F112_01<>'-1'"));
+    // The key's own maximum (a condition on it would make SQLite read the whole index); the column's
+    // default "-1" sorts below every number and counts as none.
+    QSqlQuery q = conn.run(QStringLiteral("Select MAX(F112_01) from XFRZK"));
     qint64 highest = 0;
-    if (q.next() && !q.value(0).isNull()) {
+    if (q.next() && !q.value(0).isNull() && q.value(0).toString().trimmed() != QLatin1String("-1")) {
         bool ok = false;
         highest = q.value(0).toString().trimmed().toLongLong(&ok);
         if (!ok) throw Error(QStringLiteral("消费流水号\"%1\"不是数字!").arg(q.value(0).toString()));
@@ -57,11 +59,14 @@ int ChargeNight(platform::Connection &conn, const QDate &night, const QDate &bus
             "Insert into XFRZK (F112_01, F112_02, F112_03, F112_04, F112_05, F112_06, F112_07, F112_08, "
             "F112_09, F112_10, F112_11, F112_12, F112_13, F112_14) Select %1, r.F104_01, r.F104_02, "
             ":item, 1, r.F104_06, r.F104_06, %2, :op, :open, '', %3, %4, :kind from RZK r Where "
-            "r.F104_16='否' and r.F104_15<:next and not exists (Select 1 from XFRZK x Where "
+            "r.F104_16='否' and %5<:next and not exists (Select 1 from XFRZK x Where "
             "x.F112_02=r.F104_01 and x.F112_13=:night)")
             .arg(number, TypedParam(conn, QStringLiteral("at"), QStringLiteral("timestamp")),
                  TypedParam(conn, QStringLiteral("bday"), QStringLiteral("date")),
-                 TypedParam(conn, QStringLiteral("night"), QStringLiteral("date"))),
+                 TypedParam(conn, QStringLiteral("night"), QStringLiteral("date")),
+                 // Not through the check-in time's index, which holds the whole history: SQLite's "+"
+                 // leaves the column unindexed, so the open rooms' partial index is taken.
+                 pg ? QStringLiteral("r.F104_15") : QStringLiteral("+r.F104_15")),
         {{QStringLiteral("base"), base},
          {QStringLiteral("item"), kRoomChargeItem},
          {QStringLiteral("at"), at},

@@ -2,6 +2,7 @@
 // decisions on guests due who have not come and stays due out still in, the day's record and report,
 // the nightly steps inside the close, the lock of closed days and the automatic close of missed days.
 #include "data/audit/NightAudit.h"
+#include "data/SchemaCompletion.h"
 #include "data/audit/AutoClose.h"
 #include "data/audit/BusinessDay.h"
 #include "data/audit/ClosedDays.h"
@@ -492,3 +493,34 @@ TEST_P(NightAuditTest, TheAutomaticCloseClosesMissedDaysInOrderWithSafeChoices) 
 } // namespace
 
 LUMVARD_ON_BOTH_ENGINES(NightAuditTest);
+
+namespace {
+
+class BusinessDayUpgradeTest : public test::DataModuleTest {
+protected:
+    void SetUp() override {
+        test::DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        openWith({QStringLiteral("CZYK"), QStringLiteral("SKLSK")});
+    }
+};
+
+// A database from before the business days gets the table at start-up with today open; nothing before
+// is closed, so every earlier row stays correctable as it was.
+TEST_P(BusinessDayUpgradeTest, ADatabaseWithoutBusinessDaysStartsWithTodayOpenAndNothingLocked) {
+    ScopedClock clock(at(QDate(2026, 12, 5), 10));
+    ASSERT_FALSE(dm->DBConn.userTables().contains(QStringLiteral("YYRK"), Qt::CaseInsensitive));
+    EXPECT_EQ(OpenBusinessDay(dm->DBConn), Today()) << "without the table: the clock's day";
+    CompleteDatabase(dm->DBConn);
+    EXPECT_EQ(OpenBusinessDay(db), QDate(2026, 12, 5));
+    EXPECT_EQ(BusinessDays(db, QDate(2020, 1, 1), QDate(2030, 1, 1)).size(), 1);
+    EXPECT_FALSE(IsDayClosed(db, QDate(2026, 12, 4)));
+    EXPECT_FALSE(IsTimeOfClosedDay(db, at(QDate(2026, 12, 4), 12)));
+    CompleteDatabase(dm->DBConn);
+    EXPECT_EQ(BusinessDays(db, QDate(2020, 1, 1), QDate(2030, 1, 1)).size(), 1)
+        << "a second start opens nothing";
+}
+
+} // namespace
+
+LUMVARD_ON_BOTH_ENGINES(BusinessDayUpgradeTest);
