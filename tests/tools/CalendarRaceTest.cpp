@@ -19,9 +19,9 @@ using namespace lumvard;
 namespace {
 
 // The scenarios of two writes that must both come through.
-const QStringList kBothWin{QStringLiteral("moveapart"), QStringLiteral("movedeposit"),
-                           QStringLiteral("methodcheckout"), QStringLiteral("addapart"),
-                           QStringLiteral("auditsupplement")};
+const QStringList kBothWin{QStringLiteral("moveapart"),       QStringLiteral("movedeposit"),
+                           QStringLiteral("methodcheckout"),  QStringLiteral("addapart"),
+                           QStringLiteral("auditsupplement"), QStringLiteral("auditcheckout")};
 
 class CalendarRaceTest : public test::EngineTest {
 protected:
@@ -96,10 +96,10 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
 
 // Writes that do not conflict, at the same moment: two stays moved to two rooms (each move in the
 // change log under its own number), a stay moved at the new room's price while its deposit is
-// supplemented (its total is the new price plus all of its deposit), and a supplement while the day
-// closes (wholly on the closed day or on the next: the closed day's record is its rows). With them, a move
-// against a walk-in into the new room, which met only when both went at once. A third of the rounds go at
-// once, so that the writes overlap in some.
+// supplemented (its total is the new price plus all of its deposit), and a supplement or a checkout while
+// the day closes (wholly on the closed day or on the next: the closed day's record is its rows). With them, a
+// move against a walk-in into the new room, which met only when both went at once. A third of the rounds go
+// at once, so that the writes overlap in some.
 TEST_P(CalendarRaceTest, IndependentWritesAtOnceBothComeThrough) {
     ASSERT_TRUE(QFile::exists(QStringLiteral(LUMVARD_SOAK_PATH))) << "build the lumvard-soak target";
     const test::ToolRun run =

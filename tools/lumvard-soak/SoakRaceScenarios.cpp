@@ -629,6 +629,11 @@ const QList<RaceScenario> kScenarios{
     {QStringLiteral("auditsupplement"), startPaidStay,
      [](TFDM &dm, int side, int) { return side == 0 ? auditPick(dm) : supplementPick(dm, kFirst); }, nullptr,
      noneMustWin, true},
+    // The checkout against "夜审": both come through; the night charged, or not, and the settlement's
+    // difference wholly on the closed day or on the next.
+    {QStringLiteral("auditcheckout"), startPaidStay,
+     [](TFDM &dm, int side, int) { return side == 0 ? auditPick(dm) : checkoutPick(dm); }, nullptr,
+     noneMustWin, true},
     // "换房" of two stays into two different free rooms: nothing to refuse, both come through.
     {QStringLiteral("moveapart"), startTwoStays,
      [](TFDM &dm, int side, int) {
