@@ -103,13 +103,13 @@ const QList<Column> &arrivalColumns() {
     return c;
 }
 const QList<Column> &departureColumns() {
-    static const QList<Column> c = {{"房间号", 60},   {"客人姓名", 80},   {"入住时间", 140},
-                                    {"预离日期", 90}, {"房价", 80, true}, {"处理", 100}};
+    static const QList<Column> c = {{"房间号", 55},   {"客人姓名", 70},   {"入住时间", 130},
+                                    {"预离日期", 80}, {"房价", 70, true}, {"处理", 70}};
     return c;
 }
 const QList<Column> &uncoveredColumns() {
     static const QList<Column> c = {
-        {"房间号", 60}, {"客人姓名", 80}, {"已收", 90, true}, {"应收", 90, true}, {"差额", 90, true}};
+        {"房间号", 55}, {"客人姓名", 70}, {"已收", 80, true}, {"应收", 80, true}, {"差额", 80, true}};
     return c;
 }
 const int kArrivalDecisionColumn = 7;
@@ -215,8 +215,9 @@ TFNightAudit::TFNightAudit(QWidget *parent)
                             QStringLiteral("打开旅客信息上传..."));
 
     auto *stays = new QHBoxLayout;
-    stays->addWidget(box(QStringLiteral("应离未离"), LeaveGrid, leaveButtons), 1);
-    stays->addWidget(box(QStringLiteral("押金不足"), DepositGrid, depositButtons), 1);
+    // The stays due out carry more columns than the uncovered ones.
+    stays->addWidget(box(QStringLiteral("应离未离"), LeaveGrid, leaveButtons), 5);
+    stays->addWidget(box(QStringLiteral("押金不足"), DepositGrid, depositButtons), 4);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(toolbar);
     layout->addWidget(LDay);
@@ -237,7 +238,7 @@ TFNightAudit::TFNightAudit(QWidget *parent)
     // A checkout, a supplement or a booking written at this workstation changes the lists.
     m_readAgain = new platform::ReadAgain(this, FDM().DBConn, [this] { BSXClick(); });
 
-    resize(940, 640);
+    resize(1000, 640);
     platform::OnFirstShow(this, [this] { runGuarded([this] { FormShow(); }); });
 }
 
