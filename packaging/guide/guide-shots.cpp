@@ -100,6 +100,17 @@ void homeShot(const QDir &out, TFDM &dm) {
     settle();
 }
 
+// The first guest due noted "保留到明天", as the operator notes a decision before closing the day.
+void keepFirstArrival(QWidget *window) {
+    auto *due = window->findChild<QAbstractItemView *>(QStringLiteral("ArriveGrid"));
+    auto *keep = window->findChild<QAbstractButton *>(QStringLiteral("BKeep"));
+    if (!due || !keep || !due->model() || due->model()->rowCount() == 0) return;
+    due->selectionModel()->select(due->model()->index(0, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    due->setCurrentIndex(due->model()->index(0, 0));
+    keep->click();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -154,6 +165,7 @@ int main(int argc, char **argv) {
         {"N54", "chart-days.png", false, "TeThemeButton1"},
         {"N55", "chart-months.png", false, "TeThemeButton1"},
         {"NKpi", "kpi.png", false, nullptr, lastMonth},
+        {"NNightAudit", "night-audit.png", false, nullptr, keepFirstArrival},
         {"N57", "operators.png", false},
         {"N59", "backup.png", false},
     };

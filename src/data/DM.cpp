@@ -19,7 +19,12 @@ using platform::Engine;
 
 namespace {
 
-TFDM *g_instance = nullptr;
+// The data modules alive, in the order they were made: a second workstation's module (a test's, a
+// tool's) going away gives the first one back.
+QList<TFDM *> &aliveModules() {
+    static QList<TFDM *> modules;
+    return modules;
+}
 
 // ---- What start-up reads from outside the database: the program directory, the configuration
 // file and the stored server settings. Kept together so the sources can change in one place.
@@ -124,7 +129,7 @@ TFDM::TFDM()
     CADO.setCommandTimeout(180);
     QADOQ.setSql(QStringLiteral("Select * from KRXFK Where F105_02='A'"));
     F107.setSql(QStringLiteral("select * from CZYK"));
-    g_instance = this;
+    aliveModules().append(this);
 }
 
 TFDM::~TFDM() {
@@ -134,16 +139,17 @@ TFDM::~TFDM() {
     QADOT.close();
     QADO.close();
     DBConn.close();
-    if (g_instance == this) g_instance = nullptr;
+    aliveModules().removeOne(this);
 }
 
 TFDM *TFDM::instance() {
-    return g_instance;
+    return aliveModules().isEmpty() ? nullptr : aliveModules().constLast();
 }
 
 TFDM &FDM() {
-    if (!g_instance) throw Error(QStringLiteral("数据模块尚未创建!"));
-    return *g_instance;
+    TFDM *dm = TFDM::instance();
+    if (!dm) throw Error(QStringLiteral("数据模块尚未创建!"));
+    return *dm;
 }
 
 bool TFDM::OpenConnection(platform::Connection &conn, const ConnectionSettings &settings) {

@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "data/audit/BusinessDay.h"
 #include "data/ledger/Ledger.h"
 #include "data/ledger/PaymentReports.h"
 #include "data/security/OperatorRights.h"
@@ -58,7 +59,7 @@ TFSkrbb::TFSkrbb(QWidget *parent)
 
 void TFSkrbb::TeThemeButton1Click() {
     const PeriodCriteria criteria = Criteria();
-    OpenReport(FDM(), ReportQuery, PaymentPeriodStatement(criteria));
+    OpenReport(FDM(), ReportQuery, PaymentPeriodStatement(criteria, OpenBusinessDay(FDM().DBConn)));
     m_listed = criteria;
     LSums->setText(PaymentSumsText(SumPayments(ReportQuery)));
     LStart->setText(LedgerStartText(LedgerStart(FDM().DBConn)));
@@ -94,9 +95,10 @@ std::optional<TFSkrbb::Picked> TFSkrbb::picked() {
     };
     Picked p{text("F111_01"), text("F111_04"), text("F111_05"), 0, {}};
     p.amount = ReportQuery.value(row, ReportQuery.fieldIndex(QStringLiteral("F111_06"))).toDouble();
-    p.day = platform::Connection::dateTimeFromStorage(
-                ReportQuery.value(row, ReportQuery.fieldIndex(QStringLiteral("F111_02"))))
-                .date();
+    // The business day it belongs to; a row written before there were business days, its day.
+    QVariant day = ReportQuery.value(row, ReportQuery.fieldIndex(kLedgerBusinessDayColumn));
+    if (day.isNull()) day = ReportQuery.value(row, ReportQuery.fieldIndex(QStringLiteral("F111_02")));
+    p.day = platform::Connection::dateTimeFromStorage(day).date();
     return p;
 }
 
@@ -105,7 +107,8 @@ void TFSkrbb::correct(const std::function<QString(const Picked &)> &question,
     const std::optional<Picked> p = picked();
     if (!p) return;
     // A day handed over and counted is put right only by who may: the right is read now.
-    if (p->day < Today() && !OperatorHasRight(FDM().DBConn, AppContext(), kPastPaymentRight)) {
+    if (p->day < OpenBusinessDay(FDM().DBConn) &&
+        !OperatorHasRight(FDM().DBConn, AppContext(), kPastPaymentRight)) {
         ShowInfo(QStringLiteral("收款%1是%2的收款,更正往日的收款需要\"%3\"权限!")
                      .arg(p->number, formatDate(p->day), kPastPaymentRight));
         return;

@@ -4,7 +4,7 @@
 // kind), with the sums by method and by kind and the deposits kept under it, and the time from which the
 // ledger counts. The print names the period and carries the sums. A payment taken wrongly is put right
 // here, on the highlighted row: reversed with its reason ("冲正", while its document is open) or paid by
-// another method; one taken before today only with the right "更正往日收款".
+// another method; one of a business day before the open one only with the right "更正往日收款".
 #include "reports/CashReportWindow.h"
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "reports/CashReportWindow.h"
 
 #include "data/DM.h"
+#include "data/audit/BusinessDay.h"
 #include "data/journals/OperatorColumn.h"
 #include "data/ledger/Ledger.h"
 #include "foundation/Clock.h"
@@ -216,7 +217,7 @@ CashReportWindow::CashReportWindow(const CashReportKind &kind, QWidget *parent)
 
     connect(TeThemeButton1, &QToolButton::clicked, this,
             platform::Guarded(this, &CashReportWindow::TeThemeButton1Click));
-    platform::OnFirstShow(this, [this] { FirstShow(); });
+    platform::OnFirstShow(this, [this] { runGuarded([this] { FirstShow(); }); });
 }
 
 CashReportWindow::~CashReportWindow() {
@@ -261,7 +262,9 @@ void CashReportWindow::buildFilterBar(QVBoxLayout *layout) {
 void CashReportWindow::FirstShow() {
     if (!DTP1) return;
     // The first day of this month to today, once: dates the operator set survive minimise and restore.
-    const QDate today = Today();
+    // The day's payments open on the business day still open (at 00:30 before the night audit, the
+    // evening's).
+    const QDate today = m_kind.todayFirst ? OpenBusinessDay(FDM().DBConn) : Today();
     DTP1->setDate(m_kind.todayFirst ? today : QDate(today.year(), today.month(), 1));
     DTP2->setDate(today);
     if (m_kind.todayFirst) SJCheck->setChecked(true);

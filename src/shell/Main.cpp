@@ -1,12 +1,15 @@
 #include "shell/Main.h"
 
+#include "audit/NightAudit.h"
 #include "bookings/AdvBook.h"
 #include "bookings/AdvQuery.h"
 #include "bookings/Arrivals.h"
 #include "bookings/RoomChart.h"
 #include "data/DM.h"
+#include "data/audit/BusinessDay.h"
 #include "data/security/LoginLog.h"
 #include "foundation/Clock.h"
+#include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/HelpFile.h"
 #include "foundation/gui/HelpWindow.h"
@@ -55,6 +58,7 @@
 #include "shell/SetDCon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -105,6 +109,7 @@ void registerBusinessWindows(WindowRegistry &r) {
     r.add<frontdesk::TFKFDJCX>(QStringLiteral("N44"), WindowPattern::Once);
     r.add<frontdesk::TFTFDJCX>(QStringLiteral("N45"), WindowPattern::Once);
     r.add<registration::TFPolice>(QStringLiteral("NPolice"), WindowPattern::Front);
+    r.add<audit::TFNightAudit>(QStringLiteral("NNightAudit"), WindowPattern::Once);
     r.add<journals::TFEditydls>(QStringLiteral("MenuItem25"), WindowPattern::Once);
     r.add<journals::TFEdittfls>(QStringLiteral("N47"), WindowPattern::Once);
     r.add<journals::TFeditrzls>(QStringLiteral("N46"), WindowPattern::Once);
@@ -187,7 +192,9 @@ const std::vector<TopEntry> &menuDesign() {
           {"N44", "客房登记查询", "N44Click"},
           {"N45", "退房登记查询", "N45Click"},
           {"NPoliceSep", "-", nullptr},
-          {"NPolice", "旅客信息上传", "NPoliceClick"}}},
+          {"NPolice", "旅客信息上传", "NPoliceClick"},
+          {"NAuditSep", "-", nullptr},
+          {"NNightAudit", "夜审", "NNightAuditClick"}}},
         {"MenuItem24",
          "修改流水",
          0,
@@ -379,18 +386,42 @@ void TMainForm::buildStatusBar() {
     Version = label(QStringLiteral("Version"), QStringLiteral("Version 2.0"));
     label(QStringLiteral("LDBType"), QStringLiteral("当前数据库类型："));
     RSDType = label(QStringLiteral("RSDType"), QString());
+    label(QStringLiteral("LDay"), QStringLiteral("营业日："));
+    SDay = label(QStringLiteral("SDay"), QString());
     RC = label(QStringLiteral("RC"), QString(), 1);
-    for (QLabel *l : {SOper, Clock, Version, RSDType})
+    for (QLabel *l : {SOper, Clock, Version, RSDType, SDay})
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     auto *clockTimer = new QTimer(this);
     clockTimer->setObjectName(QStringLiteral("ClockTimer"));
     auto tick = [this] {
         Clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        if (++m_ticks >= 60) readBusinessDay();
     };
     tick();
     connect(clockTimer, &QTimer::timeout, this, tick);
     clockTimer->start(1000);
+
+    readBusinessDay();
+    // A close at this workstation: read once the operation that committed has finished.
+    connect(&m_dm.DBConn.commits(), &platform::CommitNotifier::committed, this, [this] {
+        if (m_dayDue) return;
+        m_dayDue = true;
+        QTimer::singleShot(0, this, [this] { readBusinessDay(); });
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) readBusinessDay();
+    });
+}
+
+void TMainForm::readBusinessDay() {
+    m_ticks = 0;
+    m_dayDue = false;
+    try {
+        SDay->setText(formatDate(OpenBusinessDay(m_dm.DBConn)));
+    } catch (const std::exception &) {
+        // The status bar never stands in the operator's way: the next read tries again.
+    }
 }
 
 void TMainForm::buildPictureList() {

@@ -52,6 +52,7 @@ public:
     QLabel *Clock = nullptr;
     QLabel *Version = nullptr;
     QLabel *RSDType = nullptr;
+    QLabel *SDay = nullptr; // the open business day
     QLabel *RC = nullptr;
     QTimer *Timer2 = nullptr;
 
@@ -81,6 +82,10 @@ public:
     // The open windows at the end of the "窗口" menu (rebuilt each time the menu opens): choosing one
     // brings it forward.
     void listOpenWindows();
+    // Reads the open business day into the status bar; a database that cannot be read leaves it as it
+    // was. Runs after this workstation commits, when the program becomes active again and every minute
+    // (another workstation may have closed the day).
+    void readBusinessDay();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -97,6 +102,8 @@ private:
     QStringList m_pictures;
     int m_pictureIndex = 0;
     int m_interval = 3000;
+    int m_ticks = 0;       // of the status bar's clock, counting to the next read of the business day
+    bool m_dayDue = false; // a read of the business day is waiting for the event loop
     QString m_shownPicture;
 };
 

@@ -36,6 +36,21 @@ TEST_P(DMOperationsTest, ComponentsStartAsDesigned) {
     EXPECT_EQ(&FDM(), &dm);
 }
 
+// A second workstation's data module (a test's other workstation, a tool's) stands in while it lives;
+// once it goes, the program's own is the one windows reach again.
+TEST_P(DMOperationsTest, ASecondModuleGoingAwayGivesTheFirstBack) {
+    {
+        TFDM other;
+        EXPECT_EQ(&FDM(), &other);
+        auto third = std::make_unique<TFDM>();
+        EXPECT_EQ(&FDM(), third.get());
+        third.reset();
+        EXPECT_EQ(&FDM(), &other);
+    }
+    EXPECT_EQ(TFDM::instance(), &dm);
+    EXPECT_EQ(&FDM(), &dm);
+}
+
 TEST_P(DMOperationsTest, FailuresAreSwallowedAndKept) {
     // No message: the strict presenter fails the test on any.
     EXPECT_FALSE(dm.OpenSql(dm.QADO, QStringLiteral("  \r\n")));

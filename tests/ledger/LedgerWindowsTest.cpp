@@ -3,6 +3,8 @@
 #include "frontdesk/FrontDeskFixture.h"
 
 #include "data/AppContext.h"
+#include "data/audit/BusinessDay.h"
+#include "data/audit/NightAudit.h"
 #include "data/ledger/Ledger.h"
 #include "data/stays/DepositSupplement.h"
 #include "data/stays/FrontDesk.h"
@@ -519,6 +521,72 @@ TEST_P(LedgerWindowsTest, AFirstShiftStartsTodayAndSaysSoAndPastHandoversAreList
     EXPECT_DOUBLE_EQ(w->HandoverQuery.fieldByName(QStringLiteral("F115_07")).asFloat(), -10);
     EXPECT_EQ(w->JBGrid->footerTextUnder(w->JBGrid->columnOfField(QStringLiteral("F115_07"))),
               QStringLiteral("差额合计-10.00元"));
+}
+
+// The payments, the shift and the day's report go by the business day: a payment taken after midnight
+// before the night audit belongs to the day still open, one taken after the close to the next; a
+// correction of a closed day's payment is a reversal of the day open.
+TEST_P(LedgerWindowsTest, APaymentAfterMidnightBeforeTheCloseBelongsToTheDayStillOpen) {
+    ASSERT_TRUE(test::CreateTables(*dm, engine(), {QStringLiteral("YYRK")}));
+    AppContext().OperatorName = QStringLiteral("张三");
+    auto close = [&](const QDate &day) {
+        CloseRequest request;
+        request.day = day;
+        request.operatorCode = QStringLiteral("1001");
+        request.backup = false;
+        request.eraseRegistrations = false;
+        ASSERT_EQ(CloseBusinessDay(*dm, request).result, CloseResult::Closed);
+    };
+    clock->set(QDateTime(QDate(2024, 5, 1), QTime(23, 0)));
+    close(QDate(2024, 5, 1)); // 2024-05-02 is open from here
+    clock->set(QDateTime(QDate(2024, 5, 2), QTime(21, 0)));
+    const QString evening = stay("0301", 100, QStringLiteral("现金"));
+    clock->set(QDateTime(QDate(2024, 5, 3), QTime(0, 30)));
+    stay("0302", 60.5, QStringLiteral("微信"));
+
+    // At 00:30 the day's payments open on the day still open, and a first shift starts with it.
+    auto *shift = open<ledger::TFJbbb>();
+    shift->TeThemeButton1->click();
+    EXPECT_EQ(shift->LStart->text(), QStringLiteral("本班自2024-05-02 00:00:00起(首班)"));
+    EXPECT_EQ(shift->ReportQuery.recordCount(), 2);
+    EXPECT_EQ(shift->LCash->text(), QStringLiteral("应交现金: 100.00元"));
+    auto *w = open<ledger::TFSkrbb>();
+    EXPECT_EQ(w->DTP1->date(), QDate(2024, 5, 2));
+    EXPECT_EQ(w->DTP2->date(), QDate(2024, 5, 2));
+
+    clock->set(QDateTime(QDate(2024, 5, 3), QTime(0, 40)));
+    close(QDate(2024, 5, 2));
+    clock->set(QDateTime(QDate(2024, 5, 3), QTime(1, 0)));
+    stay("0101", 30, QStringLiteral("现金"));
+    // The closed day's cash payment is put right today: its reversal is a row of the day open.
+    AppContext().OperatorName = QStringLiteral("SuperOper");
+    w->TeThemeButton1->click();
+    const QString number =
+        scalarOf(QStringLiteral("select F111_01 from SKLSK where F111_10=:n"), {{"n", evening}}).toString();
+    highlight(w->YDGrid, w->ReportQuery, QStringLiteral("F111_01"), number);
+    w->DB11113->setText(QStringLiteral("收错了"));
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("冲正收款%1(押金 现金 100.00元)吗?").arg(number), true);
+        m.expectInfo(QStringLiteral("冲正成功!"));
+        w->BCZ->click();
+    }
+    const struct {
+        QDate day;
+        int rows;
+        const char *sums;
+    } days[] = {
+        {QDate(2024, 5, 2), 2, "共2笔 合计: 160.50元"}, // 21:00 and 00:30, as closed
+        {QDate(2024, 5, 3), 2, "共2笔 合计: -70.00元"}, // 01:00 and the reversal
+    };
+    for (const auto &d : days) {
+        SCOPED_TRACE(d.day.toString(Qt::ISODate).toStdString());
+        w->DTP1->setDate(d.day);
+        w->DTP2->setDate(d.day);
+        w->TeThemeButton1->click();
+        EXPECT_EQ(w->ReportQuery.recordCount(), d.rows);
+        EXPECT_TRUE(w->LSums->text().contains(QString::fromUtf8(d.sums))) << w->LSums->text().toStdString();
+    }
 }
 
 LUMVARD_ON_BOTH_ENGINES(LedgerWindowsTest);

@@ -49,10 +49,11 @@ TEST_F(RightsTreeTest, HasTheGovernedMenusAndTheirItemsInMenuOrder) {
     for (int i = 0; i < frontDesk->childCount(); ++i)
         items << frontDesk->child(i)->text(0);
     // Separators carry no right of their own; a right that is no menu item follows the group's items.
-    EXPECT_EQ(items, (QStringList{QStringLiteral("入住登记"), QStringLiteral("补交押金"),
-                                  QStringLiteral("消费入帐"), QStringLiteral("退房登记"),
-                                  QStringLiteral("客房登记查询"), QStringLiteral("退房登记查询"),
-                                  QStringLiteral("旅客信息上传"), QStringLiteral("查看证件号码")}));
+    EXPECT_EQ(items,
+              (QStringList{QStringLiteral("入住登记"), QStringLiteral("补交押金"), QStringLiteral("消费入帐"),
+                           QStringLiteral("退房登记"), QStringLiteral("客房登记查询"),
+                           QStringLiteral("退房登记查询"), QStringLiteral("旅客信息上传"),
+                           QStringLiteral("夜审"), QStringLiteral("查看证件号码")}));
     QTreeWidgetItem *maintenance = tree.node(QStringLiteral("系统维护"));
     ASSERT_NE(maintenance, nullptr);
     EXPECT_EQ(maintenance->childCount(), 4);

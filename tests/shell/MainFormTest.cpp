@@ -2,7 +2,9 @@
 
 #include "ShellFixture.h"
 #include "data/SqlCreateTable.h"
+#include "data/audit/NightAudit.h"
 #include "data/security/LoginLog.h"
+#include "foundation/Clock.h"
 #include "foundation/gui/HelpFile.h"
 #include "foundation/gui/HelpWindow.h"
 #include "shell/SetDCon.h"
@@ -102,6 +104,8 @@ const MenuRow kMenu[] = {
     {"MenuItem16", "N45", "退房登记查询", "N45Click"},
     {"MenuItem16", "NPoliceSep", "-", nullptr},
     {"MenuItem16", "NPolice", "旅客信息上传", "NPoliceClick"},
+    {"MenuItem16", "NAuditSep", "-", nullptr},
+    {"MenuItem16", "NNightAudit", "夜审", "NNightAuditClick"},
     {"MenuItem24", "MenuItem25", "修改预定流水", "MenuItem25Click"},
     {"MenuItem24", "N47", "修改客房收入流水", "N47Click"},
     {"MenuItem24", "N46", "修改入住流水", "N46Click"},
@@ -185,6 +189,40 @@ TEST_F(MainFormTest, CaptionStatusBarAndDatabaseTypeFollowTheContext) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     EXPECT_FALSE(form->findChild<QLabel *>(QStringLiteral("RC"))->text().isEmpty());
+}
+
+// The business day in the status bar follows a close made here at once, and one made at another
+// workstation within the minute.
+TEST_F(MainFormTest, TheStatusBarShowsTheBusinessDayAndFollowsACloseHereOrElsewhere) {
+    ASSERT_TRUE(CreateTables(dm, platform::Engine::SQLite,
+                             {QStringLiteral("YYRK"), QStringLiteral("RZK"), QStringLiteral("YDDK"),
+                              QStringLiteral("DLRZK"), QStringLiteral("LKDJK"), QStringLiteral("FJK"),
+                              QStringLiteral("KRYDK")}));
+    ScopedClock clock(QDateTime(QDate(2024, 5, 2), QTime(23, 0)));
+    create();
+    auto *day = form->findChild<QLabel *>(QStringLiteral("SDay"));
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->text(), QStringLiteral("2024-05-02"));
+    auto close = [](TFDM &at, const QDate &d) {
+        CloseRequest request;
+        request.day = d;
+        request.operatorCode = QStringLiteral("1001");
+        request.backup = false;
+        request.eraseRegistrations = false;
+        return CloseBusinessDay(at, request).result;
+    };
+    ASSERT_EQ(close(dm, QDate(2024, 5, 2)), CloseResult::Closed);
+    QTRY_COMPARE(day->text(), QStringLiteral("2024-05-03"));
+
+    clock.set(QDateTime(QDate(2024, 5, 4), QTime(0, 10)));
+    TFDM other;
+    ASSERT_TRUE(other.OpenConnection(other.DBConn, scratch->settings()));
+    ASSERT_EQ(close(other, QDate(2024, 5, 3)), CloseResult::Closed);
+    // Within the minute (the clock's ticks made fast here).
+    auto *ticks = form->findChild<QTimer *>(QStringLiteral("ClockTimer"));
+    ASSERT_NE(ticks, nullptr);
+    ticks->setInterval(1);
+    QTRY_COMPARE(day->text(), QStringLiteral("2024-05-04"));
 }
 
 TEST_F(MainFormTest, AccessHidesTheConnectionItemButNotItsGroup) {

@@ -146,7 +146,7 @@ TEST_F(MenuRightsOnMainMenu, AnOperatorWhoseRowIsGoneGetsNothing) {
 
 TEST_F(MenuRightsOnMainMenu, AnErrorLeavesTheMenuAsItWas) {
     const QStringList before = enabledGoverned();
-    ASSERT_EQ(before.size(), 55) << "seven governed groups with 48 items, all enabled as designed";
+    ASSERT_EQ(before.size(), 57) << "seven governed groups with 50 items, all enabled as designed";
     ASSERT_TRUE(dm.ExecCommand(QStringLiteral("drop table CZYK")));
     EXPECT_FALSE(ApplyRights(dm, 1001, form->MM));
     EXPECT_EQ(enabledGoverned(), before);
@@ -220,9 +220,9 @@ TEST_F(MenuRightsOnMainMenu, TheDemosOperatorsReachTheirWindows) {
             EXPECT_EQ(enabledGoverned(), all);
             continue;
         }
-        for (const char *window :
-             {"MenuItem13", "MenuItem14", "MenuItem15", "N43", "NAdvBook", "NAdvQuery", "NArrivals",
-              "NRoomChart", "MenuItem17", "N4", "NCharge", "N2", "N44", "N45", "NPayDay", "NShift", "N58"})
+        for (const char *window : {"MenuItem13", "MenuItem14", "MenuItem15", "N43", "NAdvBook", "NAdvQuery",
+                                   "NArrivals", "NRoomChart", "MenuItem17", "N4", "NCharge", "N2", "N44",
+                                   "N45", "NPayDay", "NShift", "N58", "NNightAudit"})
             EXPECT_TRUE(enabled(window)) << window;
         for (const char *window :
              {"N40", "N41", "MenuItem10", "NKpi", "N53", "N57", "N59", "NLoginLog", "PDA1"})

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -49,7 +50,7 @@ template <class W> QList<W *> usable(QWidget *window) {
 }
 
 // Types into the first field open for typing; else ticks the first box; else moves the selection of
-// the first grid or list with rows to choose from.
+// the first grid, list or table with rows to choose from.
 HalfDone leaveHalfDone(QWidget *window) {
     for (QLineEdit *e : usable<QLineEdit>(window)) {
         QWidget *owner = e->parentWidget();
@@ -85,11 +86,20 @@ HalfDone leaveHalfDone(QWidget *window) {
         return {QStringLiteral("moved the list ") + l->objectName(),
                 [list, row] { return list && list->currentRow() == row; }};
     }
+    for (QTableWidget *t : usable<QTableWidget>(window)) {
+        if (t->rowCount() < 2) continue;
+        const int row = t->rowCount() - 1;
+        t->selectRow(row);
+        const QPointer<QTableWidget> table(t);
+        return {QStringLiteral("highlighted a row of ") + t->objectName(),
+                [table, row] { return table && table->currentRow() == row; }};
+    }
     return {QStringLiteral("nothing to enter"), [] { return true; }};
 }
 
 // A small hotel of every table: floors, categories, rooms free, occupied and reserved, one open
-// check-in, one open reservation, a settlement and the logged-in operator with every right.
+// check-in, one open reservation, a settlement and the logged-in operator with every right (a window
+// that reads its right when it opens, "夜审", finds it).
 class WindowCycleTest : public test::DataModuleTest {
 protected:
     void SetUp() override {
@@ -110,11 +120,12 @@ protected:
         openWith({QStringLiteral("CZYK"), QStringLiteral("LCK"), QStringLiteral("LBK"), QStringLiteral("FJK"),
                   QStringLiteral("RZK"), QStringLiteral("KRXFK"), QStringLiteral("KRYDK"),
                   QStringLiteral("JLXGK"), QStringLiteral("YDDK"), QStringLiteral("DLRZK"),
-                  QStringLiteral("XFXMK"), QStringLiteral("JBJLK"), QStringLiteral("LKDJK")});
+                  QStringLiteral("XFXMK"), QStringLiteral("JBJLK"), QStringLiteral("LKDJK"),
+                  QStringLiteral("YYRK")});
         if (HasFatalFailure()) return;
         run(QStringLiteral("insert into XFXMK (F113_01, F113_02, F113_03) values ('001', '洗衣', 30)"));
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values "
-                           "(1001, '张三', 'pw', ''), (1002, '李四', '', '')"));
+                           "(1001, '张三', 'pw', '夜审;'), (1002, '李四', '', '')"));
         run(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', '一楼'), ('002', '二楼')"));
         run(QStringLiteral("insert into LBK (F102_01, F102_02) values ('001', '标准间'), ('002', '套房')"));
         run(QStringLiteral(

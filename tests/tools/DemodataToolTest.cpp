@@ -127,7 +127,10 @@ TEST_F(DemodataTool, FillsAYearThatEndsInTheRoomsPresentStatus) {
           "where "
           "F105_04='定金没收')",
           "select count(*) from KRYDK k where F106_08>0 and not exists (select 1 from SKLSK where "
-          "F111_09='预定' and F111_10=k.F106_01 and F111_04='定金' and abs(F111_06-k.F106_08)<0.001)"})
+          "F111_09='预定' and F111_10=k.F106_01 and F111_04='定金' and abs(F111_06-k.F106_08)<0.001)",
+          // Each row on the business day it was taken (the history has no closes), so a day's
+          // payments report lists that day's money.
+          "select count(*) from SKLSK where F111_14 is null or F111_14<>substr(F111_02,1,10)"})
         EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
     // Every check-in but the open ones was settled, once.
     EXPECT_EQ(count(QStringLiteral("select count(*) from RZK where F104_16='是'")),

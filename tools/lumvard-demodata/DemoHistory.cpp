@@ -4,6 +4,7 @@
 #include "data/ledger/AdvanceDeposits.h"
 #include "data/ledger/Ledger.h"
 #include "data/stays/FrontDesk.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 
@@ -252,8 +253,15 @@ void writeLedger(platform::Connection &db, const std::vector<Reservation> &reser
     // before its collection, as written.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Payment &a, const Payment &b) { return a.at < b.at; });
-    for (Payment &p : rows)
-        RecordPayment(db, p);
+    // Each row belongs to the business day it was taken on (the history has no closes: its days are
+    // the calendar's), as the ledger reads it from the clock while no day was ever opened.
+    {
+        ScopedClock at(rows.empty() ? QDateTime() : rows.front().at);
+        for (Payment &p : rows) {
+            at.set(p.at);
+            RecordPayment(db, p);
+        }
+    }
 
     // The handovers: each cashier at 23:00 of every day before today on which they took money.
     QMap<QDate, QMap<QString, qint64>> cashByDay; // day -> operator -> cash in cents

@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/audit/BusinessDay.h"
 #include "data/ledger/AdvanceDeposits.h"
 #include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
@@ -75,8 +76,30 @@ QDateTime LedgerStart(platform::Connection &conn) {
     return start;
 }
 
-BoundStatement PaymentPeriodStatement(const PeriodCriteria &criteria) {
-    BoundStatement s = PeriodReportStatement(CashJournal::Payments, criteria);
+namespace {
+
+// The ledger's rows of business days [from, to]. A row an older workstation wrote without its day is
+// the open day's (the next close dates it), so it is listed with that day.
+SqlFilter ledgerDays(const QDate &from, const QDate &to, const QDate &openDay) {
+    SqlFilter days = BusinessDayFilter(kLedgerBusinessDayColumn, from, to);
+    days.sql = openDay >= from && openDay <= to
+                   ? QStringLiteral("(%1 or %2 is null)").arg(days.sql, kLedgerBusinessDayColumn)
+                   : QStringLiteral("(%1)").arg(days.sql);
+    return days;
+}
+
+} // namespace
+
+BoundStatement PaymentPeriodStatement(const PeriodCriteria &criteria, const QDate &openDay) {
+    // The numbers as every cash report takes them; the days are business days, not the times written.
+    PeriodCriteria numbers = criteria;
+    numbers.byDate = false;
+    BoundStatement s = PeriodReportStatement(CashJournal::Payments, numbers);
+    if (criteria.byDate) {
+        const SqlFilter days = ledgerDays(criteria.dateFrom, criteria.dateTo, openDay);
+        s.sql += (s.params.isEmpty() ? QStringLiteral(" Where ") : QStringLiteral(" and ")) + days.sql;
+        s.params.insert(days.params);
+    }
     s.sql += QStringLiteral(" order by F111_01");
     return s;
 }
@@ -95,13 +118,20 @@ QString PaymentPeriodText(const PeriodCriteria &c) {
 
 namespace {
 
+// The far end of an open range of business days.
+const QDate kLastBusinessDay(9999, 12, 31);
+
 // The rows of the shift: after the previous handover's point, or, with none, from its start.
 SqlFilter shiftRows(const Shift &shift) {
     if (!shift.afterPayment.isEmpty())
         return {QStringLiteral("F111_03=:op and F111_01>:after"),
                 {{QStringLiteral("op"), shift.operatorCode}, {QStringLiteral("after"), shift.afterPayment}}};
-    return {QStringLiteral("F111_03=:op and F111_02>=:since"),
-            {{QStringLiteral("op"), shift.operatorCode}, {QStringLiteral("since"), shift.since}}};
+    // A first shift: the rows of its business day and after (a payment at 00:30 before the close is of
+    // the evening before); the open day is one of them.
+    SqlFilter days = ledgerDays(shift.since.date(), kLastBusinessDay, kLastBusinessDay);
+    days.sql = QStringLiteral("F111_03=:op and ") + days.sql;
+    days.params.insert(QStringLiteral("op"), shift.operatorCode);
+    return days;
 }
 
 } // namespace
@@ -118,7 +148,7 @@ Shift OpenShift(platform::Connection &conn, const QString &operatorCode, const Q
             s.since = platform::Connection::dateTimeFromStorage(q.value(1));
         } else {
             s.first = true;
-            s.since = firstSince.isValid() ? firstSince : QDateTime(Today(), QTime(0, 0));
+            s.since = firstSince.isValid() ? firstSince : QDateTime(OpenBusinessDay(conn), QTime(0, 0));
         }
     }
     const SqlFilter rows = shiftRows(s);

@@ -48,22 +48,25 @@ QDateTime LedgerStart(platform::Connection &conn);
 inline const QString kPastPaymentRight = QStringLiteral("更正往日收款");
 
 // The payments of a period report's criteria (收款日报表: a day, a range of days, a range of payment
-// numbers), by number.
-BoundStatement PaymentPeriodStatement(const PeriodCriteria &criteria);
+// numbers), by number. The days are business days (the ledger's business-day column): a payment taken
+// at 00:30 before the night audit belongs to the day still open (`openDay`, which also holds the rows
+// an older workstation wrote without their day).
+BoundStatement PaymentPeriodStatement(const PeriodCriteria &criteria, const QDate &openDay);
 // What the criteria list, for a title: "2024-05-02", "2024-05-01至2024-05-02", "收款流水号00000003至…",
 // "全部收款".
 QString PaymentPeriodText(const PeriodCriteria &criteria);
 
 // A cashier's shift: the payments taken by `operatorCode` since their last handover, or, for their
-// first one, since the start of the day (the history before it is no shift's).
+// first one, those of the open business day and after (the history before it is no shift's).
 struct Shift {
     QString operatorCode;
     QString afterPayment; // the ledger's last payment at the previous handover; empty: none
-    QDateTime since;      // when it started: the previous handover, or the start of the first one's day
-    bool first = false;   // no handover before it
-    QString lastPayment;  // the last payment of this shift; empty when it has none
+    QDateTime since; // when it started: the previous handover, or the start of the first one's business day
+    bool first = false;  // no handover before it
+    QString lastPayment; // the last payment of this shift; empty when it has none
 };
-// The shift as it stands now; a first shift starts at `firstSince` (the start of today when invalid).
+// The shift as it stands now; a first shift starts on the business day of `firstSince` (the open
+// business day when invalid).
 Shift OpenShift(platform::Connection &conn, const QString &operatorCode, const QDateTime &firstSince = {});
 // The shift's payments, by number.
 BoundStatement ShiftStatement(const Shift &shift);

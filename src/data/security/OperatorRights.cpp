@@ -34,6 +34,10 @@ const QList<NewRight> &NewRights() {
         // before numbers were masked, and keeps seeing them.
         {QStringLiteral("旅客信息上传"), QStringLiteral("前台收银")},
         {QStringLiteral("查看证件号码"), QStringLiteral("入住登记")},
+        // Closing the day settles who has not come and who has not left, deposits kept or paid back
+        // and overstays: the work of whoever checks guests out and settles their money, not of every
+        // clerk of the front desk.
+        {QStringLiteral("夜审"), QStringLiteral("退房登记")},
     };
     return rights;
 }

@@ -22,7 +22,7 @@ const char *const kManager =
     "客房管理;添加新客房;客房查询;销售管理;客房预定;前台收银;入住登记;经理查询;客房状态图;"
     "报表;预定现金日报表;系统维护;操作员设置;口令设置;";
 const char *const kClerk = "销售管理;客房预定;预定转入住;前台收银;入住登记;补交押金;系统维护;口令设置;";
-const char *const kCashier = "报表;入住现金日报表;";
+const char *const kCashier = "报表;入住现金日报表;退房登记;";
 
 class OperatorRightsTest : public DataModuleTest {
 protected:
@@ -76,12 +76,15 @@ TEST_P(OperatorRightsTest, TheFirstStartUpGivesEachNewWindowToTheHoldersOfItsGro
         const char *right;
         bool manager, clerk, cashier;
     };
-    const Case cases[] = {
-        {"房态日历", true, false, false},  {"客房预订", true, true, false}, {"预订查询", true, true, false},
-        {"今日抵离", true, true, false},   {"消费入帐", true, true, false}, {"经营指标", true, false, false},
-        {"收款日报表", true, false, true}, {"交班报表", true, false, true}, {"登录日志", true, false, false},
-        {"客房清洁", true, false, false},
-    };
+    const Case cases[] =
+        {
+            {"房态日历", true, false, false},  {"客房预订", true, true, false},
+            {"预订查询", true, true, false},   {"今日抵离", true, true, false},
+            {"消费入帐", true, true, false},   {"经营指标", true, false, false},
+            {"收款日报表", true, false, true}, {"交班报表", true, false, true},
+            {"登录日志", true, false, false},  {"客房清洁", true, false, false},
+            {"夜审", false, false, true}, // who checks guests out, not every clerk of the front desk
+        };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.right);
         const QString right = QString::fromUtf8(c.right);
@@ -92,15 +95,15 @@ TEST_P(OperatorRightsTest, TheFirstStartUpGivesEachNewWindowToTheHoldersOfItsGro
     }
     // What they held stays as it was, the new rights after it.
     EXPECT_TRUE(rightsOf(1002).startsWith(QString::fromUtf8(kClerk)));
-    EXPECT_EQ(rightsOf(1003), QString::fromUtf8(kCashier) + QStringLiteral("收款日报表;交班报表;"));
+    EXPECT_EQ(rightsOf(1003), QString::fromUtf8(kCashier) + QStringLiteral("收款日报表;交班报表;夜审;"));
     EXPECT_TRUE(scalarOf(QStringLiteral("select F107_04 from CZYK where F107_01 = 1004")).isNull());
-    EXPECT_EQ(
-        grantsLogged(),
-        QStringList({"1001 房态日历",     "1001 客房清洁",     "1001 客房预订",     "1002 客房预订",
-                     "1001 预订查询",     "1002 预订查询",     "1001 今日抵离",     "1002 今日抵离",
-                     "1001 消费入帐",     "1002 消费入帐",     "1001 经营指标",     "1001 收款日报表",
-                     "1003 收款日报表",   "1001 交班报表",     "1003 交班报表",     "1001 登录日志",
-                     "1001 旅客信息上传", "1002 旅客信息上传", "1001 查看证件号码", "1002 查看证件号码"}));
+    EXPECT_EQ(grantsLogged(),
+              QStringList({"1001 房态日历",     "1001 客房清洁",     "1001 客房预订",     "1002 客房预订",
+                           "1001 预订查询",     "1002 预订查询",     "1001 今日抵离",     "1002 今日抵离",
+                           "1001 消费入帐",     "1002 消费入帐",     "1001 经营指标",     "1001 收款日报表",
+                           "1003 收款日报表",   "1001 交班报表",     "1003 交班报表",     "1001 登录日志",
+                           "1001 旅客信息上传", "1002 旅客信息上传", "1001 查看证件号码", "1002 查看证件号码",
+                           "1003 夜审"}));
 }
 
 // Given once per database: a right an administrator took away, or an operator added later with the
@@ -149,7 +152,7 @@ TEST_P(OperatorRightsTest, AFaultAnywhereLeavesRightsAndLogAsTheyWere) {
     EXPECT_THROW(GrantNewRights(dm->DBConn, Now()), platform::DbError);
     EXPECT_EQ(state(), before);
     EXPECT_EQ(GrantNewRights(dm->DBConn, Now()).size(), NewRights().size());
-    EXPECT_EQ(rightsOf(1003), QString::fromUtf8(kCashier) + QStringLiteral("收款日报表;交班报表;"));
+    EXPECT_EQ(rightsOf(1003), QString::fromUtf8(kCashier) + QStringLiteral("收款日报表;交班报表;夜审;"));
 }
 
 LUMVARD_ON_BOTH_ENGINES(OperatorRightsTest);
