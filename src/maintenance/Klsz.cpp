@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/security/OperatorPasswords.h"
+#include "data/security/RightsTable.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"
@@ -110,6 +111,7 @@ void TFKlsz::Edit2Enter() {
 }
 
 void TFKlsz::Edit3Enter() {
+    if (!MayRun(this, "BB1")) return; // by "确认" or by Enter
     const AppContextRecord &ctx = AppContext();
     const PasswordCheck old = checkOldPassword(Edit1->text());
     if (old == PasswordCheck::Mismatch || old == PasswordCheck::NotSet) {

@@ -29,7 +29,7 @@ protected:
         resetAppContext();
         openWith({QStringLiteral("CZYK")});
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values "
-                           "(1001, '张三', 'Old pw', ''), (1002, '李四', NULL, '')"));
+                           "(1001, '张三', 'Old pw', '口令设置;'), (1002, '李四', NULL, '口令设置;')"));
         ASSERT_TRUE(dm->OpenOperatorTable());
         logInAs(1001);
     }

@@ -12,7 +12,10 @@
 namespace lumvard {
 
 bool RightAllowed(const QString &caption, const QString &rights) {
-    return !caption.isEmpty() && rights.contains(caption);
+    if (caption.isEmpty()) return false;
+    for (const QStringView item : QStringView(rights).split(u';'))
+        if (item.trimmed() == caption) return true;
+    return false;
 }
 
 const QList<NewRight> &NewRights() {
@@ -32,6 +35,10 @@ const QList<NewRight> &NewRights() {
         // before numbers were masked, and keeps seeing them.
         {QStringLiteral("旅客信息上传"), QStringLiteral("前台收银")},
         {QStringLiteral("查看证件号码"), QStringLiteral("入住登记")},
+        // Open to everyone before they were rights of their own: item prices are kept by whoever
+        // keeps the rooms' prices, the server connection by whoever keeps the operators.
+        {QStringLiteral("消费项目设置"), QStringLiteral("编辑客房")},
+        {QStringLiteral("设置数据库连接"), QStringLiteral("操作员设置")},
     };
     return rights;
 }
