@@ -1,5 +1,7 @@
 #include "data/DM.h"
 #include "data/security/PrivateFiles.h"
+#include "data/security/SuperOperator.h"
+#include "foundation/Clock.h"
 
 #include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
@@ -286,7 +288,6 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.PoliceCode = config.policeCode;
     ctx.UploadLayout = config.uploadLayout;
     ctx.KeptYears = config.keptYears.toInt();
-    if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();
     ctx.ProgramDir = dir;
@@ -329,7 +330,10 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     }
 
     // A database made by an earlier version gets what newer ones are created with.
-    if (dm->DBConn.isConnected()) CompleteDatabase(dm->DBConn);
+    if (dm->DBConn.isConnected()) {
+        CompleteDatabase(dm->DBConn);
+        AdoptConfiguredSuperPassword(dm->DBConn, config.superPassword, configPath, Now());
+    }
     if (!dm->DBConn.isConnected() || !dm->OpenOperatorTable())
         failStartup(QStringLiteral("数据表打开有误,退出程序!"));
 

@@ -316,6 +316,17 @@ const QList<TableDef> &tableDefs() {
          // A room number is in the house once at a time, whichever workstation adds it.
          {{"UX_FBDK_InHouse", "F118_01", "F118_04 is null"}},
          {{"CK_FBDK_Days", "F118_04>F118_03"}}},
+        // The super operator's password hash, one row (see data/security/SuperOperator.h).
+        {"CJKLK",
+         "超级操作员口令表",
+         "F119_01",
+         {
+             {"F119_01", Kind::Text, 10, true, nullptr},
+             {"F119_02", Kind::Text, 128, true, nullptr},
+             {"F119_03", Kind::DateTime, 0, true, nullptr},
+         },
+         {},
+         {{"CK_CJKLK_One", "F119_01='SuperOper'"}}},
     };
     return defs;
 }

@@ -1,8 +1,11 @@
 #include "maintenance/Klsz.h"
 
 #include "data/DM.h"
+#include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/RightsTable.h"
+#include "data/security/SuperOperator.h"
+#include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"
@@ -88,6 +91,8 @@ namespace {
 // The operator's row as it is now: an administrator may have changed it since the login.
 PasswordCheck checkOldPassword(const QString &typed) {
     const AppContextRecord &ctx = AppContext();
+    if (ctx.OperatorName == kSuperOperatorCode)
+        return VerifySuperPassword(FDM().DBConn, typed) ? PasswordCheck::Match : PasswordCheck::Mismatch;
     bool ok = false;
     const int code = ctx.OperatorCode.toInt(&ok);
     if (!ok) return PasswordCheck::NotFound;
@@ -122,6 +127,18 @@ void TFKlsz::Edit3Enter() {
     if (Edit3->text() != Edit2->text()) {
         ShowWarning(QStringLiteral("输入的核对口令错误,请重新输入!"));
         Edit3->setFocus();
+        return;
+    }
+    if (ctx.OperatorName == kSuperOperatorCode) {
+        // The super operator's own password, kept in the database like the operators'.
+        if (const QString refusal = SuperPasswordRefusal(Edit3->text()); !refusal.isEmpty()) {
+            ShowWarning(refusal);
+            Edit2->setFocus();
+            return;
+        }
+        SetSuperPassword(FDM().DBConn, Edit3->text(), Now());
+        ShowInfo(QStringLiteral("口令已经成功修改!"));
+        closeWindow();
         return;
     }
     bool numeric = false;

@@ -4,6 +4,7 @@
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "shell/About.h"
@@ -29,6 +30,14 @@ void logLogin(TFDM &dm, const QString &code, const QString &result) {
     try {
         WriteLoginLog(dm.DBConn, code, result, Now());
     } catch (const std::exception &) {
+    }
+}
+
+bool superPasswordSet(TFDM &dm) {
+    try {
+        return SuperPasswordSet(dm.DBConn);
+    } catch (const std::exception &) {
+        return false;
     }
 }
 
@@ -89,7 +98,7 @@ TFPass::TFPass(TFDM &dm, QWidget *parent)
     LNoSuper = new QLabel(QStringLiteral("未设置超级操作员口令,只能以操作员身份进入"), this);
     LNoSuper->setObjectName(QStringLiteral("LNoSuper"));
     LNoSuper->setStyleSheet(QStringLiteral("color: #ffe08a;"));
-    LNoSuper->setVisible(AppContext().SuperPassword.isEmpty());
+    LNoSuper->setVisible(!superPasswordSet(m_dm));
 
     auto *grid = new QGridLayout;
     grid->addWidget(l1, 0, 0);
@@ -221,14 +230,13 @@ void TFPass::loginAs(const QString &logCode, bool super) {
 }
 
 void TFPass::Confirm() {
-    const AppContextRecord &ctx = AppContext();
     const QString t = Edit1->text();
     const QString chosen = ComboBox1->currentText();
-    const auto isSuper = [&] { return VerifyConfiguredPassword(t, ctx.SuperPassword); };
+    const auto isSuper = [&] { return VerifySuperPassword(m_dm.DBConn, t); };
     if (chosen.isEmpty()) {
         // Without an operator only the configured super-operator password logs in; typed text is a
         // try at it, counted like any wrong password.
-        if (t.isEmpty() || ctx.SuperPassword.isEmpty()) {
+        if (t.isEmpty() || !superPasswordSet(m_dm)) {
             ShowInfo(QStringLiteral("请选择操作员!"));
             return;
         }

@@ -3,6 +3,7 @@
 #include "data/SqlCreateTable.h"
 #include "data/calendar/RoomNights.h"
 #include "data/ledger/Ledger.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/Clock.h"
 #include "foundation/ProgramEnd.h"
 #include "foundation/XFuncs.h"
@@ -283,7 +284,6 @@ TEST_F(StartupTest, LocalDatabaseStartsAndFillsTheContext) {
                  {"DanWeiMingCheng", "清风宾馆"},
                  {"SuperOperPassword", ""},
                  {"ODBCDSN", "x"}});
-    AppContext().SuperPassword = QStringLiteral("kept"); // an empty value does not replace it
     AppContext().LoggedIn = true;
     AppContext().OperatorId = 7;
     ASSERT_EQ(start(), std::nullopt);
@@ -298,7 +298,7 @@ TEST_F(StartupTest, LocalDatabaseStartsAndFillsTheContext) {
     EXPECT_EQ(ctx.DbName, QStringLiteral("hotel"));
     EXPECT_EQ(ctx.DbType, QStringLiteral("Access"));
     EXPECT_EQ(ctx.OrgName, QStringLiteral("清风宾馆"));
-    EXPECT_EQ(ctx.SuperPassword, QStringLiteral("kept"));
+    EXPECT_FALSE(SuperPasswordSet(dm->DBConn)); // an empty configured one is none
     EXPECT_EQ(QDir(ctx.ProgramDir).absolutePath() + QLatin1Char('/'), dir);
     EXPECT_TRUE(ctx.ProgramDir.endsWith(QLatin1Char('/')));
     EXPECT_EQ(ctx.TransDir, ctx.ProgramDir + QStringLiteral("Trans"));

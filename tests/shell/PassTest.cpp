@@ -5,6 +5,7 @@
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/DialogPresenter.h"
@@ -40,13 +41,24 @@ protected:
         QStringList log;
         ASSERT_TRUE(BuildCreateStatements(kLoginLogTable, platform::Engine::SQLite, log));
         ASSERT_TRUE(dm.ExecScript(log));
-        AppContext().SuperPassword = QStringLiteral("boss");
+        QStringList super;
+        ASSERT_TRUE(BuildCreateStatements(kSuperPasswordTable, platform::Engine::SQLite, super));
+        ASSERT_TRUE(dm.ExecScript(super));
+        setSuperPassword(QStringLiteral("boss"));
         pass = std::make_unique<TFPass>(dm);
         ASSERT_TRUE(showAndActivate(pass.get()));
     }
     void TearDown() override {
         pass.reset();
         ShellFixture::TearDown();
+    }
+
+    // The super operator's password as the database holds it (empty: none).
+    void setSuperPassword(const QString &password) {
+        dm.DBConn.run(QStringLiteral("delete from CJKLK")).finish();
+        if (!password.isEmpty()) {
+            ASSERT_TRUE(AdoptSuperPasswordHash(dm.DBConn, HashPassword(password), Now()));
+        }
     }
 
     QComboBox *combo() { return pass->findChild<QComboBox *>(QStringLiteral("ComboBox1")); }
@@ -111,7 +123,6 @@ struct LoginCase {
     const char *typed;
     const char *expectedCode;
     const char *expectedName;
-    bool superHashed = false; // the configuration holds the hash lumvard-config writes
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -123,8 +134,7 @@ class PassLoginTest : public PassTest, public ::testing::WithParamInterface<Logi
 
 TEST_P(PassLoginTest, EnterLogsIn) {
     const LoginCase &c = GetParam();
-    AppContext().SuperPassword =
-        c.superHashed ? HashPassword(QString::fromUtf8(c.superPassword)) : QString::fromUtf8(c.superPassword);
+    setSuperPassword(QString::fromUtf8(c.superPassword));
     if (*c.chosen) choose(QString::fromUtf8(c.chosen));
     typePassword(QString::fromUtf8(c.typed));
     pressEnter();
@@ -140,10 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoginCase{"OwnPassword", "boss", "1001|张三", "zhang", "1001", "张三"},
                       LoginCase{"SuperWithNobodyChosen", "boss", "", "boss", "", "SuperOper"},
                       LoginCase{"SuperAfterChoosing", "boss", "1002|王五", "boss", "1002", "SuperOper"},
-                      LoginCase{"PasswordEqualToBoth", "boss", "1004|同口令", "boss", "1004", "SuperOper"},
-                      LoginCase{"HashedSuperWithNobodyChosen", "boss", "", "boss", "", "SuperOper", true},
-                      LoginCase{"HashedSuperAfterChoosing", "boss", "1002|王五", "boss", "1002", "SuperOper",
-                                true}),
+                      LoginCase{"PasswordEqualToBoth", "boss", "1004|同口令", "boss", "1004", "SuperOper"}),
     [](const ::testing::TestParamInfo<LoginCase> &i) { return std::string(i.param.label); });
 
 TEST_F(PassTest, WrongPasswordEmptiesTheFieldAndAllowsAnotherTry) {
@@ -167,7 +174,7 @@ TEST_F(PassTest, WrongPasswordEmptiesTheFieldAndAllowsAnotherTry) {
 // With no super-operator password configured nobody logs in as the super operator, neither by an
 // empty password nor by the empty text matching the empty configuration; the dialog says so.
 TEST_F(PassTest, NoConfiguredSuperPasswordNeverLogsIn) {
-    AppContext().SuperPassword.clear();
+    setSuperPassword(QString());
     pass = std::make_unique<TFPass>(dm);
     ASSERT_TRUE(showAndActivate(pass.get()));
     EXPECT_TRUE(pass->LNoSuper->isVisible());
@@ -185,7 +192,7 @@ TEST_F(PassTest, NoConfiguredSuperPasswordNeverLogsIn) {
         pressEnter();
     }
     EXPECT_FALSE(AppContext().LoggedIn);
-    AppContext().SuperPassword = QStringLiteral("boss");
+    setSuperPassword(QStringLiteral("boss"));
     EXPECT_FALSE(TFPass(dm).LNoSuper->isVisibleTo(nullptr));
 }
 

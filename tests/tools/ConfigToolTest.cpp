@@ -1,7 +1,10 @@
+#include "data/LocalDatabase.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XFiles.h"
 #include "foundation/XIniDec.h"
+#include "platform/Connection.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,7 +41,6 @@ TEST_F(ConfigToolTest, WritesAFileTheProgramReads) {
         {QStringLiteral("XDBName"), QStringLiteral("Hotel")},
         {QStringLiteral("DBType"), QStringLiteral("SQL2000")},
         {QStringLiteral("DanWeiMingCheng"), QStringLiteral("顺达宾馆")},
-        {QStringLiteral("SuperOperPassword"), QStringLiteral("s3cret")},
         {QStringLiteral("ODBCDSN"), QStringLiteral("dsn")},
         {QStringLiteral("DanWeiDaiMa"), QStringLiteral("0101")},
     };
@@ -49,23 +51,11 @@ TEST_F(ConfigToolTest, WritesAFileTheProgramReads) {
 
     TXIni ini;
     ini.setFileName(file());
-    EXPECT_EQ(ini.LoadResult(), 6);
+    EXPECT_EQ(ini.LoadResult(), 5);
     EXPECT_EQ(ini.ReadValue(QStringLiteral("xdbname")), QStringLiteral("Hotel"));
     EXPECT_EQ(ini.ReadValue(QStringLiteral("DBType")), QStringLiteral("Access"));
     EXPECT_EQ(ini.ReadValue(QStringLiteral("DanWeiMingCheng")), QStringLiteral("顺达宾馆"));
     EXPECT_EQ(ini.ReadValue(QStringLiteral("DanWeiDaiMa")), QStringLiteral("0101"));
-    // The super-operator password is kept as its hash only.
-    const QString super = ini.ReadValue(QStringLiteral("SuperOperPassword"));
-    EXPECT_TRUE(IsPasswordHash(super)) << super.toStdString();
-    EXPECT_TRUE(VerifyConfiguredPassword(QStringLiteral("s3cret"), super));
-    EXPECT_FALSE(bytes(file()).contains("s3cret"));
-    // An empty one is refused: it would admit nobody, and "unset" says so plainly.
-    EXPECT_EQ(on({QStringLiteral("set"), QStringLiteral("superoperpassword"), QString()}).exitCode, 1);
-    TXIni after;
-    after.setFileName(file());
-    ASSERT_GE(after.LoadResult(), 0);
-    EXPECT_EQ(after.ReadValue(QStringLiteral("SuperOperPassword")), super);
-
     const ToolRun get = on({QStringLiteral("get"), QStringLiteral("DANWEIMINGCHENG")});
     EXPECT_EQ(get.exitCode, 0);
     EXPECT_EQ(get.out, QStringLiteral("顺达宾馆\n"));
@@ -73,11 +63,66 @@ TEST_F(ConfigToolTest, WritesAFileTheProgramReads) {
     const ToolRun list = on({QStringLiteral("list")});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_TRUE(list.out.contains(QStringLiteral("XDBName=Hotel\n")));
-    EXPECT_TRUE(list.out.contains(QStringLiteral("SuperOperPassword=******\n")));
-    EXPECT_FALSE(list.out.contains(QStringLiteral("s3cret")));
 
     EXPECT_EQ(on({QStringLiteral("unset"), QStringLiteral("odbcdsn")}).exitCode, 0);
     EXPECT_EQ(on({QStringLiteral("get"), QStringLiteral("ODBCDSN")}).exitCode, 1);
+}
+
+// The super operator's password: never from the command line (the process list and the shell's
+// history show it), at least 8 characters, into the database the configuration names; an older
+// configuration's copy is removed.
+TEST_F(ConfigToolTest, TheSuperPasswordIsReadFromStandardInputIntoTheDatabase) {
+    ASSERT_EQ(on({QStringLiteral("create")}).exitCode, 0);
+    for (const auto &[key, value] : {std::pair{"DBType", "Access"}, std::pair{"XDBName", "Hotel"}})
+        ASSERT_EQ(on({QStringLiteral("set"), QString::fromLatin1(key), QString::fromLatin1(value)}).exitCode,
+                  0);
+    const QString dbPath = dir.filePath(QStringLiteral("Hotel.mdb"));
+    ASSERT_EQ(CreateLocalDatabase(dbPath), QString());
+    // What an older version wrote.
+    {
+        TXIni ini;
+        ini.setFileName(file());
+        ASSERT_GE(ini.LoadResult(), 0);
+        ini.WriteValue(QStringLiteral("SuperOperPassword"), HashPassword(QStringLiteral("old-one!")));
+        ini.Save(file(), 1, QStringLiteral("Quarn.XIX"));
+    }
+    const auto verifies = [&](const QString &typed) {
+        platform::ConnectionSettings s;
+        s.filePath = dbPath;
+        platform::Connection db;
+        EXPECT_TRUE(db.open(s));
+        const bool ok = VerifySuperPassword(db, typed);
+        db.close();
+        return ok;
+    };
+    const QByteArray before = bytes(file());
+    const ToolRun onLine =
+        on({QStringLiteral("set"), QStringLiteral("superoperpassword"), QStringLiteral("s3cret-s3cret")});
+    EXPECT_EQ(onLine.exitCode, 2);
+    EXPECT_TRUE(onLine.err.contains(QStringLiteral("不能写在命令行上"))) << onLine.err.toStdString();
+    EXPECT_EQ(bytes(file()), before);
+    EXPECT_FALSE(verifies(QStringLiteral("s3cret-s3cret")));
+
+    const auto fromInput = [&](const QByteArray &input) {
+        return test::runTool(QStringLiteral(LUMVARD_CONFIG_PATH),
+                             {file(), QStringLiteral("set"), QStringLiteral("SuperOperPassword")}, 30000,
+                             input);
+    };
+    // Too short, then two that differ, then the end of the input: nothing stored.
+    EXPECT_EQ(fromInput("short\nshort\nlong-enough\nlong-enougX\n").exitCode, 1);
+    EXPECT_FALSE(verifies(QStringLiteral("long-enough")));
+    EXPECT_EQ(bytes(file()), before);
+
+    const ToolRun set = fromInput("long-enough\nlong-enough\n");
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString() << set.out.toStdString();
+    EXPECT_TRUE(verifies(QStringLiteral("long-enough")));
+    EXPECT_FALSE(verifies(QStringLiteral("old-one!")));
+    EXPECT_FALSE(bytes(dbPath).contains("long-enough"));
+    TXIni after;
+    after.setFileName(file());
+    ASSERT_GE(after.LoadResult(), 0);
+    EXPECT_TRUE(after.ReadValue(QStringLiteral("SuperOperPassword")).isEmpty());
+    EXPECT_EQ(after.ReadValue(QStringLiteral("XDBName")), QStringLiteral("Hotel"));
 }
 
 TEST_F(ConfigToolTest, RefusesChangesThatWouldLoseData) {

@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "data/security/LoginLog.h"
 #include "data/security/OperatorRights.h"
 #include "foundation/XDias.h"
 
@@ -145,6 +146,8 @@ QString ActionRefusal(platform::Connection &conn, const AppContextRecord &ctx, c
 }
 
 bool MayRun(const QString &action) {
+    // The super operator may run everything: nothing to read (also before a data module exists).
+    if (AppContext().OperatorName == kSuperOperatorCode && RightOf(action)) return true;
     const QString refusal = ActionRefusal(FDM().DBConn, AppContext(), action);
     if (refusal.isEmpty()) return true;
     ShowWarning(refusal);
