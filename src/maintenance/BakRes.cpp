@@ -227,8 +227,13 @@ void TFBakRes::TeThemeButton2Click() {
     }
     // Everything entered since is lost: whoever restores confirms who they are.
     TFDM &dm = FDM();
-    if (!VerifyLoggedInOperator(dm.DBConn, EPassword->text())) {
-        ShowWarning(QStringLiteral("口令输入有误,请核对后重新输入!"));
+    int wait = 0;
+    const PromptOutcome prompt = GuardPasswordPrompt(
+        dm.DBConn, LoggedInLogCode(), [&] { return VerifyLoggedInOperator(dm.DBConn, EPassword->text()); },
+        &wait);
+    if (prompt != PromptOutcome::Passed) {
+        ShowWarning(prompt == PromptOutcome::Waiting ? LoginWaitMessage(wait)
+                                                     : QStringLiteral("口令输入有误,请核对后重新输入!"));
         EPassword->clear();
         EPassword->setFocus();
         return;

@@ -99,14 +99,31 @@ PasswordCheck checkOldPassword(const QString &typed) {
     return CheckPassword(ReadOperatorPassword(FDM().DBConn, code), typed);
 }
 
+// The old password through the lockout every password prompt shares: counted, logged, paced. False
+// after telling the operator why (a wrong password, or the wait).
+bool oldPasswordAccepted(const QString &typed) {
+    int wait = 0;
+    PasswordCheck check = PasswordCheck::Mismatch;
+    const PromptOutcome prompt = GuardPasswordPrompt(
+        FDM().DBConn, LoggedInLogCode(),
+        [&] {
+            check = checkOldPassword(typed);
+            return check == PasswordCheck::Match || check == PasswordCheck::NotFound;
+        },
+        &wait);
+    if (prompt == PromptOutcome::Passed) return true;
+    ShowWarning(prompt == PromptOutcome::Waiting ? LoginWaitMessage(wait)
+                                                 : QStringLiteral("输入的口令错误,请重新输入!"));
+    return false;
+}
+
 } // namespace
 
 void TFKlsz::Edit1Enter() {
-    if (checkOldPassword(Edit1->text()) == PasswordCheck::Match) {
+    if (oldPasswordAccepted(Edit1->text())) {
         Edit2->setFocus(); // the old password is right: the new one comes next
         return;
     }
-    ShowWarning(QStringLiteral("输入的口令错误,请重新输入!"));
     Edit1->clear();
     Edit1->setFocus();
 }
@@ -118,9 +135,7 @@ void TFKlsz::Edit2Enter() {
 void TFKlsz::Edit3Enter() {
     if (!MayRun(this, "BB1")) return; // by "确认" or by Enter
     const AppContextRecord &ctx = AppContext();
-    const PasswordCheck old = checkOldPassword(Edit1->text());
-    if (old == PasswordCheck::Mismatch || old == PasswordCheck::NotSet) {
-        ShowWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+    if (!oldPasswordAccepted(Edit1->text())) {
         Edit1->setFocus();
         return;
     }

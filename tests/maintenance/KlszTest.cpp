@@ -3,6 +3,7 @@
 // the column refused with the window left open, and the next login needing the new password.
 #include "maintenance/Klsz.h"
 
+#include "data/SqlCreateTable.h"
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/PasswordHash.h"
@@ -250,6 +251,33 @@ TEST_P(KlszTest, APasswordTooLongIsRefusedWithTheWindowLeftOpen) {
         QTest::keyClick(w->Edit3, Qt::Key_Return);
     }
     EXPECT_TRUE(passwordIs(twelve));
+}
+
+// The old password is a password prompt like the login's: counted, logged and paced alike.
+TEST_P(KlszTest, WrongOldPasswordsAreCountedLoggedAndPaced) {
+    ASSERT_TRUE(test::CreateTables(*dm, engine(), {kLoginLogTable}));
+    openWindow();
+    for (int i = 0; i < 5; ++i) {
+        w->Edit1->setText(QStringLiteral("guess") + QString::number(i));
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+        QTest::keyClick(w->Edit1, Qt::Key_Return);
+    }
+    w->Edit1->setText(QStringLiteral("Old pw"));
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, -1, -1, -1, QStringLiteral("口令已连续输错5次"), true});
+        QTest::keyClick(w->Edit1, Qt::Key_Return);
+    }
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from DLRZK where F114_03='1001' and F114_05=:r"),
+                       {{QStringLiteral("r"), kLoginWrongPassword}})
+                  .toInt(),
+              5);
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from DLRZK where F114_03='1001' and F114_05=:r"),
+                       {{QStringLiteral("r"), kLoginWaiting}})
+                  .toInt(),
+              1);
+    EXPECT_TRUE(passwordIs(QStringLiteral("Old pw")));
 }
 
 // The super operator's own password lives in the database too, and takes at least 8 characters.

@@ -305,6 +305,53 @@ TEST_F(PassTest, FiveWrongPasswordsMakeTheOperatorWaitAMinute) {
     }
 }
 
+// The holes the super operator's password left: typed under a name not in the list it is counted and
+// logged like any other try, and while the super operator waits it logs nobody in under any name;
+// Enter pressed again during a wait writes no further row.
+TEST_F(PassTest, TheSuperPasswordUnderAnyNameGoesThroughTheSuperOperatorsLockout) {
+    const QDateTime t(QDate(2026, 12, 13), QTime(9, 0));
+    ScopedClock clock(t);
+    for (int i = 0; i < 5; ++i) {
+        clock.set(t.addSecs(i * 10));
+        combo()->setFocus();
+        combo()->clearEditText();
+        QTest::keyClicks(combo()->lineEdit(), QStringLiteral("nobody"));
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("请从列表中选择操作员!"));
+        typePassword(QStringLiteral("guess") + QString::number(i));
+        pressEnter();
+    }
+    EXPECT_EQ(logRows(), QStringList(5, QStringLiteral("SuperOper 口令错误")));
+    clock.set(t.addSecs(50));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令已连续输错5次,请等50秒后再试!"));
+        m.expectInfo(QStringLiteral("口令已连续输错5次,请等50秒后再试!"));
+        typePassword(QStringLiteral("boss")); // the right one, under the same unknown name
+        pressEnter();
+        typePassword(QStringLiteral("boss"));
+        pressEnter();
+    }
+    EXPECT_FALSE(AppContext().LoggedIn);
+    // Under an operator's name the super operator's password logs nobody in as the super operator.
+    choose(QStringLiteral("1002|王五"));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令输入有误,请核对后重新输入!"));
+        typePassword(QStringLiteral("boss"));
+        pressEnter();
+    }
+    EXPECT_FALSE(AppContext().LoggedIn);
+    EXPECT_EQ(logRows().mid(5),
+              QStringList({QStringLiteral("SuperOper 等待重试"), QStringLiteral("1002 口令错误")}));
+    // After the minute it does.
+    clock.set(t.addSecs(40 + 60));
+    typePassword(QStringLiteral("boss"));
+    pressEnter();
+    EXPECT_TRUE(AppContext().LoggedIn);
+    EXPECT_EQ(AppContext().OperatorName, QStringLiteral("SuperOper"));
+}
+
 // Wrong passwords older than ten minutes, or from before the operator's last login, do not count.
 TEST_F(PassTest, OnlyRecentWrongPasswordsSinceTheLastLoginCount) {
     const QDateTime t(QDate(2026, 12, 13), QTime(9, 0));

@@ -1,6 +1,7 @@
 #include "data/security/LoginLog.h"
 
 #include "data/SqlCreateTable.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "platform/TextWidths.h"
 
@@ -117,6 +118,55 @@ int LoginWaitSeconds(platform::Connection &conn, const QString &operatorCode, co
     }
     q.finish();
     return wait;
+}
+
+QDateTime DatabaseNow(platform::Connection &conn) {
+    if (conn.engine() != platform::Engine::PostgreSQL) return Now();
+    QSqlQuery q =
+        conn.run(QStringLiteral("SELECT CAST(FLOOR(EXTRACT(EPOCH FROM CLOCK_TIMESTAMP())) AS bigint)"));
+    const qint64 server = q.next() ? q.value(0).toLongLong() : QDateTime::currentSecsSinceEpoch();
+    q.finish();
+    return QDateTime::fromSecsSinceEpoch(server);
+}
+
+QString LoginWaitMessage(int seconds) {
+    return QStringLiteral("口令已连续输错%1次,请等%2秒后再试!").arg(kLoginFailuresBeforeWait).arg(seconds);
+}
+
+int PromptWaitSeconds(platform::Connection &conn, const QString &code) {
+    try {
+        const QDateTime now = DatabaseNow(conn);
+        const int wait = LoginWaitSeconds(conn, code, now);
+        if (wait <= 0) return 0;
+        // One row per wait: none written yet since the wrong password the wait runs from.
+        QSqlQuery q = conn.run(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM DLRZK WHERE F114_03 = :code AND F114_05 = :waiting AND "
+                "F114_02 >= (SELECT MAX(F114_02) FROM DLRZK WHERE F114_03 = :code AND F114_05 = :wrong)"),
+            {{QStringLiteral("code"), code},
+             {QStringLiteral("waiting"), kLoginWaiting},
+             {QStringLiteral("wrong"), kLoginWrongPassword}});
+        const bool logged = q.next() && q.value(0).toInt() > 0;
+        q.finish();
+        if (!logged) WriteLoginLog(conn, code, kLoginWaiting, now);
+        return wait;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+PromptOutcome GuardPasswordPrompt(platform::Connection &conn, const QString &code,
+                                  const std::function<bool()> &check, int *waitSeconds) {
+    if (const int wait = PromptWaitSeconds(conn, code); wait > 0) {
+        if (waitSeconds) *waitSeconds = wait;
+        return PromptOutcome::Waiting;
+    }
+    if (check()) return PromptOutcome::Passed;
+    try {
+        WriteLoginLog(conn, code, kLoginWrongPassword, DatabaseNow(conn));
+    } catch (const std::exception &) {
+    }
+    return PromptOutcome::Wrong;
 }
 
 } // namespace lumvard

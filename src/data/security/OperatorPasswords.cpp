@@ -93,6 +93,11 @@ bool VerifyLoggedInOperator(platform::Connection &conn, const QString &typed) {
     return ok && CheckPassword(ReadOperatorPassword(conn, code), typed) == PasswordCheck::Match;
 }
 
+QString LoggedInLogCode() {
+    const AppContextRecord &ctx = AppContext();
+    return ctx.OperatorName == QLatin1String("SuperOper") ? ctx.OperatorName : ctx.OperatorCode;
+}
+
 void CheckPasswordWidth(platform::Connection &conn, const QString &password) {
     const platform::TableSchema &schema = conn.tableSchema(QStringLiteral("CZYK"));
     const int column = schema.indexOf(AsTypedColumn);
