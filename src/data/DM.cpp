@@ -1,4 +1,5 @@
 #include "data/DM.h"
+#include "data/security/LoginLog.h"
 #include "data/security/PrivateFiles.h"
 #include "data/security/SuperOperator.h"
 #include "foundation/Clock.h"
@@ -277,6 +278,13 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
                       MessageRequest::Icon::Error, MissingConfigurationHelp(dir));
         EndProgram(0);
     }
+    // A folder or configuration any account may write lets any account choose the database and its
+    // settings: refused, with what to run.
+    for (const QString &shared : {dir, configPath})
+        if (WritableByOthers(shared))
+            failStartup(QStringLiteral("%1 所有用户都可以写入,不安全,程序不能使用它。\r\n请管理员运行:\r\n"
+                                       "    sudo chmod o-w %1")
+                            .arg(QDir::toNativeSeparators(shared)));
     const Configuration config = readConfiguration(configPath);
     if (!config.dbName.isEmpty()) ctx.DbName = config.dbName;
     ctx.DbType = config.dbType;
@@ -332,6 +340,9 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     // A database made by an earlier version gets what newer ones are created with.
     if (dm->DBConn.isConnected()) {
         CompleteDatabase(dm->DBConn);
+        // A server login that cannot keep the login log would neither pace nor record a password.
+        if (const QString refusal = LoginLogRightRefusal(dm->DBConn); !refusal.isEmpty())
+            failStartup(refusal);
         AdoptConfiguredSuperPassword(dm->DBConn, config.superPassword, configPath, Now());
     }
     if (!dm->DBConn.isConnected() || !dm->OpenOperatorTable())

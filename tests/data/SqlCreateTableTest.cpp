@@ -303,8 +303,8 @@ protected:
 TEST_P(CreateMissingTablesTest, CreatesAllTablesInAnEmptyDatabase) {
     EXPECT_TRUE(dm.CreateMissingTables());
     EXPECT_EQ(tables(),
-              (QStringList{"CZYK", "DLRZK", "FBDK", "FJK", "FJRQK", "JBJLK", "JLXGK", "KRXFK", "KRYDK", "LBK",
-                           "LCK", "LKDJK", "RZK", "SKLSK", "XFRZK", "XFXMK", "YDDK"}));
+              (QStringList{"CJKLK", "CZYK", "DLRZK", "FBDK", "FJK", "FJRQK", "JBJLK", "JLXGK", "KRXFK",
+                           "KRYDK", "LBK", "LCK", "LKDJK", "RZK", "SKLSK", "XFRZK", "XFXMK", "YDDK"}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from RZK")).toInt(), 0);
 }
 

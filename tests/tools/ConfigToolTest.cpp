@@ -7,8 +7,11 @@
 #include "platform/Connection.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ToolPaths.h"
 #include "support/ToolRun.h"
@@ -123,6 +126,37 @@ TEST_F(ConfigToolTest, TheSuperPasswordIsReadFromStandardInputIntoTheDatabase) {
     ASSERT_GE(after.LoadResult(), 0);
     EXPECT_TRUE(after.ReadValue(QStringLiteral("SuperOperPassword")).isEmpty());
     EXPECT_EQ(after.ReadValue(QStringLiteral("XDBName")), QStringLiteral("Hotel"));
+}
+
+// A change keeps the file's owner and mode, whoever runs the tool; one that could not keep them is
+// refused and leaves the file as it was.
+TEST_F(ConfigToolTest, SetKeepsTheFilesOwnerAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root to make";
+    ASSERT_EQ(on({QStringLiteral("create")}).exitCode, 0);
+    const QByteArray f = QFile::encodeName(file());
+    ASSERT_EQ(::chown(f.constData(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(f.constData(), 0640), 0);
+    ASSERT_EQ(on({QStringLiteral("set"), QStringLiteral("XDBName"), QStringLiteral("Hotel")}).exitCode, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(f.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    // Run by an account that may write the folder but does not own the file: refused.
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0770), 0);
+    const QByteArray before = bytes(file());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const test::ToolRun other =
+        test::runTool(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"), QStringLiteral(LUMVARD_CONFIG_PATH), file(),
+                       QStringLiteral("set"), QStringLiteral("XDBName"), QStringLiteral("Other")},
+                      30000, {}, env);
+    EXPECT_EQ(other.exitCode, 1) << other.err.toStdString();
+    EXPECT_EQ(bytes(file()), before);
+    ASSERT_EQ(::stat(f.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
 }
 
 TEST_F(ConfigToolTest, RefusesChangesThatWouldLoseData) {

@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumvard;
 
@@ -68,11 +72,20 @@ bool load(TXIni &ini, const QString &path) {
 }
 
 // Writes next to the file and renames over it, so an interrupted write leaves the old file whole.
-// The header names the file as the administrator named it, not the temporary file.
+// The header names the file as the administrator named it, not the temporary file. The new file
+// keeps the old one's owner, group and mode: an account that may only write the folder cannot make
+// the configuration its own (nor leave it readable by everyone) by changing a value.
 void save(TXIni &ini, const QString &path) {
     const QString temp = path + QStringLiteral(".tmp");
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
     try {
         ini.Save(temp, 1, QFileInfo(path).fileName());
+        const QByteArray t = QFile::encodeName(temp);
+        if (existed && (::chown(t.constData(), before.st_uid, before.st_gid) != 0 ||
+                        ::chmod(t.constData(), before.st_mode & 07777) != 0))
+            throw Error(QStringLiteral("无法保持配置文件的所有者和权限 (%1),请以文件的所有者或 root 运行: %2")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno)), path));
     } catch (...) {
         QFile::remove(temp);
         throw;

@@ -129,6 +129,29 @@ QDateTime DatabaseNow(platform::Connection &conn) {
     return QDateTime::fromSecsSinceEpoch(server);
 }
 
+QString LoginLogRightRefusal(platform::Connection &conn) {
+    if (conn.engine() != platform::Engine::PostgreSQL) return {};
+    try {
+        if (!conn.userTables().contains(kLoginLogTable, Qt::CaseInsensitive)) return {};
+        QSqlQuery q =
+            conn.run(QStringLiteral("SELECT has_table_privilege(current_user, 'dlrzk', 'SELECT'), "
+                                    "has_table_privilege(current_user, 'dlrzk', 'INSERT'), current_user"));
+        if (!q.next()) return {};
+        QStringList missing;
+        if (!q.value(0).toBool()) missing << QStringLiteral("SELECT");
+        if (!q.value(1).toBool()) missing << QStringLiteral("INSERT");
+        const QString user = q.value(2).toString();
+        q.finish();
+        if (missing.isEmpty()) return {};
+        return QStringLiteral("数据库登录 %1 没有登录日志 DLRZK 的 %2 权限,程序不能启动"
+                              "(登录和输错的口令都无法记录)。\r\n请管理员在服务器上运行:\r\n"
+                              "    GRANT %2 ON DLRZK TO %1;")
+            .arg(user, missing.join(QStringLiteral(", ")));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 QString LoginWaitMessage(int seconds) {
     return QStringLiteral("口令已连续输错%1次,请等%2秒后再试!").arg(kLoginFailuresBeforeWait).arg(seconds);
 }

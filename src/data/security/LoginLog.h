@@ -48,6 +48,11 @@ void AddLoginLogDetail(platform::Connection &conn);
 // local time; on the local file, this workstation's (the file's writer's) clock, Now(). Throws DbError.
 QDateTime DatabaseNow(platform::Connection &conn);
 
+// On the server: why this login may not use the program because it cannot read and write the login
+// log (the message names the missing rights and the statement that grants them), or empty. Without
+// the log nothing would be counted or recorded. Empty on the local file and when the log is missing.
+QString LoginLogRightRefusal(platform::Connection &conn);
+
 // What a prompt says while the operator waits.
 QString LoginWaitMessage(int seconds);
 
