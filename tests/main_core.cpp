@@ -1,4 +1,5 @@
 #include "data/security/PasswordHash.h"
+#include "support/Login.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Lumvard"));
     lumvard::test::installStrictMessages();
     lumvard::UseMinimumHashCostForTests();
+    lumvard::test::LogInSuperOperatorBeforeEachTest();
     // As the program runs under its wrapper: what it creates is the owner's and the group's only.
     ::umask(007);
     return RUN_ALL_TESTS();

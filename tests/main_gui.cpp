@@ -1,4 +1,5 @@
 #include "data/security/PasswordHash.h"
+#include "support/Login.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Lumvard"));
     lumvard::test::installStrictMessages();
     lumvard::UseMinimumHashCostForTests();
+    lumvard::test::LogInSuperOperatorBeforeEachTest();
     // As the program runs under its wrapper: what it creates is the owner's and the group's only.
     ::umask(007);
     return RUN_ALL_TESTS();

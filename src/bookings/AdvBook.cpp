@@ -3,6 +3,7 @@
 #include "bookings/AdvBookReport.h"
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -171,6 +172,7 @@ void TFAdvBook::FJGridDblClick() {
 }
 
 void TFAdvBook::BDJClick() {
+    if (!MayRun(this, "BDJ")) return;
     const QStringList rooms = pickedRooms();
     const QString refusal = BookingDatesRefusal(DTArrive->date(), DTDepart->date(), Today());
     struct Check {

@@ -2,6 +2,7 @@
 
 #include "bookings/BookingCancel.h"
 #include "data/DM.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -179,6 +180,7 @@ void TFAdvQuery::runOwn(const QString &name) {
 }
 
 void TFAdvQuery::BCancelClick() {
+    if (!MayRun(this, "BCancel")) return;
     const std::optional<Booking> b = highlighted();
     if (!b) return;
     if (b->status != BookingStatus::Open) {
@@ -195,6 +197,7 @@ void TFAdvQuery::BCancelClick() {
 }
 
 void TFAdvQuery::BModifyClick() {
+    if (!MayRun(this, "BModify")) return;
     const std::optional<Booking> b = highlighted();
     if (!b) return;
     if (b->status != BookingStatus::Open) {

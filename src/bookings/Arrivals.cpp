@@ -6,6 +6,7 @@
 #include "data/DM.h"
 #include "data/calendar/RoomNights.h"
 #include "data/rooms/RoomStatus.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -294,6 +295,7 @@ void TFArrivals::BCheckInClick() {
     if (a->kind == NightKind::Reservation) {
         // A reservation of tonight is taken up where reservations are: its room picked there.
         auto *takeUp = platform::OpenWindow<reservations::TFZRroom>(kTakeUpItem);
+        if (!takeUp) return; // no right to it: the operator was told
         if (!takeUp->pickRow(a->room)) {
             ShowInfo(QStringLiteral("房间%1已不是预定房,请刷新后重试!").arg(a->room));
             BSXClick();
@@ -305,6 +307,7 @@ void TFArrivals::BCheckInClick() {
 }
 
 void TFArrivals::BNoShowClick() {
+    if (!MayRun(this, "BNoShow")) return;
     const std::optional<Arrival> a = highlightedArrival();
     if (!a) return;
     if (a->kind == NightKind::Reservation) {
@@ -330,6 +333,7 @@ void TFArrivals::BNoShowClick() {
 }
 
 void TFArrivals::BMoveClick() {
+    if (!MayRun(this, "BMove")) return;
     const std::optional<Arrival> a = highlightedArrival();
     if (!a) return;
     if (a->kind == NightKind::Reservation) {
@@ -360,6 +364,7 @@ void TFArrivals::BMoveClick() {
 }
 
 void TFArrivals::BExtendClick() {
+    if (!MayRun(this, "BExtend")) return;
     QDate planned;
     const QString stay = highlightedStay(&planned);
     if (stay.isEmpty()) {

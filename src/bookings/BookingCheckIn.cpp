@@ -16,6 +16,7 @@ bool OpenCheckInForBooking(const Booking &booking) {
         return false;
     }
     auto *checkIn = platform::OpenWindow<frontdesk::TFDJroom>(QStringLiteral("MenuItem17"));
+    if (!checkIn) return false; // no right to check guests in: the operator was told
     if (checkIn->startFromBooking(booking)) return true;
     // Taken between the check and the list (another workstation): say what holds it now.
     const QString now = BookingRoomRefusal(FDM().DBConn, booking, Today());

@@ -11,6 +11,7 @@
 #include "data/housekeeping/CleanState.h"
 #include "data/rooms/RoomStatus.h"
 #include "data/security/OperatorRights.h"
+#include "data/security/RightsTable.h"
 #include "data/stays/RoomChange.h"
 #include "data/stays/StayBalance.h"
 #include "foundation/Clock.h"
@@ -295,9 +296,12 @@ void TFRoomChart::ChartViewDblClick(const QModelIndex &index) {
     const HeldNight *n = m_model->nightAt(index);
     if (!n) return;
     if (n->kind.isEmpty()) {
-        platform::OpenWindow<TFAdvBook>(QStringLiteral("NAdvBook"))->startAt(n->room, n->night);
+        // Booking and looking after bookings take their windows' rights (nullptr: refused, told).
+        if (auto *book = platform::OpenWindow<TFAdvBook>(QStringLiteral("NAdvBook")))
+            book->startAt(n->room, n->night);
     } else if (n->kind == NightKind::Booking) {
-        platform::OpenWindow<TFAdvQuery>(QStringLiteral("NAdvQuery"))->showBooking(n->holder);
+        if (auto *query = platform::OpenWindow<TFAdvQuery>(QStringLiteral("NAdvQuery")))
+            query->showBooking(n->holder);
     } else if (n->kind == NightKind::Stay) {
         platform::Query stay(&FDM().DBConn);
         if (!FDM().OpenSql(stay, QStringLiteral("Select * from RZK Where F104_01=:no"),
@@ -415,6 +419,7 @@ std::optional<Booking> TFRoomChart::bookingShown(const QModelIndex &cell) {
 }
 
 void TFRoomChart::cancelBookingAt(const QModelIndex &cell) {
+    if (!MayRun(this, "ACancel")) return;
     const std::optional<Booking> b = bookingShown(cell);
     if (!b) return;
     AskAndCancelBooking(*b, QStringLiteral("取消预订单%1(%2 %3 %4至%5)吗?")
@@ -428,6 +433,7 @@ void TFRoomChart::checkInBookingAt(const QModelIndex &cell) {
 }
 
 void TFRoomChart::moveBooking(const QModelIndex &cell, const QString &room, const QDate &arrival) {
+    if (!MayRun(this, "AMove")) return; // by the menu's dialog or by dragging the bar
     const std::optional<Booking> b = bookingShown(cell);
     if (!b) return;
     const QDate departure = arrival.addDays(b->nights());
@@ -467,6 +473,7 @@ void TFRoomChart::bookingDropped(const QModelIndex &from, const QModelIndex &to)
 }
 
 void TFRoomChart::askMove(const QModelIndex &cell) {
+    if (!MayRun(this, "AMove")) return;
     const std::optional<Booking> b = bookingShown(cell);
     if (!b) return;
     QDialog d(this);
@@ -488,6 +495,7 @@ void TFRoomChart::askMove(const QModelIndex &cell) {
 }
 
 void TFRoomChart::changeStayRoom(const QModelIndex &cell, const QString &room, bool takeNewPrice) {
+    if (!MayRun(this, "AChangeRoom")) return;
     const HeldNight *n = m_model->nightAt(cell);
     if (!n || n->kind != NightKind::Stay) return;
     const QString from = n->room, stay = n->holder, guest = n->guest;
@@ -504,6 +512,7 @@ void TFRoomChart::changeStayRoom(const QModelIndex &cell, const QString &room, b
 }
 
 void TFRoomChart::askRoomChange(const QModelIndex &cell) {
+    if (!MayRun(this, "AChangeRoom")) return;
     const HeldNight *n = m_model->nightAt(cell);
     if (!n) return;
     const QPersistentModelIndex at(cell);
@@ -534,6 +543,7 @@ void TFRoomChart::askRoomChange(const QModelIndex &cell) {
 }
 
 void TFRoomChart::closeForRepair(const QModelIndexList &cells) {
+    if (!MayRun(this, "ACloseRepair")) return;
     const std::optional<ChartRun> run = runOf(*m_model, cells);
     if (!run || run->room.isEmpty()) {
         ShowInfo(QStringLiteral("请选择同一房间连续的几晚!"));
@@ -549,6 +559,7 @@ void TFRoomChart::closeForRepair(const QModelIndexList &cells) {
 }
 
 void TFRoomChart::reopenAfterRepair(const QModelIndexList &cells) {
+    if (!MayRun(this, "AReopen")) return;
     const std::optional<ChartRun> run = runOf(*m_model, cells);
     if (!run || run->room.isEmpty()) {
         ShowInfo(QStringLiteral("请选择同一房间连续的几晚!"));

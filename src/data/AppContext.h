@@ -14,7 +14,6 @@ struct AppContextRecord {
     QString DbName;         // "XDBName": the server database, or the local file name without ".mdb"
     QString DbType;         // "DBType": "SQL2000"/"SQL7" (server database), "Access" (local file)
     QString OrgName;        // "DanWeiMingCheng": printed on titles, receipts and export file names
-    QString SuperPassword;  // "SuperOperPassword"
     QString PaymentMethods; // "ShouKuanFangShi": the payment methods, "现金;银行卡;..." (see Ledger.h)
     QString AmountLimit;    // "JinEShangXian": the largest amount of money one field takes (see Amounts.h)
     // The police upload and the registrations' kept period (data/registration/UploadExport.h).

@@ -1,5 +1,8 @@
 #include "data/DM.h"
+#include "data/security/LoginLog.h"
 #include "data/security/PrivateFiles.h"
+#include "data/security/SuperOperator.h"
+#include "foundation/Clock.h"
 
 #include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
@@ -283,6 +286,13 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
                       MessageRequest::Icon::Error, MissingConfigurationHelp(dir));
         EndProgram(0);
     }
+    // A folder or configuration any account may write lets any account choose the database and its
+    // settings: refused, with what to run.
+    for (const QString &shared : {dir, configPath})
+        if (WritableByOthers(shared))
+            failStartup(QStringLiteral("%1 所有用户都可以写入,不安全,程序不能使用它。\r\n请管理员运行:\r\n"
+                                       "    sudo chmod o-w %1")
+                            .arg(QDir::toNativeSeparators(shared)));
     const Configuration config = readConfiguration(configPath);
     if (!config.dbName.isEmpty()) ctx.DbName = config.dbName;
     ctx.DbType = config.dbType;
@@ -295,7 +305,6 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.UploadLayout = config.uploadLayout;
     ctx.KeptYears = config.keptYears.toInt();
     ctx.ChartAtLogin = config.chartAtLogin != QLatin1String("0");
-    if (!config.superPassword.isEmpty()) ctx.SuperPassword = config.superPassword;
 
     auto dm = std::make_unique<TFDM>();
     ctx.ProgramDir = dir;
@@ -338,7 +347,13 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     }
 
     // A database made by an earlier version gets what newer ones are created with.
-    if (dm->DBConn.isConnected()) CompleteDatabase(dm->DBConn);
+    if (dm->DBConn.isConnected()) {
+        CompleteDatabase(dm->DBConn);
+        // A server login that cannot keep the login log would neither pace nor record a password.
+        if (const QString refusal = LoginLogRightRefusal(dm->DBConn); !refusal.isEmpty())
+            failStartup(refusal);
+        AdoptConfiguredSuperPassword(dm->DBConn, config.superPassword, configPath, Now());
+    }
     if (!dm->DBConn.isConnected() || !dm->OpenOperatorTable())
         failStartup(QStringLiteral("数据表打开有误,退出程序!"));
 

@@ -1,6 +1,10 @@
 #include "data/LocalDatabase.h"
 
+#include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
+#include "data/security/SuperOperator.h"
+#include "foundation/Clock.h"
+#include "foundation/Errors.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
 
@@ -44,6 +48,26 @@ QString CreateLocalDatabase(const QString &path) {
         QFile::remove(path);
         return QStringLiteral("cannot create the tables in %1: %2").arg(path, error);
     }
+    return {};
+}
+
+QString SetLocalSuperPassword(const QString &path, const QString &password) {
+    if (const QString refusal = SuperPasswordRefusal(password); !refusal.isEmpty()) return refusal;
+    if (!QFileInfo(path).isFile()) return QStringLiteral("数据库文件不存在: %1").arg(path);
+    platform::ConnectionSettings settings;
+    settings.engine = platform::Engine::SQLite;
+    settings.filePath = path;
+    platform::Connection db;
+    if (!db.open(settings)) return db.lastError();
+    try {
+        CompleteDatabase(db); // an older file gets the password's table
+        SetSuperPassword(db, password, Now());
+    } catch (const Error &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    db.close();
     return {};
 }
 

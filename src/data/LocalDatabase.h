@@ -9,4 +9,9 @@ namespace lumvard {
 // reason (and no half-made file is left behind).
 QString CreateLocalDatabase(const QString &path);
 
+// Stores the super operator's password in the local database file (data/security/SuperOperator.h),
+// giving an older file the tables it lacks first. The empty text on success, else the reason (a
+// password too short, a file that cannot be opened or written).
+QString SetLocalSuperPassword(const QString &path, const QString &password);
+
 } // namespace lumvard

@@ -370,6 +370,17 @@ const QList<TableDef> &tableDefs() {
          },
          {},
          {{"CK_QJZTK_State", "F120_02 in ('干净','脏','已打扫待查','已检查')"}}},
+        // The super operator's password hash, one row (see data/security/SuperOperator.h).
+        {"CJKLK",
+         "超级操作员口令表",
+         "F119_01",
+         {
+             {"F119_01", Kind::Text, 10, true, nullptr},
+             {"F119_02", Kind::Text, 128, true, nullptr},
+             {"F119_03", Kind::DateTime, 0, true, nullptr},
+         },
+         {},
+         {{"CK_CJKLK_One", "F119_01='SuperOper'"}}},
     };
     return defs;
 }

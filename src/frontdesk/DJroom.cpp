@@ -4,6 +4,7 @@
 #include "data/calendar/RoomNights.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
+#include "data/security/RightsTable.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
@@ -116,6 +117,7 @@ void TFDJroom::DB10407Exit() {
 }
 
 void TFDJroom::BDJClick() {
+    if (!MayRun(this, "BDJ")) return;
     if (!amountsGiven()) return;
     struct Check {
         bool failed;

@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "data/security/RightsTable.h"
 #include "data/stays/DepositSupplement.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -94,6 +95,7 @@ void TFBJYJ::FJGridDblClick() {
 }
 
 void TFBJYJ::BDJClick() {
+    if (!MayRun(this, "BDJ")) return;
     const SupplementAmount amount = ReadSupplementAmount(DB10608->text());
     if (!amount.accepted()) {
         ShowInfo(amount.refusal);

@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/rooms/RoomStatus.h"
+#include "data/security/RightsTable.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
@@ -403,6 +404,7 @@ void TFTFDJ::BlookClick() {
 }
 
 void TFTFDJ::BJZClick() {
+    if (!MayRun(this, "BJZ")) return;
     const QString room = FJHCombox->currentText();
     if (room.isEmpty()) return;
     TFDM &dm = FDM();

@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "data/journals/OperatorColumn.h"
 #include "data/ledger/Ledger.h"
+#include "data/security/RightsTable.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "ledger/JBReport.h"
@@ -111,6 +112,7 @@ void TFJbbb::TeThemeButton1Click() {
 }
 
 void TFJbbb::BJBClick() {
+    if (!MayRun(this, "BJB")) return;
     if (!m_queried) {
         ShowInfo(QStringLiteral("请先查询本班收款!"));
         return;

@@ -6,6 +6,7 @@
 #include "data/ledger/Ledger.h"
 #include "data/ledger/PaymentReports.h"
 #include "data/security/OperatorRights.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
@@ -133,6 +134,7 @@ void TFSkrbb::correct(const std::function<QString(const Picked &)> &question,
 }
 
 void TFSkrbb::BCZClick() {
+    if (!MayRun(this, "BCZ")) return;
     correct(
         [](const Picked &p) {
             return QStringLiteral("冲正收款%1(%2 %3 %4元)吗?")
@@ -145,6 +147,7 @@ void TFSkrbb::BCZClick() {
 }
 
 void TFSkrbb::BGZClick() {
+    if (!MayRun(this, "BGZ")) return;
     const QString method = CBPay->currentText().trimmed();
     correct(
         [&](const Picked &p) {

@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "data/ledger/ExtraCharges.h"
 #include "data/ledger/Ledger.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
@@ -135,6 +136,7 @@ void TFXfrz::AmountExit() {
 }
 
 void TFXfrz::BDJClick() {
+    if (!MayRun(this, "BDJ")) return;
     // The highlighted stay, whatever the fields showed before.
     showStay();
     if (DB11202->text().isEmpty()) {
@@ -186,6 +188,7 @@ void TFXfrz::BDJClick() {
 }
 
 void TFXfrz::BCXClick() {
+    if (!MayRun(this, "BCX")) return;
     const int row = Q112.isActive() ? Q112.currentRow() : -1;
     if (row < 0) {
         ShowInfo(QStringLiteral("请先选择要冲销的消费!"));

@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/ledger/ExtraCharges.h"
+#include "data/security/RightsTable.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/DataGrid.h"
@@ -111,6 +112,7 @@ bool TFXfxm::readItem(QString &name, double &price) {
 }
 
 void TFXfxm::BAddClick() {
+    if (!MayRun(this, "BAdd")) return;
     ChargeItem item;
     if (!readItem(item.name, item.price)) return;
     try {
@@ -124,6 +126,7 @@ void TFXfxm::BAddClick() {
 }
 
 void TFXfxm::BSaveClick() {
+    if (!MayRun(this, "BSave")) return;
     ChargeItem item;
     item.code = highlightedCode();
     if (item.code.isEmpty()) {
@@ -142,6 +145,7 @@ void TFXfxm::BSaveClick() {
 }
 
 void TFXfxm::BDelClick() {
+    if (!MayRun(this, "BDel")) return;
     const QString code = highlightedCode();
     if (code.isEmpty()) {
         ShowInfo(QStringLiteral("请先选择消费项目!"));

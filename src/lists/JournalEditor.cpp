@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/journals/ChangeLog.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "lists/ChangeLogViewer.h"
@@ -52,6 +53,7 @@ void JournalEditor::send() {
 }
 
 void JournalEditor::BOkClick() {
+    if (!MayRun(this, "BOk")) return;
     if (query().isActive()) send(); // a refusal is raised: the window stays editing, the edits unsent
     setEditing(false);
 }
@@ -65,6 +67,7 @@ void JournalEditor::BCanClick() {
 }
 
 void JournalEditor::DeleteClick() {
+    if (!MayRun(this, "TeThemeButton2")) return;
     if (DBG->gridRowCount() == 0) return;
     if (!AskConfirm(QStringLiteral("删除所选数据吗?"))) return;
     // The baseline follows the rows the deletion takes: for each selected key, the first row holding

@@ -5,6 +5,7 @@
 #include "data/backup/Restore.h"
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
+#include "data/security/RightsTable.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"
@@ -176,6 +177,7 @@ void TFBakRes::refreshBackups() {
 }
 
 void TFBakRes::TeThemeButton1Click() {
+    if (!MayRun(this, "TeThemeButton1")) return;
     const AppContextRecord &ctx = AppContext();
     const QString extension = backupExtension();
     if (extension.isEmpty()) return;
@@ -208,6 +210,7 @@ bool TFBakRes::otherWindowsOpen() const {
 }
 
 void TFBakRes::TeThemeButton2Click() {
+    if (!MayRun(this, "TeThemeButton2")) return;
     const AppContextRecord &ctx = AppContext();
     if (backupExtension().isEmpty()) return;
     // Open windows hold rows of the current database, which they could write back over the restored
@@ -224,8 +227,13 @@ void TFBakRes::TeThemeButton2Click() {
     }
     // Everything entered since is lost: whoever restores confirms who they are.
     TFDM &dm = FDM();
-    if (!VerifyLoggedInOperator(dm.DBConn, EPassword->text())) {
-        ShowWarning(QStringLiteral("口令输入有误,请核对后重新输入!"));
+    int wait = 0;
+    const PromptOutcome prompt = GuardPasswordPrompt(
+        dm.DBConn, LoggedInLogCode(), [&] { return VerifyLoggedInOperator(dm.DBConn, EPassword->text()); },
+        &wait);
+    if (prompt != PromptOutcome::Passed) {
+        ShowWarning(prompt == PromptOutcome::Waiting ? LoginWaitMessage(wait)
+                                                     : QStringLiteral("口令输入有误,请核对后重新输入!"));
         EPassword->clear();
         EPassword->setFocus();
         return;

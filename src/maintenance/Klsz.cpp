@@ -1,7 +1,11 @@
 #include "maintenance/Klsz.h"
 
 #include "data/DM.h"
+#include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
+#include "data/security/RightsTable.h"
+#include "data/security/SuperOperator.h"
+#include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "maintenance/MdiWindow.h"
 #include "platform/gui/FirstShow.h"
@@ -87,20 +91,39 @@ namespace {
 // The operator's row as it is now: an administrator may have changed it since the login.
 PasswordCheck checkOldPassword(const QString &typed) {
     const AppContextRecord &ctx = AppContext();
+    if (ctx.OperatorName == kSuperOperatorCode)
+        return VerifySuperPassword(FDM().DBConn, typed) ? PasswordCheck::Match : PasswordCheck::Mismatch;
     bool ok = false;
     const int code = ctx.OperatorCode.toInt(&ok);
     if (!ok) return PasswordCheck::NotFound;
     return CheckPassword(ReadOperatorPassword(FDM().DBConn, code), typed);
 }
 
+// The old password through the lockout every password prompt shares: counted, logged, paced. False
+// after telling the operator why (a wrong password, or the wait).
+bool oldPasswordAccepted(const QString &typed) {
+    int wait = 0;
+    PasswordCheck check = PasswordCheck::Mismatch;
+    const PromptOutcome prompt = GuardPasswordPrompt(
+        FDM().DBConn, LoggedInLogCode(),
+        [&] {
+            check = checkOldPassword(typed);
+            return check == PasswordCheck::Match || check == PasswordCheck::NotFound;
+        },
+        &wait);
+    if (prompt == PromptOutcome::Passed) return true;
+    ShowWarning(prompt == PromptOutcome::Waiting ? LoginWaitMessage(wait)
+                                                 : QStringLiteral("输入的口令错误,请重新输入!"));
+    return false;
+}
+
 } // namespace
 
 void TFKlsz::Edit1Enter() {
-    if (checkOldPassword(Edit1->text()) == PasswordCheck::Match) {
+    if (oldPasswordAccepted(Edit1->text())) {
         Edit2->setFocus(); // the old password is right: the new one comes next
         return;
     }
-    ShowWarning(QStringLiteral("输入的口令错误,请重新输入!"));
     Edit1->clear();
     Edit1->setFocus();
 }
@@ -110,16 +133,27 @@ void TFKlsz::Edit2Enter() {
 }
 
 void TFKlsz::Edit3Enter() {
+    if (!MayRun(this, "BB1")) return; // by "确认" or by Enter
     const AppContextRecord &ctx = AppContext();
-    const PasswordCheck old = checkOldPassword(Edit1->text());
-    if (old == PasswordCheck::Mismatch || old == PasswordCheck::NotSet) {
-        ShowWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+    if (!oldPasswordAccepted(Edit1->text())) {
         Edit1->setFocus();
         return;
     }
     if (Edit3->text() != Edit2->text()) {
         ShowWarning(QStringLiteral("输入的核对口令错误,请重新输入!"));
         Edit3->setFocus();
+        return;
+    }
+    if (ctx.OperatorName == kSuperOperatorCode) {
+        // The super operator's own password, kept in the database like the operators'.
+        if (const QString refusal = SuperPasswordRefusal(Edit3->text()); !refusal.isEmpty()) {
+            ShowWarning(refusal);
+            Edit2->setFocus();
+            return;
+        }
+        SetSuperPassword(FDM().DBConn, Edit3->text(), Now());
+        ShowInfo(QStringLiteral("口令已经成功修改!"));
+        closeWindow();
         return;
     }
     bool numeric = false;

@@ -57,12 +57,16 @@ void RightsTree::buildFrom(const QMenuBar *menu) {
     clear();
     if (menu) {
         for (const shell::RightsItem &top : shell::menuTree(menu)) {
-            if (top.tag == shell::AlwaysAvailableTag) continue;
+            std::vector<shell::RightsItem> items = top.items;
+            // Of an always-available group only the items that take a right of their own.
+            if (top.tag == shell::AlwaysAvailableTag)
+                std::erase_if(items, [](const shell::RightsItem &i) { return !i.ownRight; });
+            if (top.tag == shell::AlwaysAvailableTag && items.empty()) continue;
             auto *root = new QTreeWidgetItem(this, {top.caption});
             root->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             root->setCheckState(0, Qt::Unchecked);
             root->setData(0, ShownStateRole, int(Qt::Unchecked));
-            addItems(top.items, root);
+            addItems(items, root);
             // Rights that are no menu item stand under their group, after its items.
             for (const ActionRight &right : ActionRights())
                 if (right.group == top.caption)

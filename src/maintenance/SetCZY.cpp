@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/RightsTable.h"
 #include "foundation/XDias.h"
 #include "maintenance/RightsTree.h"
 #include "platform/TextWidths.h"
@@ -242,6 +243,7 @@ bool TFczy::ownRowSelected() const {
 }
 
 void TFczy::BOKClick() {
+    if (!MayRun(this, "BOk")) return;
     const QString rights = DBT->rightsString();
     if (!keepsOwnRow(rights)) {
         // Nothing is sent: the entry stays pending to be put right or cancelled.
@@ -311,6 +313,7 @@ void TFczy::BCanClick() {
 }
 
 void TFczy::BDelClick() {
+    if (!MayRun(this, "BDel")) return;
     if (DBG->gridRowCount() == 0) return;
     if (ownRowSelected()) {
         ShowWarning(QStringLiteral("不能删除自己的操作员记录!"));

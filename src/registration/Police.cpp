@@ -4,7 +4,7 @@
 #include "data/DM.h"
 #include "data/registration/DocumentMask.h"
 #include "data/registration/UploadExport.h"
-#include "data/security/OperatorRights.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
@@ -140,10 +140,7 @@ void TFPolice::runOwn(const QString &name) {
 
 void TFPolice::BExportClick() {
     TFDM &dm = FDM();
-    if (!OperatorHasRight(dm.DBConn, AppContext(), kPoliceUploadRight)) {
-        ShowWarning(QStringLiteral("您没有旅客信息上传的权限!"));
-        return;
-    }
+    if (!MayRun(this, "BExport")) return;
     UploadOutcome outcome;
     try {
         outcome = ExportDueRegistrations(dm.DBConn, ConfiguredUploadSettings(), Now());

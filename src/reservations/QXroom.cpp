@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/DM.h"
 #include "data/rooms/RoomStatus.h"
+#include "data/security/RightsTable.h"
 #include "data/stays/ReservationCancel.h"
 #include "foundation/XDias.h"
 
@@ -72,6 +73,7 @@ void TFQXroom::FJGridDblClick() {
 }
 
 void TFQXroom::BDJClick() {
+    if (!MayRun(this, "BDJ")) return;
     const QString number = DB10601->text();
     if (number.isEmpty()) return;
     if (!AskConfirm(QStringLiteral("取消此客房预定吗?"))) return;

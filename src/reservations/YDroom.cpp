@@ -6,6 +6,7 @@
 #include "data/calendar/RoomNights.h"
 #include "data/ledger/Ledger.h"
 #include "data/rooms/RoomStatus.h"
+#include "data/security/RightsTable.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
@@ -149,6 +150,7 @@ void TFYDroom::DB10608Exit() {
 }
 
 void TFYDroom::BDJClick() {
+    if (!MayRun(this, "BDJ")) return;
     struct Check {
         bool failed;
         const char *message;

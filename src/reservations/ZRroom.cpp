@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/calendar/RoomNights.h"
 #include "data/rooms/RoomStatus.h"
+#include "data/security/RightsTable.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/TextFormats.h"
@@ -95,6 +96,7 @@ void TFZRroom::DB10407Exit() {
 }
 
 void TFZRroom::BDJClick() {
+    if (!MayRun(this, "BDJ")) return;
     if (DB10601->text().isEmpty()) return; // no reservation picked
     if (!amountsGiven()) return;
     if (!m_prepared) return;

@@ -4,6 +4,7 @@
 #include "data/SqlCreateTable.h"
 #include "data/ledger/Amounts.h"
 #include "data/rooms/RoomHistory.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
@@ -251,18 +252,22 @@ TFaddroom::Lookup TFaddroom::categories() {
 }
 
 void TFaddroom::LCSaveClick() {
+    if (!MayRun(this, "LCSave")) return;
     saveLookup(floors());
 }
 
 void TFaddroom::LBSaveClick() {
+    if (!MayRun(this, "LBSave")) return;
     saveLookup(categories());
 }
 
 void TFaddroom::LCDelClick() {
+    if (!MayRun(this, "LCDel")) return;
     deleteLookup(floors());
 }
 
 void TFaddroom::LBDelClick() {
+    if (!MayRun(this, "LBDel")) return;
     deleteLookup(categories());
 }
 
@@ -368,6 +373,7 @@ void TFaddroom::applyDefaultsToUntouched() {
 }
 
 void TFaddroom::BOkClick() {
+    if (!MayRun(this, "BOk")) return;
     const bool entering = Q103.state() == DatasetState::Insert || Q103.state() == DatasetState::Edit;
     if (entering) {
         struct Check {

@@ -2,6 +2,8 @@
 
 #include "data/DM.h"
 #include "data/calendar/RoomUse.h"
+#include "data/rooms/RoomHistory.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
@@ -54,6 +56,7 @@ TFdelroom::~TFdelroom() {
 }
 
 void TFdelroom::LCDelClick() {
+    if (!MayRun(this, "LCDel")) return;
     if (Q103.isEmpty()) return;
     if (!AskConfirm(QStringLiteral("删除所选数据吗?"))) return;
     QStringList rooms;

@@ -5,6 +5,7 @@
 #include "data/ledger/Amounts.h"
 #include "data/rooms/RoomHistory.h"
 #include "data/rooms/RoomStatus.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
@@ -215,6 +216,7 @@ bool TFeditroom::checkEntry() {
 }
 
 void TFeditroom::BOkClick() {
+    if (!MayRun(this, "BOk")) return;
     if (Q103.state() == DatasetState::Edit || Q103.state() == DatasetState::Insert) {
         // What the fields hold is checked at the write, not only when a field is left.
         if (!checkEntry()) return;

@@ -106,6 +106,7 @@ void ConnectionSettingsForm::BTestClick() {
 }
 
 void ConnectionSettingsForm::BOkClick() {
+    if (m_options.mayStore && !m_options.mayStore()) return;
     if (!*m_options.tested) {
         ShowInfo(QStringLiteral("请先测试数据库连接是否成功!"));
         return;

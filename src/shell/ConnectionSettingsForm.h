@@ -24,6 +24,7 @@ public:
         std::function<void(const platform::ConnectionSettings &)> onTested; // after a successful test
         std::function<void(const platform::ConnectionSettings &)> onStored; // after storing
         std::function<void()> onCancel;
+        std::function<bool()> mayStore; // checked before storing (the menu's window: its right)
     };
 
     ConnectionSettingsForm(Options options, QWidget *parent = nullptr);

@@ -503,7 +503,9 @@ void TMainForm::openItem(const QString &name) {
             N31Click();
         else if (name == QLatin1String("MenuItem34"))
             N32Click();
-        else if (!m_registry.open(name))
+        else if (m_registry.contains(name))
+            m_registry.open(name);
+        else
             // A window not built yet says so rather than look broken; registering it is enough.
             ShowInfo(QStringLiteral("该功能尚未提供"));
     });

@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "data/security/OperatorRights.h"
+#include "data/security/RightsTable.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,24 +30,27 @@ QString actionCaption(const QAction *a) {
     return a->isSeparator() ? SeparatorCaption : a->text();
 }
 
-std::vector<RightsItem> treeOf(const QList<QAction *> &actions, bool topLevel) {
+std::vector<RightsItem> treeOf(const QList<QAction *> &actions, bool topLevel, bool alwaysAvailable = false) {
     std::vector<RightsItem> items;
     for (const QAction *a : actions) {
         RightsItem item;
         item.caption = actionCaption(a);
         item.tag = topLevel ? a->property("tag").toInt() : 0;
         item.enabled = a->isEnabled();
-        if (a->menu()) item.items = treeOf(a->menu()->actions(), false);
+        if (alwaysAvailable) item.ownRight = !RightOf(a->objectName()).value_or(QString()).isEmpty();
+        if (a->menu())
+            item.items = treeOf(a->menu()->actions(), false, topLevel && item.tag == AlwaysAvailableTag);
         items.push_back(std::move(item));
     }
     return items;
 }
 
-void writeBack(const std::vector<RightsItem> &items, const QList<QAction *> &actions) {
+void writeBack(const std::vector<RightsItem> &items, const QList<QAction *> &actions, bool ownRightsOnly) {
     const qsizetype n = std::min<qsizetype>(qsizetype(items.size()), actions.size());
     for (qsizetype i = 0; i < n; ++i) {
+        if (ownRightsOnly && !items[size_t(i)].ownRight) continue;
         actions[i]->setEnabled(items[size_t(i)].enabled);
-        if (actions[i]->menu()) writeBack(items[size_t(i)].items, actions[i]->menu()->actions());
+        if (actions[i]->menu()) writeBack(items[size_t(i)].items, actions[i]->menu()->actions(), false);
     }
 }
 
@@ -55,7 +59,11 @@ void writeBack(const std::vector<RightsItem> &items, const QList<QAction *> &act
 void applyRightsToTree(std::vector<RightsItem> &topLevel, const QString &rights) {
     QString current;
     for (RightsItem &top : topLevel) {
-        if (top.tag == AlwaysAvailableTag) continue;
+        if (top.tag == AlwaysAvailableTag) {
+            for (RightsItem &item : top.items)
+                if (item.ownRight) item.enabled = captionAllowed(item.caption, rights);
+            continue;
+        }
         top.enabled = captionAllowed(top.caption, rights);
         applyToItems(top.items, rights, current, 1);
     }
@@ -66,15 +74,15 @@ std::vector<RightsItem> menuTree(const QMenuBar *menuBar) {
 }
 
 void applyTreeToMenu(const std::vector<RightsItem> &topLevel, QMenuBar *menuBar) {
-    // Always-available groups are not written at all: a hidden action reads as disabled, and writing
-    // that back would keep it disabled once shown.
+    // Of an always-available group only the items with a right of their own are written: a hidden
+    // action reads as disabled, and writing that back would keep it disabled once shown.
     const QList<QAction *> actions = menuBar->actions();
     const qsizetype n = std::min<qsizetype>(qsizetype(topLevel.size()), actions.size());
     for (qsizetype i = 0; i < n; ++i) {
         const RightsItem &top = topLevel[size_t(i)];
-        if (top.tag == AlwaysAvailableTag) continue;
-        actions[i]->setEnabled(top.enabled);
-        if (actions[i]->menu()) writeBack(top.items, actions[i]->menu()->actions());
+        const bool always = top.tag == AlwaysAvailableTag;
+        if (!always) actions[i]->setEnabled(top.enabled);
+        if (actions[i]->menu()) writeBack(top.items, actions[i]->menu()->actions(), always);
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // Menu rights: an operator's rights string (F107_04) is a list of allowed menu captions, each followed
-// by ";". It is never parsed: an item counts as allowed when its caption occurs anywhere in the string,
-// so "退房登记查询;" also allows "退房登记". The rule runs on a plain tree so that it can be checked
-// without widgets; the adapter below reads and writes a QMenuBar.
+// by ";"; an item is allowed when its caption is one of them, whole (RightAllowed). The rule runs on a
+// plain tree so that it can be checked without widgets; the adapter below reads and writes a QMenuBar.
 #include <QString>
 #include <vector>
 
@@ -23,14 +22,17 @@ struct RightsItem {
     int tag = 0;
     bool enabled = true;
     std::vector<RightsItem> items;
+    // An item of an always-available group that still takes a right of its own (初始数据's items,
+    // data/security/RightsTable.h); items of other groups are governed with their group.
+    bool ownRight = false;
 };
 
-// True when the caption occurs in the rights string; an empty caption never does.
+// True when the caption is an item of the rights string; an empty caption never is.
 bool captionAllowed(const QString &caption, const QString &rights);
 
-// Enables or disables the governed items of the tree (top level, two levels under it). Items are only
-// enabled or disabled, never hidden. A separator carries no right of its own: it follows the caption
-// of the item before it.
+// Enables or disables the governed items of the tree (top level, two levels under it, and the items of
+// an always-available group that take a right of their own). Items are only enabled or disabled,
+// never hidden. A separator carries no right of its own: it follows the caption of the item before it.
 void applyRightsToTree(std::vector<RightsItem> &topLevel, const QString &rights);
 
 // Widget adapter: the tree of a menu bar (captions, the "tag" property of the top-level actions,

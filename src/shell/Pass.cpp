@@ -5,6 +5,7 @@
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "shell/About.h"
@@ -28,18 +29,19 @@ const QString SuperOperName = QStringLiteral("SuperOper");
 // table could not be made) still lets operators in.
 void logLogin(TFDM &dm, const QString &code, const QString &result) {
     try {
-        WriteLoginLog(dm.DBConn, code, result, Now());
+        WriteLoginLog(dm.DBConn, code, result, DatabaseNow(dm.DBConn));
     } catch (const std::exception &) {
     }
 }
 
-int waitSeconds(TFDM &dm, const QString &code) {
+bool superPasswordSet(TFDM &dm) {
     try {
-        return LoginWaitSeconds(dm.DBConn, code, Now());
+        return SuperPasswordSet(dm.DBConn);
     } catch (const std::exception &) {
-        return 0;
+        return false;
     }
 }
+
 } // namespace
 
 TFPass::TFPass(TFDM &dm, QWidget *parent)
@@ -90,7 +92,7 @@ TFPass::TFPass(TFDM &dm, QWidget *parent)
     LNoSuper = new QLabel(QStringLiteral("未设置超级操作员口令,只能以操作员身份进入"), this);
     LNoSuper->setObjectName(QStringLiteral("LNoSuper"));
     LNoSuper->setStyleSheet(QStringLiteral("color: #ffe08a;"));
-    LNoSuper->setVisible(AppContext().SuperPassword.isEmpty());
+    LNoSuper->setVisible(!superPasswordSet(m_dm));
 
     auto *grid = new QGridLayout;
     grid->addWidget(l1, 0, 0);
@@ -204,13 +206,16 @@ void TFPass::ComboBox1Change() {
 }
 
 bool TFPass::refusedWhileWaiting(const QString &code) {
-    const int wait = waitSeconds(m_dm, code);
+    const int wait = PromptWaitSeconds(m_dm.DBConn, code);
     if (wait <= 0) return false;
-    logLogin(m_dm, code, kLoginWaiting);
-    ShowInfo(QStringLiteral("口令已连续输错%1次,请等%2秒后再试!").arg(kLoginFailuresBeforeWait).arg(wait));
+    showWait(wait);
+    return true;
+}
+
+void TFPass::showWait(int seconds) {
+    ShowInfo(LoginWaitMessage(seconds));
     Edit1->clear();
     Edit1->setFocus();
-    return true;
 }
 
 void TFPass::loginAs(const QString &logCode, bool super) {
@@ -226,30 +231,46 @@ void TFPass::loginAs(const QString &logCode, bool super) {
 }
 
 void TFPass::Confirm() {
-    const AppContextRecord &ctx = AppContext();
     const QString t = Edit1->text();
     const QString chosen = ComboBox1->currentText();
-    const auto isSuper = [&] { return VerifyConfiguredPassword(t, ctx.SuperPassword); };
+    // The super operator's password under any name goes through the super operator's own lockout:
+    // while it waits, typing it under an operator's name logs nobody in as the super operator.
+    const auto isSuper = [&] {
+        return VerifySuperPassword(m_dm.DBConn, t) && PromptWaitSeconds(m_dm.DBConn, kSuperOperatorCode) == 0;
+    };
+    // Without an operator from the list only the super operator's password logs in: the text typed is
+    // a try at it, counted and logged under the super operator like any wrong password.
+    const auto trySuper = [&](const QString &refusal) {
+        int wait = 0;
+        switch (GuardPasswordPrompt(
+            m_dm.DBConn, kSuperOperatorCode, [&] { return VerifySuperPassword(m_dm.DBConn, t); }, &wait)) {
+        case PromptOutcome::Passed:
+            return loginAs(kSuperOperatorCode, true);
+        case PromptOutcome::Waiting:
+            return showWait(wait);
+        case PromptOutcome::Wrong:
+            ShowInfo(refusal);
+            return;
+        }
+    };
     if (chosen.isEmpty()) {
-        // Without an operator only the configured super-operator password logs in; typed text is a
-        // try at it, counted like any wrong password.
-        if (t.isEmpty() || ctx.SuperPassword.isEmpty()) {
+        if (t.isEmpty() || !superPasswordSet(m_dm)) {
             ShowInfo(QStringLiteral("请选择操作员!"));
             return;
         }
-        if (refusedWhileWaiting(kSuperOperatorCode)) return;
-        if (isSuper()) return loginAs(kSuperOperatorCode, true);
-        logLogin(m_dm, kSuperOperatorCode, kLoginWrongPassword);
-        ShowInfo(QStringLiteral("请选择操作员!"));
-        return;
+        return trySuper(QStringLiteral("请选择操作员!"));
     }
     // Text that does not name the operator taken from the list would be checked against the
     // password of whoever was chosen before.
     const std::optional<int> entry = entryNamedBy(chosen);
     const std::optional<int> code = entry ? operatorCodeOf(ComboBox1->itemText(*entry)) : std::nullopt;
     if (!code || code != m_chosenCode) {
-        if (isSuper()) return loginAs(kSuperOperatorCode, true);
-        ShowInfo(QStringLiteral("请从列表中选择操作员!"));
+        if (!t.isEmpty() && superPasswordSet(m_dm)) {
+            trySuper(QStringLiteral("请从列表中选择操作员!"));
+            if (AppContext().LoggedIn) return;
+        } else {
+            ShowInfo(QStringLiteral("请从列表中选择操作员!"));
+        }
         ComboBox1->setFocus();
         return;
     }

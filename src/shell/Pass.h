@@ -51,6 +51,7 @@ protected:
 private:
     // Refuses the try unchecked while the operator waits after wrong passwords (and says so).
     bool refusedWhileWaiting(const QString &code);
+    void showWait(int seconds);
     void loginAs(const QString &logCode, bool super);
 
     TFDM &m_dm;

@@ -1,5 +1,6 @@
 #include "shell/SetDCon.h"
 
+#include "data/security/RightsTable.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FirstShow.h"
 
@@ -16,6 +17,7 @@ TFSetCon::TFSetCon(QWidget *parent)
     ConnectionSettingsForm::Options o;
     o.okCaption = QStringLiteral("确认");
     o.tested = &m_tested;
+    o.mayStore = [this] { return MayRun(this, "BOk"); };
     o.onTested = [this](const platform::ConnectionSettings &s) { m_settings = s; };
     o.onStored = [this](const platform::ConnectionSettings &s) {
         m_settings = s;

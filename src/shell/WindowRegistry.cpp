@@ -1,5 +1,6 @@
 #include "shell/WindowRegistry.h"
 
+#include "data/security/RightsTable.h"
 #include "shell/MdiArrange.h"
 
 #include <QMdiArea>
@@ -43,6 +44,8 @@ QMdiSubWindow *WindowRegistry::subWindow(const QString &itemName) const {
 QWidget *WindowRegistry::open(const QString &itemName) {
     auto it = m_entries.find(itemName);
     if (it == m_entries.end() || !it->factory) return nullptr;
+    // The right is read now, whoever asks: the menu, or another window handing work over.
+    if (!MayRun(itemName)) return nullptr;
     Entry &e = *it;
     if (e.widget) {
         if (e.pattern == WindowPattern::Front) {

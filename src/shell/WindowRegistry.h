@@ -41,7 +41,8 @@ public:
     WindowPattern pattern(const QString &itemName) const;
 
     // Opens (or brings forward) the window of the item. Returns the window's widget, or nullptr
-    // when no window is registered for the item. Once: an open window is returned unchanged.
+    // when no window is registered for the item or the operator lacks the item's right
+    // (data/security/RightsTable.h; they are told). Once: an open window is returned unchanged.
     QWidget *open(const QString &itemName);
 
     // The open window of the item, or nullptr while it is closed.

@@ -3,6 +3,7 @@
 #include "data/SqlCreateTable.h"
 #include "data/calendar/RoomNights.h"
 #include "data/ledger/Ledger.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/Clock.h"
 #include "foundation/ProgramEnd.h"
 #include "foundation/XFuncs.h"
@@ -175,6 +176,31 @@ TEST_F(StartupTest, LocalDatabaseFileMissing) {
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("hotel.mdb")))) << "start-up must not create the file";
 }
 
+// A program folder or configuration every account may write is refused, with what to run.
+TEST_F(StartupTest, AFolderOrConfigurationOthersMayWriteIsRefused) {
+    makeLocalDatabase(QStringLiteral("hotel.mdb"), true);
+    writeConfig({{"XDBName", "hotel"}, {"DBType", "Access"}});
+    const QString config = path(QStringLiteral("Quarn.XIX"));
+    const QString folder = QDir(programDir.path()).absolutePath();
+    for (const QString &shared : {folder, config}) {
+        SCOPED_TRACE(shared.toStdString());
+        const QByteArray f = QFile::encodeName(shared);
+        struct stat st {};
+        ASSERT_EQ(::stat(f.constData(), &st), 0);
+        ASSERT_EQ(::chmod(f.constData(), st.st_mode | S_IWOTH), 0);
+        {
+            test::ScriptedMessages messages;
+            messages.expect(
+                {MessageRequest::Channel::Dialog, -1, -1, -1, QStringLiteral("sudo chmod o-w"), true});
+            EXPECT_EQ(start(), 0);
+        }
+        ASSERT_EQ(::chmod(f.constData(), st.st_mode), 0);
+        dm.reset();
+        resetAppContext();
+    }
+    ASSERT_EQ(start(), std::nullopt);
+}
+
 TEST_F(StartupTest, LocalDatabaseWithoutTablesIsNotRepaired) {
     makeLocalDatabase(QStringLiteral("hotel.mdb"), false);
     writeConfig({{"XDBName", "hotel"}, {"DBType", "Access"}});
@@ -283,7 +309,6 @@ TEST_F(StartupTest, LocalDatabaseStartsAndFillsTheContext) {
                  {"DanWeiMingCheng", "清风宾馆"},
                  {"SuperOperPassword", ""},
                  {"ODBCDSN", "x"}});
-    AppContext().SuperPassword = QStringLiteral("kept"); // an empty value does not replace it
     AppContext().LoggedIn = true;
     AppContext().OperatorId = 7;
     ASSERT_EQ(start(), std::nullopt);
@@ -298,7 +323,7 @@ TEST_F(StartupTest, LocalDatabaseStartsAndFillsTheContext) {
     EXPECT_EQ(ctx.DbName, QStringLiteral("hotel"));
     EXPECT_EQ(ctx.DbType, QStringLiteral("Access"));
     EXPECT_EQ(ctx.OrgName, QStringLiteral("清风宾馆"));
-    EXPECT_EQ(ctx.SuperPassword, QStringLiteral("kept"));
+    EXPECT_FALSE(SuperPasswordSet(dm->DBConn)); // an empty configured one is none
     EXPECT_EQ(QDir(ctx.ProgramDir).absolutePath() + QLatin1Char('/'), dir);
     EXPECT_TRUE(ctx.ProgramDir.endsWith(QLatin1Char('/')));
     EXPECT_EQ(ctx.TransDir, ctx.ProgramDir + QStringLiteral("Trans"));
@@ -543,6 +568,44 @@ TEST_P(ServerStartupTest, AUserWhoMayNotAlterTheTablesStillStarts) {
     EXPECT_EQ(dm->DBConn.settings().user, role);
     EXPECT_TRUE(dm->F107.isActive());
     EXPECT_EQ(missingSchemaParts(owner), missing);
+}
+
+// A login that may not write the login log does not start: nothing it did would be counted or
+// recorded. The message names the right missing and how to grant it.
+TEST_P(ServerStartupTest, ALoginThatCannotWriteTheLoginLogDoesNotStart) {
+    writeConfig({{"XDBName", dbName}, {"DBType", GetParam()}});
+    {
+        test::ScriptedMessages messages;
+        messages.expectConfirm(QStringLiteral("主数据库不存在,是否创建?"), true);
+        ASSERT_EQ(start(dialogAnswering(server)), std::nullopt);
+    }
+    dm.reset();
+    platform::Connection owner;
+    ASSERT_TRUE(owner.open(withDatabase(dbName)));
+    role = QStringLiteral("lv_clerk_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    for (const QString &sql :
+         {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'clerk'"),
+          QStringLiteral("GRANT CONNECT ON DATABASE \"%2\" TO %1"),
+          QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
+          QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
+          QStringLiteral("REVOKE INSERT ON DLRZK FROM %1")})
+        platform::Command::run(owner, sql.arg(role, dbName));
+    resetAppContext();
+    ConnectionSettings clerk = *server;
+    clerk.user = role;
+    clerk.password = QStringLiteral("clerk");
+    server = clerk;
+    storeSettings(clerk.password);
+    {
+        test::ScriptedMessages messages;
+        messages.expect({MessageRequest::Channel::Dialog, -1, -1, -1,
+                         QStringLiteral("GRANT INSERT ON DLRZK TO ") + role, true});
+        EXPECT_EQ(start(), 0);
+    }
+    dm.reset();
+    platform::Command::run(owner, QStringLiteral("GRANT INSERT ON DLRZK TO %1").arg(role));
+    resetAppContext();
+    ASSERT_EQ(start(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ServerStartupTest, ::testing::Values("SQL2000", "SQL7"),

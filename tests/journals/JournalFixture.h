@@ -7,6 +7,7 @@
 #include "foundation/Clock.h"
 #include "lists/QueryWindow.h"
 #include "support/DataModuleTest.h"
+#include "support/Login.h"
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
 
@@ -25,6 +26,7 @@ protected:
         DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         resetAppContext();
+        LogInSuperOperator();
         AppContext().OperatorCode = QStringLiteral("1001");
         AppContext().OrgName = QStringLiteral("一号宾馆");
         clock = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 5, 20), QTime(10, 0, 0)));

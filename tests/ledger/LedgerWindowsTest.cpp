@@ -29,6 +29,14 @@ namespace {
 
 class LedgerWindowsTest : public test::FrontDeskFixture {
 protected:
+    // The cashier 1001, who hands the shift over (the handover takes its right where it runs).
+    void logInCashier() {
+        ASSERT_TRUE(test::CreateTables(*dm, engine(), {QStringLiteral("CZYK")}));
+        run(QStringLiteral(
+            "insert into CZYK (F107_01, F107_02, F107_04) values (1001, '张三', '交班报表;')"));
+        AppContext().OperatorId = 1001;
+        AppContext().OperatorName = QStringLiteral("张三");
+    }
     void SetUp() override {
         test::FrontDeskFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -307,7 +315,7 @@ TEST_P(LedgerWindowsTest, AWrongPaymentIsPutRightOnTheHighlightedRowOfTheDaysRep
 }
 
 TEST_P(LedgerWindowsTest, TheShiftHandsOverItsCashAndTheNextStartsAfterIt) {
-    AppContext().OperatorName = QStringLiteral("张三");
+    logInCashier();
     stay("0301", 300, QStringLiteral("现金"));
     const QString b = stay("0302", 50, QStringLiteral("银行卡"));
     ASSERT_TRUE(SupplementDeposit(db, b, 50, 20.5, QStringLiteral("现金"), QStringLiteral("1001")));
@@ -493,7 +501,7 @@ TEST_P(LedgerWindowsTest, APastDaysPaymentIsPutRightOnlyWithTheRightOfItsOwn) {
 }
 
 TEST_P(LedgerWindowsTest, AFirstShiftStartsTodayAndSaysSoAndPastHandoversAreListed) {
-    AppContext().OperatorName = QStringLiteral("张三");
+    logInCashier();
     clock->set(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
     stay("0101", 500, QStringLiteral("现金")); // yesterday's, before the first handover
     clock->set(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));

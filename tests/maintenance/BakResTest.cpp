@@ -19,6 +19,8 @@
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
 
+#include "data/security/SuperOperator.h"
+#include "foundation/Clock.h"
 #include "foundation/XIniDec.h"
 #include <QApplication>
 #include <QDir>
@@ -27,6 +29,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -65,7 +68,7 @@ protected:
         qputenv("LUMVARD_BACKUP_CONFIG", programDir.filePath(QStringLiteral("no-backup.conf")).toLocal8Bit());
         // Logged in as the super operator, whose password a restore asks for again.
         ctx.OperatorName = QStringLiteral("SuperOper");
-        ctx.SuperPassword = HashPassword(QStringLiteral("boss"));
+        ASSERT_TRUE(AdoptSuperPasswordHash(dm->DBConn, HashPassword(QStringLiteral("boss")), Now()));
         w = std::make_unique<TFBakRes>();
         ASSERT_TRUE(showAndActivate(w.get()));
     }

@@ -3,8 +3,12 @@
 // the column refused with the window left open, and the next login needing the new password.
 #include "maintenance/Klsz.h"
 
+#include "data/SqlCreateTable.h"
+#include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
+#include "foundation/Clock.h"
 #include "shell/Pass.h"
 #include "support/DataModuleTest.h"
 #include "support/ScriptedMessages.h"
@@ -29,7 +33,7 @@ protected:
         resetAppContext();
         openWith({QStringLiteral("CZYK")});
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values "
-                           "(1001, '张三', 'Old pw', ''), (1002, '李四', NULL, '')"));
+                           "(1001, '张三', 'Old pw', '口令设置;'), (1002, '李四', NULL, '口令设置;')"));
         ASSERT_TRUE(dm->OpenOperatorTable());
         logInAs(1001);
     }
@@ -249,25 +253,86 @@ TEST_P(KlszTest, APasswordTooLongIsRefusedWithTheWindowLeftOpen) {
     EXPECT_TRUE(passwordIs(twelve));
 }
 
-TEST_P(KlszTest, AnOperatorWhoseRowIsGoneIsToldToComeBackIn) {
+// The old password is a password prompt like the login's: counted, logged and paced alike.
+TEST_P(KlszTest, WrongOldPasswordsAreCountedLoggedAndPaced) {
+    ASSERT_TRUE(test::CreateTables(*dm, engine(), {kLoginLogTable}));
+    openWindow();
+    for (int i = 0; i < 5; ++i) {
+        w->Edit1->setText(QStringLiteral("guess") + QString::number(i));
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+        QTest::keyClick(w->Edit1, Qt::Key_Return);
+    }
+    w->Edit1->setText(QStringLiteral("Old pw"));
+    {
+        ScriptedMessages m;
+        m.expect({MessageRequest::Channel::Dialog, -1, -1, -1, QStringLiteral("口令已连续输错5次"), true});
+        QTest::keyClick(w->Edit1, Qt::Key_Return);
+    }
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from DLRZK where F114_03='1001' and F114_05=:r"),
+                       {{QStringLiteral("r"), kLoginWrongPassword}})
+                  .toInt(),
+              5);
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from DLRZK where F114_03='1001' and F114_05=:r"),
+                       {{QStringLiteral("r"), kLoginWaiting}})
+                  .toInt(),
+              1);
+    EXPECT_TRUE(passwordIs(QStringLiteral("Old pw")));
+}
+
+// The super operator's own password lives in the database too, and takes at least 8 characters.
+TEST_P(KlszTest, TheSuperOperatorChangesTheDatabasesSuperPassword) {
+    ASSERT_TRUE(test::CreateTables(*dm, engine(), {kSuperPasswordTable}));
+    ASSERT_TRUE(AdoptSuperPasswordHash(dm->DBConn, HashPassword(QStringLiteral("old super")), Now()));
+    AppContext().OperatorName = kSuperOperatorCode;
+    openWindow();
+    fill(QStringLiteral("wrong one"), QStringLiteral("new super pw"), QStringLiteral("new super pw"));
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("输入的口令错误,请重新输入!"));
+        w->BB1->click();
+    }
+    w->Edit1->setText(QStringLiteral("old super"));
+    w->Edit2->setText(QStringLiteral("short"));
+    w->Edit3->setText(QStringLiteral("short"));
+    {
+        ScriptedMessages m;
+        m.expectWarning(QStringLiteral("超级操作员口令至少要8个字符!"));
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+    }
+    EXPECT_TRUE(VerifySuperPassword(db, QStringLiteral("old super")));
+    w->Edit2->setText(QStringLiteral("new super pw"));
+    w->Edit3->setText(QStringLiteral("new super pw"));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令已经成功修改!"));
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+    }
+    EXPECT_TRUE(VerifySuperPassword(db, QStringLiteral("new super pw")));
+    EXPECT_FALSE(VerifySuperPassword(db, QStringLiteral("old super")));
+    EXPECT_TRUE(passwordIs(QStringLiteral("Old pw"))); // the operator logged in before is untouched
+}
+
+// Deleted meanwhile by an administrator: the row holds no rights any more, 口令设置 among them.
+TEST_P(KlszTest, AnOperatorWhoseRowIsGoneIsRefused) {
     run(QStringLiteral("delete from CZYK where F107_01 = 1001"));
     ASSERT_TRUE(dm->OpenOperatorTable());
     openWindow();
     fill(QStringLiteral("Old pw"), QStringLiteral("new"), QStringLiteral("new"));
     {
         ScriptedMessages m;
-        m.expectWarning(QStringLiteral("对口令更改时出错,请重新进入该模块!"));
+        m.expectWarning(QStringLiteral("您没有口令设置的权限!"));
         w->BB1->click();
     }
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->isVisible());
 }
 
 // The window reads the operator's row when it checks and writes, not as the program read it at
-// start-up: an administrator's change of the row on another workstation meanwhile (the rights, or the
-// password itself) neither blocks the change nor lets the superseded password through.
+// start-up: an administrator's change of the row on another workstation meanwhile (other rights, or
+// the password itself) neither blocks the change nor lets the superseded password through.
 TEST_P(KlszTest, TheRowIsReadAfreshWhenAnotherWorkstationChangedItMeanwhile) {
     openWindow();
-    run(QStringLiteral("update CZYK set F107_04 = '报表;' where F107_01 = 1001"));
+    run(QStringLiteral("update CZYK set F107_04 = '报表;口令设置;' where F107_01 = 1001"));
     fill(QStringLiteral("Old pw"), QStringLiteral("New pw"), QStringLiteral("New pw"));
     {
         ScriptedMessages m;
@@ -276,7 +341,7 @@ TEST_P(KlszTest, TheRowIsReadAfreshWhenAnotherWorkstationChangedItMeanwhile) {
     }
     EXPECT_TRUE(passwordIs(QStringLiteral("New pw")));
     EXPECT_EQ(scalarOf(QStringLiteral("select F107_04 from CZYK where F107_01 = 1001")).toString(),
-              QStringLiteral("报表;"));
+              QStringLiteral("报表;口令设置;"));
 
     openWindow();
     run(QStringLiteral("update CZYK set F107_05 = :h, F107_03 = NULL where F107_01 = 1001"),

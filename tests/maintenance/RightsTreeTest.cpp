@@ -40,9 +40,9 @@ TEST_F(RightsTreeTest, HasTheGovernedMenusAndTheirItemsInMenuOrder) {
     for (int i = 0; i < tree.topLevelItemCount(); ++i)
         roots << tree.topLevelItem(i)->text(0);
     EXPECT_EQ(roots,
-              (QStringList{QStringLiteral("客房管理"), QStringLiteral("销售管理"), QStringLiteral("前台收银"),
-                           QStringLiteral("修改流水"), QStringLiteral("经理查询"), QStringLiteral("报表"),
-                           QStringLiteral("系统维护")}));
+              (QStringList{QStringLiteral("初始数据"), QStringLiteral("客房管理"), QStringLiteral("销售管理"),
+                           QStringLiteral("前台收银"), QStringLiteral("修改流水"), QStringLiteral("经理查询"),
+                           QStringLiteral("报表"), QStringLiteral("系统维护")}));
     QStringList items;
     QTreeWidgetItem *frontDesk = tree.node(QStringLiteral("前台收银"));
     ASSERT_NE(frontDesk, nullptr);
@@ -57,10 +57,14 @@ TEST_F(RightsTreeTest, HasTheGovernedMenusAndTheirItemsInMenuOrder) {
     QTreeWidgetItem *maintenance = tree.node(QStringLiteral("系统维护"));
     ASSERT_NE(maintenance, nullptr);
     EXPECT_EQ(maintenance->childCount(), 4);
-    // The always-available menus are not in the tree.
+    // Of the always-available menus only the items that take a right of their own are in the tree.
+    QTreeWidgetItem *initial = tree.node(QStringLiteral("初始数据"));
+    ASSERT_NE(initial, nullptr);
+    ASSERT_EQ(initial->childCount(), 2);
+    EXPECT_EQ(initial->child(0)->text(0), QStringLiteral("设置数据库连接"));
+    EXPECT_EQ(initial->child(1)->text(0), QStringLiteral("消费项目设置"));
     for (const QString &c :
-         {QStringLiteral("初始数据"), QStringLiteral("设置数据库连接"), QStringLiteral("窗口"),
-          QStringLiteral("帮助"), QStringLiteral("关于"), QStringLiteral("退出系统")})
+         {QStringLiteral("窗口"), QStringLiteral("帮助"), QStringLiteral("关于"), QStringLiteral("退出系统")})
         EXPECT_EQ(tree.node(c), nullptr) << c.toStdString();
     EXPECT_TRUE(tree.node(QStringLiteral("前台收银"))->isExpanded());
     EXPECT_TRUE(tree.rightsString().isEmpty());
@@ -96,9 +100,9 @@ TEST_F(RightsTreeTest, LoadingMarksEveryNodeByItsCaptionWithoutCascading) {
     };
     const QList<Case> cases = {
         {QStringLiteral("前台收银;入住登记;"), {QStringLiteral("前台收银"), QStringLiteral("入住登记")}},
-        // A caption inside a longer one counts too.
+        // A caption inside a longer one is not given by it.
         {QStringLiteral("前台收银;退房登记查询;"),
-         {QStringLiteral("前台收银"), QStringLiteral("退房登记"), QStringLiteral("退房登记查询")}},
+         {QStringLiteral("前台收银"), QStringLiteral("退房登记查询")}},
         {QStringLiteral("客房查询;"), {QStringLiteral("客房查询")}},
         // A right of its own reads and writes like a menu item's.
         {QStringLiteral("前台收银;查看证件号码;"),

@@ -13,6 +13,7 @@
 #include "shell/Main.h"
 #include "shell/MenuRights.h"
 #include "support/DataModuleTest.h"
+#include "support/Login.h"
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
 
@@ -39,6 +40,7 @@ protected:
         DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         resetAppContext();
+        test::LogInSuperOperator();
         openWith({QStringLiteral("CZYK")});
         ASSERT_TRUE(transDir.isValid());
         AppContext().TransDir = transDir.path();
@@ -96,7 +98,8 @@ TEST_P(SetCZYTest, OpensReadOnlyWithTheTreeOfTheMenuAndTheFirstOperatorsRights) 
     addOperator(1002, QStringLiteral("李四"), QStringLiteral("pw"), QStringLiteral("报表;"));
     openWindow();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("操作员管理"));
-    EXPECT_EQ(w->DBT->topLevelItemCount(), 7);
+    EXPECT_EQ(w->DBT->topLevelItemCount(),
+              8); // 初始数据's two items with rights of their own, and seven menus
     EXPECT_FALSE(editing());
     EXPECT_FALSE(w->BOk->isEnabled());
     EXPECT_FALSE(w->BCan->isEnabled());
@@ -133,12 +136,9 @@ TEST_P(SetCZYTest, PasswordsShowAsStarsAndAreSetByTypingANewOne) {
     for (const Stored &r : rows)
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_05) values (:c, '某', :t, :h)"),
             {{QStringLiteral("c"), r.code}, {QStringLiteral("t"), r.asTyped}, {QStringLiteral("h"), r.hash}});
-    for (const auto &[name, super] : {std::pair{QStringLiteral("张三"), QString()},
-                                      std::pair{QStringLiteral("SuperOper"), QStringLiteral("20746319024")},
-                                      std::pair{QStringLiteral("SuperOper"), QStringLiteral("other")}}) {
-        SCOPED_TRACE(name.toStdString() + " " + super.toStdString());
+    for (const QString &name : {QStringLiteral("张三"), QStringLiteral("SuperOper")}) {
+        SCOPED_TRACE(name.toStdString());
         AppContext().OperatorName = name;
-        AppContext().SuperPassword = super;
         openWindow();
         for (int i = 0; i < int(std::size(rows)); ++i)
             EXPECT_EQ(w->DBG->cellText(i, kPasswordHashColumn), QString::fromUtf8(rows[i].shown))

@@ -7,6 +7,7 @@
 #include "platform/Command.h"
 #include "platform/QueryModel.h"
 #include "support/DataModuleTest.h"
+#include "support/Login.h"
 #include "support/ScriptedMessages.h"
 #include "support/ShowWindow.h"
 
@@ -31,6 +32,7 @@ protected:
         DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         resetAppContext();
+        LogInSuperOperator();
         AppContext().OperatorCode = QStringLiteral("1001");
         AppContext().OrgName = QStringLiteral("一号宾馆");
         openWith({QStringLiteral("LBK"), QStringLiteral("FJK"), QStringLiteral("KRYDK")});

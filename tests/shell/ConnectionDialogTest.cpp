@@ -3,6 +3,7 @@
 
 #include "ShellFixture.h"
 #include "foundation/XFuncs.h"
+#include "support/Login.h"
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@ class ConnectionDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetAppContext();
+        test::LogInSuperOperator(); // the menu's window stores only for whoever holds its right
         TFSDataCon::resetTestedFlag();
         ASSERT_TRUE(dir.isValid());
         settingsFile = dir.filePath(QStringLiteral("settings.ini"));

@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 #include "ToolPaths.h"
 #include "data/security/OperatorRights.h"
+#include "data/security/RightsTable.h"
 #include "shell/Main.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@ RightsItem item(const QString &caption, std::vector<RightsItem> items = {}, int 
     return i;
 }
 
-TEST(RightsTree, SubstringRuleSeparatorsThirdLevelAndAlwaysAvailableItems) {
+TEST(RightsTree, WholeItemRuleSeparatorsThirdLevelAndAlwaysAvailableItems) {
     std::vector<RightsItem> menu = {
         item(QStringLiteral("窗口"), {item(QStringLiteral("平铺"))}, AlwaysAvailableTag),
         item(QStringLiteral("前台收银"),
@@ -49,8 +50,8 @@ TEST(RightsTree, SubstringRuleSeparatorsThirdLevelAndAlwaysAvailableItems) {
     EXPECT_TRUE(front.enabled);
     EXPECT_FALSE(front.items[0].enabled) << "入住登记";
     EXPECT_FALSE(front.items[1].enabled) << "separator after 入住登记";
-    EXPECT_TRUE(front.items[2].enabled) << "退房登记 occurs inside 退房登记查询";
-    EXPECT_TRUE(front.items[3].enabled) << "separator after 退房登记";
+    EXPECT_FALSE(front.items[2].enabled) << "退房登记 is not given by 退房登记查询";
+    EXPECT_FALSE(front.items[3].enabled) << "separator after 退房登记";
     EXPECT_TRUE(front.items[4].enabled);
     const RightsItem &query = front.items[4];
     EXPECT_TRUE(query.items[0].enabled) << "third-level separator keeps the caption before it";
@@ -105,11 +106,17 @@ protected:
         }
         return out;
     }
-    // The captions of the governed items (groups and their items, no separators), in menu order.
+    // The captions of the governed items (groups and their items, no separators, and the items of an
+    // always-available group that take a right of their own), in menu order.
     QStringList governedCaptions() const {
         QStringList out;
         for (QAction *top : form->MM->actions()) {
-            if (top->property("tag").toInt() == 1) continue;
+            if (top->property("tag").toInt() == 1) {
+                if (top->menu())
+                    for (QAction *a : top->menu()->actions())
+                        if (!RightOf(a->objectName()).value_or(QString()).isEmpty()) out << a->text();
+                continue;
+            }
             out << top->text();
             if (top->menu())
                 for (QAction *a : top->menu()->actions())
@@ -120,15 +127,17 @@ protected:
     std::unique_ptr<TMainForm> form;
 };
 
-TEST_F(MenuRightsOnMainMenu, CheckoutQueryRightAlsoEnablesCheckout) {
+TEST_F(MenuRightsOnMainMenu, CheckoutQueryRightDoesNotEnableCheckout) {
     ASSERT_TRUE(ApplyRights(dm, 1001, form->MM));
-    // N5 follows 补交押金 and stays disabled; N3 follows 退房登记, NPoliceSep 退房登记查询.
-    EXPECT_EQ(enabledGoverned(),
-              QStringList({QStringLiteral("MenuItem16"), QStringLiteral("N2"), QStringLiteral("N3"),
-                           QStringLiteral("N45"), QStringLiteral("NPoliceSep")}));
+    // N5 follows 补交押金 and N3 退房登记: both stay disabled; NPoliceSep follows 退房登记查询.
+    EXPECT_EQ(enabledGoverned(), QStringList({QStringLiteral("MenuItem16"), QStringLiteral("N45"),
+                                              QStringLiteral("NPoliceSep")}));
     for (const char *always :
-         {"N1", "N49", "MenuItem30", "MenuItem31", "N38", "N39", "MenuItem32", "MenuItem33", "MenuItem34"})
+         {"N1", "MenuItem30", "MenuItem31", "N38", "N39", "MenuItem32", "MenuItem33", "MenuItem34"})
         EXPECT_TRUE(enabled(always)) << always;
+    // 初始数据's items take rights of their own.
+    EXPECT_FALSE(enabled("N49"));
+    EXPECT_FALSE(enabled("NXfxm"));
 }
 
 TEST_F(MenuRightsOnMainMenu, ItemsWithoutTheirGroupStayUnreachable) {

@@ -5,6 +5,7 @@
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorPasswords.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "foundation/gui/DialogPresenter.h"
@@ -40,13 +41,24 @@ protected:
         QStringList log;
         ASSERT_TRUE(BuildCreateStatements(kLoginLogTable, platform::Engine::SQLite, log));
         ASSERT_TRUE(dm.ExecScript(log));
-        AppContext().SuperPassword = QStringLiteral("boss");
+        QStringList super;
+        ASSERT_TRUE(BuildCreateStatements(kSuperPasswordTable, platform::Engine::SQLite, super));
+        ASSERT_TRUE(dm.ExecScript(super));
+        setSuperPassword(QStringLiteral("boss"));
         pass = std::make_unique<TFPass>(dm);
         ASSERT_TRUE(showAndActivate(pass.get()));
     }
     void TearDown() override {
         pass.reset();
         ShellFixture::TearDown();
+    }
+
+    // The super operator's password as the database holds it (empty: none).
+    void setSuperPassword(const QString &password) {
+        dm.DBConn.run(QStringLiteral("delete from CJKLK")).finish();
+        if (!password.isEmpty()) {
+            ASSERT_TRUE(AdoptSuperPasswordHash(dm.DBConn, HashPassword(password), Now()));
+        }
     }
 
     QComboBox *combo() { return pass->findChild<QComboBox *>(QStringLiteral("ComboBox1")); }
@@ -111,7 +123,6 @@ struct LoginCase {
     const char *typed;
     const char *expectedCode;
     const char *expectedName;
-    bool superHashed = false; // the configuration holds the hash lumvard-config writes
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -123,8 +134,7 @@ class PassLoginTest : public PassTest, public ::testing::WithParamInterface<Logi
 
 TEST_P(PassLoginTest, EnterLogsIn) {
     const LoginCase &c = GetParam();
-    AppContext().SuperPassword =
-        c.superHashed ? HashPassword(QString::fromUtf8(c.superPassword)) : QString::fromUtf8(c.superPassword);
+    setSuperPassword(QString::fromUtf8(c.superPassword));
     if (*c.chosen) choose(QString::fromUtf8(c.chosen));
     typePassword(QString::fromUtf8(c.typed));
     pressEnter();
@@ -140,10 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoginCase{"OwnPassword", "boss", "1001|张三", "zhang", "1001", "张三"},
                       LoginCase{"SuperWithNobodyChosen", "boss", "", "boss", "", "SuperOper"},
                       LoginCase{"SuperAfterChoosing", "boss", "1002|王五", "boss", "1002", "SuperOper"},
-                      LoginCase{"PasswordEqualToBoth", "boss", "1004|同口令", "boss", "1004", "SuperOper"},
-                      LoginCase{"HashedSuperWithNobodyChosen", "boss", "", "boss", "", "SuperOper", true},
-                      LoginCase{"HashedSuperAfterChoosing", "boss", "1002|王五", "boss", "1002", "SuperOper",
-                                true}),
+                      LoginCase{"PasswordEqualToBoth", "boss", "1004|同口令", "boss", "1004", "SuperOper"}),
     [](const ::testing::TestParamInfo<LoginCase> &i) { return std::string(i.param.label); });
 
 TEST_F(PassTest, WrongPasswordEmptiesTheFieldAndAllowsAnotherTry) {
@@ -167,7 +174,7 @@ TEST_F(PassTest, WrongPasswordEmptiesTheFieldAndAllowsAnotherTry) {
 // With no super-operator password configured nobody logs in as the super operator, neither by an
 // empty password nor by the empty text matching the empty configuration; the dialog says so.
 TEST_F(PassTest, NoConfiguredSuperPasswordNeverLogsIn) {
-    AppContext().SuperPassword.clear();
+    setSuperPassword(QString());
     pass = std::make_unique<TFPass>(dm);
     ASSERT_TRUE(showAndActivate(pass.get()));
     EXPECT_TRUE(pass->LNoSuper->isVisible());
@@ -185,7 +192,7 @@ TEST_F(PassTest, NoConfiguredSuperPasswordNeverLogsIn) {
         pressEnter();
     }
     EXPECT_FALSE(AppContext().LoggedIn);
-    AppContext().SuperPassword = QStringLiteral("boss");
+    setSuperPassword(QStringLiteral("boss"));
     EXPECT_FALSE(TFPass(dm).LNoSuper->isVisibleTo(nullptr));
 }
 
@@ -296,6 +303,53 @@ TEST_F(PassTest, FiveWrongPasswordsMakeTheOperatorWaitAMinute) {
         EXPECT_EQ(logRows().filter(code + QStringLiteral(" ")).mid(5),
                   QStringList({code + QStringLiteral(" 等待重试"), code + QStringLiteral(" 登录成功")}));
     }
+}
+
+// The holes the super operator's password left: typed under a name not in the list it is counted and
+// logged like any other try, and while the super operator waits it logs nobody in under any name;
+// Enter pressed again during a wait writes no further row.
+TEST_F(PassTest, TheSuperPasswordUnderAnyNameGoesThroughTheSuperOperatorsLockout) {
+    const QDateTime t(QDate(2026, 12, 13), QTime(9, 0));
+    ScopedClock clock(t);
+    for (int i = 0; i < 5; ++i) {
+        clock.set(t.addSecs(i * 10));
+        combo()->setFocus();
+        combo()->clearEditText();
+        QTest::keyClicks(combo()->lineEdit(), QStringLiteral("nobody"));
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("请从列表中选择操作员!"));
+        typePassword(QStringLiteral("guess") + QString::number(i));
+        pressEnter();
+    }
+    EXPECT_EQ(logRows(), QStringList(5, QStringLiteral("SuperOper 口令错误")));
+    clock.set(t.addSecs(50));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令已连续输错5次,请等50秒后再试!"));
+        m.expectInfo(QStringLiteral("口令已连续输错5次,请等50秒后再试!"));
+        typePassword(QStringLiteral("boss")); // the right one, under the same unknown name
+        pressEnter();
+        typePassword(QStringLiteral("boss"));
+        pressEnter();
+    }
+    EXPECT_FALSE(AppContext().LoggedIn);
+    // Under an operator's name the super operator's password logs nobody in as the super operator.
+    choose(QStringLiteral("1002|王五"));
+    {
+        ScriptedMessages m;
+        m.expectInfo(QStringLiteral("口令输入有误,请核对后重新输入!"));
+        typePassword(QStringLiteral("boss"));
+        pressEnter();
+    }
+    EXPECT_FALSE(AppContext().LoggedIn);
+    EXPECT_EQ(logRows().mid(5),
+              QStringList({QStringLiteral("SuperOper 等待重试"), QStringLiteral("1002 口令错误")}));
+    // After the minute it does.
+    clock.set(t.addSecs(40 + 60));
+    typePassword(QStringLiteral("boss"));
+    pressEnter();
+    EXPECT_TRUE(AppContext().LoggedIn);
+    EXPECT_EQ(AppContext().OperatorName, QStringLiteral("SuperOper"));
 }
 
 // Wrong passwords older than ten minutes, or from before the operator's last login, do not count.

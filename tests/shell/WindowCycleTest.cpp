@@ -9,6 +9,7 @@
 #include "platform/gui/FirstShow.h"
 #include "shell/Main.h"
 #include "support/DataModuleTest.h"
+#include "support/Login.h"
 #include "support/MdiHost.h"
 #include "support/ScriptedMessages.h"
 
@@ -125,7 +126,8 @@ protected:
         if (HasFatalFailure()) return;
         run(QStringLiteral("insert into XFXMK (F113_01, F113_02, F113_03) values ('001', '洗衣', 30)"));
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_03, F107_04) values "
-                           "(1001, '张三', 'pw', '夜审;'), (1002, '李四', '', '')"));
+                           "(1001, '张三', 'pw', :all), (1002, '李四', '', '')"),
+            {{QStringLiteral("all"), test::EveryRight()}});
         run(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', '一楼'), ('002', '二楼')"));
         run(QStringLiteral("insert into LBK (F102_01, F102_02) values ('001', '标准间'), ('002', '套房')"));
         run(QStringLiteral(

@@ -1,5 +1,6 @@
 #include "data/SqlCreateTable.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/XIniDec.h"
 #include "platform/Connection.h"
 
@@ -33,20 +34,28 @@ QString value(const QString &configPath, const QString &key) {
 TEST(ConfigInit, WritesAWorkingLocalInstallationInOneGo) {
     QTemporaryDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("program"));
-    // An empty organisation name and two different passwords are asked again.
-    const InitRun r = init({dir}, "\n 东湖宾馆 \nabc\nabd\nabc\nabc\nbad name\nHotel\n");
+    // An empty organisation name, a password too short and two different passwords are asked again.
+    const InitRun r =
+        init({dir}, "\n 东湖宾馆 \nabc\nabc\nabcdefgh\nabcdefgX\nabcdefgh\nabcdefgh\nbad name\nHotel\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("超级操作员口令至少要8个字符"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("两次输入的口令不同"))) << r.out.toStdString();
 
     const QString config = QDir(dir).filePath(QStringLiteral("Quarn.XIX"));
     EXPECT_EQ(value(config, QStringLiteral("DBType")), QStringLiteral("Access"));
     EXPECT_EQ(value(config, QStringLiteral("XDBName")), QStringLiteral("Hotel"));
     EXPECT_EQ(value(config, QStringLiteral("DanWeiMingCheng")), QStringLiteral("东湖宾馆"));
-    // The file holds the password's hash, which the program verifies.
-    const QString super = value(config, QStringLiteral("SuperOperPassword"));
-    EXPECT_TRUE(IsPasswordHash(super)) << super.toStdString();
-    EXPECT_TRUE(VerifyConfiguredPassword(QStringLiteral("abc"), super));
-    EXPECT_FALSE(VerifyConfiguredPassword(QStringLiteral("abd"), super));
+    // The configuration holds no password: the database holds its hash.
+    EXPECT_TRUE(value(config, QStringLiteral("SuperOperPassword")).isEmpty());
+    {
+        platform::ConnectionSettings s;
+        s.filePath = QDir(dir).filePath(QStringLiteral("Hotel.mdb"));
+        platform::Connection db;
+        ASSERT_TRUE(db.open(s)) << db.lastError().toStdString();
+        EXPECT_TRUE(VerifySuperPassword(db, QStringLiteral("abcdefgh")));
+        EXPECT_FALSE(VerifySuperPassword(db, QStringLiteral("abcdefgX")));
+        db.close();
+    }
     for (const char *sub : {"Trans", "Backup", "MainImg", "Excel"})
         EXPECT_TRUE(QDir(dir).exists(QString::fromLatin1(sub))) << sub;
 
@@ -65,10 +74,10 @@ TEST(ConfigInit, WritesAWorkingLocalInstallationInOneGo) {
 TEST(ConfigInit, KeepsAnExistingConfigurationUnlessForcedAndAnExistingDatabaseAlways) {
     QTemporaryDir tmp;
     const QString dir = tmp.path();
-    ASSERT_EQ(init({dir}, "甲\npw\npw\nHotel\n").exitCode, 0);
+    ASSERT_EQ(init({dir}, "甲\npassword\npassword\nHotel\n").exitCode, 0);
     const QString config = QDir(dir).filePath(QStringLiteral("Quarn.XIX"));
 
-    const InitRun refused = init({dir}, "乙\nqq\nqq\nHotel\n");
+    const InitRun refused = init({dir}, "乙\nqqqqqqqq\nqqqqqqqq\nHotel\n");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(value(config, QStringLiteral("DanWeiMingCheng")), QStringLiteral("甲"));
 
@@ -81,7 +90,7 @@ TEST(ConfigInit, KeepsAnExistingConfigurationUnlessForcedAndAnExistingDatabaseAl
         db.run(QStringLiteral("insert into LCK (F101_01, F101_02) values ('001', '一楼')")).finish();
         db.close();
     }
-    const InitRun forced = init({dir, QStringLiteral("--force")}, "乙\nqq\nqq\nHotel\n");
+    const InitRun forced = init({dir, QStringLiteral("--force")}, "乙\nqqqqqqqq\nqqqqqqqq\nHotel\n");
     ASSERT_EQ(forced.exitCode, 0) << forced.err.toStdString();
     EXPECT_EQ(value(config, QStringLiteral("DanWeiMingCheng")), QStringLiteral("乙"));
     EXPECT_TRUE(forced.out.contains(QStringLiteral("保留已有的数据库"))) << forced.out.toStdString();
@@ -111,7 +120,7 @@ TEST(ConfigInit, WhatItCreatesTheDirectorysGroupCanWrite) {
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &programDir), 0);
 
     const mode_t umaskBefore = ::umask(022);
-    const InitRun r = init({dir}, "甲\npw\npw\nHotel\n");
+    const InitRun r = init({dir}, "甲\npassword\npassword\nHotel\n");
     ::umask(umaskBefore);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
 

@@ -1,11 +1,17 @@
+#include "data/LocalDatabase.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XFiles.h"
 #include "foundation/XIniDec.h"
+#include "platform/Connection.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ToolPaths.h"
 #include "support/ToolRun.h"
@@ -38,7 +44,6 @@ TEST_F(ConfigToolTest, WritesAFileTheProgramReads) {
         {QStringLiteral("XDBName"), QStringLiteral("Hotel")},
         {QStringLiteral("DBType"), QStringLiteral("SQL2000")},
         {QStringLiteral("DanWeiMingCheng"), QStringLiteral("顺达宾馆")},
-        {QStringLiteral("SuperOperPassword"), QStringLiteral("s3cret")},
         {QStringLiteral("ODBCDSN"), QStringLiteral("dsn")},
         {QStringLiteral("DanWeiDaiMa"), QStringLiteral("0101")},
     };
@@ -49,23 +54,11 @@ TEST_F(ConfigToolTest, WritesAFileTheProgramReads) {
 
     TXIni ini;
     ini.setFileName(file());
-    EXPECT_EQ(ini.LoadResult(), 6);
+    EXPECT_EQ(ini.LoadResult(), 5);
     EXPECT_EQ(ini.ReadValue(QStringLiteral("xdbname")), QStringLiteral("Hotel"));
     EXPECT_EQ(ini.ReadValue(QStringLiteral("DBType")), QStringLiteral("Access"));
     EXPECT_EQ(ini.ReadValue(QStringLiteral("DanWeiMingCheng")), QStringLiteral("顺达宾馆"));
     EXPECT_EQ(ini.ReadValue(QStringLiteral("DanWeiDaiMa")), QStringLiteral("0101"));
-    // The super-operator password is kept as its hash only.
-    const QString super = ini.ReadValue(QStringLiteral("SuperOperPassword"));
-    EXPECT_TRUE(IsPasswordHash(super)) << super.toStdString();
-    EXPECT_TRUE(VerifyConfiguredPassword(QStringLiteral("s3cret"), super));
-    EXPECT_FALSE(bytes(file()).contains("s3cret"));
-    // An empty one is refused: it would admit nobody, and "unset" says so plainly.
-    EXPECT_EQ(on({QStringLiteral("set"), QStringLiteral("superoperpassword"), QString()}).exitCode, 1);
-    TXIni after;
-    after.setFileName(file());
-    ASSERT_GE(after.LoadResult(), 0);
-    EXPECT_EQ(after.ReadValue(QStringLiteral("SuperOperPassword")), super);
-
     const ToolRun get = on({QStringLiteral("get"), QStringLiteral("DANWEIMINGCHENG")});
     EXPECT_EQ(get.exitCode, 0);
     EXPECT_EQ(get.out, QStringLiteral("顺达宾馆\n"));
@@ -73,11 +66,97 @@ TEST_F(ConfigToolTest, WritesAFileTheProgramReads) {
     const ToolRun list = on({QStringLiteral("list")});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_TRUE(list.out.contains(QStringLiteral("XDBName=Hotel\n")));
-    EXPECT_TRUE(list.out.contains(QStringLiteral("SuperOperPassword=******\n")));
-    EXPECT_FALSE(list.out.contains(QStringLiteral("s3cret")));
 
     EXPECT_EQ(on({QStringLiteral("unset"), QStringLiteral("odbcdsn")}).exitCode, 0);
     EXPECT_EQ(on({QStringLiteral("get"), QStringLiteral("ODBCDSN")}).exitCode, 1);
+}
+
+// The super operator's password: never from the command line (the process list and the shell's
+// history show it), at least 8 characters, into the database the configuration names; an older
+// configuration's copy is removed.
+TEST_F(ConfigToolTest, TheSuperPasswordIsReadFromStandardInputIntoTheDatabase) {
+    ASSERT_EQ(on({QStringLiteral("create")}).exitCode, 0);
+    for (const auto &[key, value] : {std::pair{"DBType", "Access"}, std::pair{"XDBName", "Hotel"}})
+        ASSERT_EQ(on({QStringLiteral("set"), QString::fromLatin1(key), QString::fromLatin1(value)}).exitCode,
+                  0);
+    const QString dbPath = dir.filePath(QStringLiteral("Hotel.mdb"));
+    ASSERT_EQ(CreateLocalDatabase(dbPath), QString());
+    // What an older version wrote.
+    {
+        TXIni ini;
+        ini.setFileName(file());
+        ASSERT_GE(ini.LoadResult(), 0);
+        ini.WriteValue(QStringLiteral("SuperOperPassword"), HashPassword(QStringLiteral("old-one!")));
+        ini.Save(file(), 1, QStringLiteral("Quarn.XIX"));
+    }
+    const auto verifies = [&](const QString &typed) {
+        platform::ConnectionSettings s;
+        s.filePath = dbPath;
+        platform::Connection db;
+        EXPECT_TRUE(db.open(s));
+        const bool ok = VerifySuperPassword(db, typed);
+        db.close();
+        return ok;
+    };
+    const QByteArray before = bytes(file());
+    const ToolRun onLine =
+        on({QStringLiteral("set"), QStringLiteral("superoperpassword"), QStringLiteral("s3cret-s3cret")});
+    EXPECT_EQ(onLine.exitCode, 2);
+    EXPECT_TRUE(onLine.err.contains(QStringLiteral("不能写在命令行上"))) << onLine.err.toStdString();
+    EXPECT_EQ(bytes(file()), before);
+    EXPECT_FALSE(verifies(QStringLiteral("s3cret-s3cret")));
+
+    const auto fromInput = [&](const QByteArray &input) {
+        return test::runTool(QStringLiteral(LUMVARD_CONFIG_PATH),
+                             {file(), QStringLiteral("set"), QStringLiteral("SuperOperPassword")}, 30000,
+                             input);
+    };
+    // Too short, then two that differ, then the end of the input: nothing stored.
+    EXPECT_EQ(fromInput("short\nshort\nlong-enough\nlong-enougX\n").exitCode, 1);
+    EXPECT_FALSE(verifies(QStringLiteral("long-enough")));
+    EXPECT_EQ(bytes(file()), before);
+
+    const ToolRun set = fromInput("long-enough\nlong-enough\n");
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString() << set.out.toStdString();
+    EXPECT_TRUE(verifies(QStringLiteral("long-enough")));
+    EXPECT_FALSE(verifies(QStringLiteral("old-one!")));
+    EXPECT_FALSE(bytes(dbPath).contains("long-enough"));
+    TXIni after;
+    after.setFileName(file());
+    ASSERT_GE(after.LoadResult(), 0);
+    EXPECT_TRUE(after.ReadValue(QStringLiteral("SuperOperPassword")).isEmpty());
+    EXPECT_EQ(after.ReadValue(QStringLiteral("XDBName")), QStringLiteral("Hotel"));
+}
+
+// A change keeps the file's owner and mode, whoever runs the tool; one that could not keep them is
+// refused and leaves the file as it was.
+TEST_F(ConfigToolTest, SetKeepsTheFilesOwnerAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root to make";
+    ASSERT_EQ(on({QStringLiteral("create")}).exitCode, 0);
+    const QByteArray f = QFile::encodeName(file());
+    ASSERT_EQ(::chown(f.constData(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(f.constData(), 0640), 0);
+    ASSERT_EQ(on({QStringLiteral("set"), QStringLiteral("XDBName"), QStringLiteral("Hotel")}).exitCode, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(f.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    // Run by an account that may write the folder but does not own the file: refused.
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0770), 0);
+    const QByteArray before = bytes(file());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const test::ToolRun other =
+        test::runTool(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"), QStringLiteral(LUMVARD_CONFIG_PATH), file(),
+                       QStringLiteral("set"), QStringLiteral("XDBName"), QStringLiteral("Other")},
+                      30000, {}, env);
+    EXPECT_EQ(other.exitCode, 1) << other.err.toStdString();
+    EXPECT_EQ(bytes(file()), before);
+    ASSERT_EQ(::stat(f.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
 }
 
 TEST_F(ConfigToolTest, RefusesChangesThatWouldLoseData) {

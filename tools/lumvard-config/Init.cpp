@@ -1,7 +1,7 @@
 #include "Init.h"
 
 #include "data/LocalDatabase.h"
-#include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/XDias.h"
 
 #include <QDir>
@@ -55,6 +55,21 @@ int failed(const QString &message) {
     return 1;
 }
 
+// The super operator's password, typed twice, as long as the rule asks; nullopt at the input's end.
+std::optional<QString> askSuperPassword() {
+    for (;;) {
+        const std::optional<QString> password = ask(QStringLiteral("超级操作员口令: "), true);
+        const std::optional<QString> again = ask(QStringLiteral("再输入一次: "), true);
+        if (!password || !again) return std::nullopt;
+        if (const QString refusal = SuperPasswordRefusal(*password); !refusal.isEmpty())
+            say(refusal + QLatin1Char('\n'));
+        else if (*password != *again)
+            say(QStringLiteral("两次输入的口令不同,请重新输入。\n"));
+        else
+            return password;
+    }
+}
+
 // The front-desk users of the program directory's group write there too, and nobody else reads it (it
 // holds guests' ID numbers): what init creates gets the directory's group and a mode for the owner and
 // the group only (the mode is set, not left to the umask). An empty text, or why it failed.
@@ -69,6 +84,25 @@ QString shareWithGroup(const QString &path, mode_t mode) {
 }
 
 } // namespace
+
+int SetSuperPasswordOf(TXIni &ini, const QString &configPath, const SaveConfig &save) {
+    const QString type = ini.ReadValue(QStringLiteral("DBType"));
+    if (type.compare(QLatin1String("Access"), Qt::CaseInsensitive) != 0)
+        return failed(
+            QStringLiteral("服务器数据库的超级操作员口令由超级操作员在程序的“系统维护 → 口令设置”中修改。"));
+    const QString name = ini.ReadValue(QStringLiteral("XDBName"));
+    const QString dbPath = QFileInfo(configPath).absoluteDir().filePath(name + QStringLiteral(".mdb"));
+    if (name.isEmpty() || !QFileInfo(dbPath).isFile())
+        return failed(QStringLiteral("配置文件指定的本地数据库不存在: %1").arg(dbPath));
+    const std::optional<QString> password = askSuperPassword();
+    if (!password) return failed(QStringLiteral("没有输入超级操作员口令。"));
+    if (const QString error = SetLocalSuperPassword(dbPath, *password); !error.isEmpty())
+        return failed(QStringLiteral("无法保存超级操作员口令: %1").arg(error));
+    // The older place of the password holds none any more.
+    if (ini.RemoveValue(QStringLiteral("SuperOperPassword"))) save(ini, configPath);
+    say(QStringLiteral("超级操作员口令已存入数据库: %1\n").arg(dbPath));
+    return 0;
+}
 
 bool IsSuperPasswordKey(const QString &key) {
     return key.compare(QLatin1String("SuperOperPassword"), Qt::CaseInsensitive) == 0;
@@ -102,18 +136,8 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
         org = ask(QStringLiteral("单位名称: "));
         if (!org) return failed(QStringLiteral("没有输入单位名称。"));
     }
-    std::optional<QString> password, again;
-    for (;;) {
-        password = ask(QStringLiteral("超级操作员口令: "), true);
-        again = ask(QStringLiteral("再输入一次: "), true);
-        if (!password || !again) return failed(QStringLiteral("没有输入超级操作员口令。"));
-        if (password->isEmpty())
-            say(QStringLiteral("口令不能为空。\n"));
-        else if (*password != *again)
-            say(QStringLiteral("两次输入的口令不同,请重新输入。\n"));
-        else
-            break;
-    }
+    const std::optional<QString> password = askSuperPassword();
+    if (!password) return failed(QStringLiteral("没有输入超级操作员口令。"));
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
     QString dbName;
     for (;;) {
@@ -142,13 +166,14 @@ int RunInit(const QStringList &args, const SaveConfig &save) {
         if (const QString shared = shareWithGroup(dbPath, 0660); !shared.isEmpty()) return failed(shared);
         say(QStringLiteral("已建立数据库: %1\n").arg(dbPath));
     }
+    if (const QString error = SetLocalSuperPassword(dbPath, *password); !error.isEmpty())
+        return failed(QStringLiteral("无法保存超级操作员口令: %1").arg(error));
 
     TXIni ini;
     ini.CreateEmpty();
     ini.WriteValue(QStringLiteral("DBType"), QStringLiteral("Access"));
     ini.WriteValue(QStringLiteral("XDBName"), dbName);
     ini.WriteValue(QStringLiteral("DanWeiMingCheng"), org->trimmed());
-    ini.WriteValue(QStringLiteral("SuperOperPassword"), HashPassword(*password));
     save(ini, configPath);
     if (const QString shared = shareWithGroup(configPath, 0640); !shared.isEmpty()) return failed(shared);
     say(QStringLiteral("已写出配置文件: %1\n现在可以启动 lumvard,用超级操作员口令登录,"

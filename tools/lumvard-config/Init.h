@@ -13,8 +13,13 @@ using SaveConfig = std::function<void(TXIni &ini, const QString &path)>;
 // database name, then writes DIR/Quarn.XIX for the local database and creates DIR/<name>.mdb and
 // the program's folders. DIR defaults to $LUMVARD_PROGRAM_DIR, else /var/lib/lumvard.
 // An existing configuration is kept unless --force is given; an existing database file is kept.
-// The super-operator password is written as its hash (the program only verifies it).
+// The super-operator password (at least 8 characters) goes into the database as its hash.
 int RunInit(const QStringList &args, const SaveConfig &save);
+
+// "set SuperOperPassword": reads the password (twice) from the terminal or standard input and
+// stores it in the local database the configuration names; a password an older version kept in the
+// configuration is removed from it. A server database's is set in the program. The exit code.
+int SetSuperPasswordOf(TXIni &ini, const QString &configPath, const SaveConfig &save);
 
 // The key of the super-operator password (letter case ignored).
 bool IsSuperPasswordKey(const QString &key);

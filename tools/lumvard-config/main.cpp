@@ -1,7 +1,6 @@
 // lumvard-config: writes and reads the configuration file "Quarn.XIX" that the program only reads.
 #include "ConfigValues.h"
 #include "Init.h"
-#include "data/security/PasswordHash.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "foundation/XIniDec.h"
@@ -10,7 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumvard;
 
@@ -23,10 +26,13 @@ constexpr int ExitUsage = 2;
 const char *const Usage =
     "用法:\n"
     "  lumvard-config FILE create [--force]   新建空的配置文件 (已存在时需要 --force)\n"
-    "  lumvard-config FILE set KEY VALUE      设置键值 (键不区分大小写; SuperOperPassword 存为口令摘要)\n"
+    "  lumvard-config FILE set KEY VALUE      设置键值 (键不区分大小写)\n"
+    "  lumvard-config FILE set SuperOperPassword\n"
+    "                                         设置超级操作员口令 (至少8个字符): 从终端或标准输入读入,\n"
+    "                                         存入本地数据库 (只存口令摘要), 并从配置文件中删除旧的口令\n"
     "  lumvard-config FILE get KEY            显示键值; 键不存在时退出码为 1\n"
     "  lumvard-config FILE unset KEY          删除键\n"
-    "  lumvard-config FILE list               列出全部键值 (SuperOperPassword 显示为 ******)\n"
+    "  lumvard-config FILE list               列出全部键值 (旧配置中的 SuperOperPassword 显示为 ******)\n"
     "  lumvard-config init [DIR] [--force]     交互式建立本地安装: 配置文件、数据库和程序文件夹\n"
     "                                         (DIR 默认为 $LUMVARD_PROGRAM_DIR, 否则 /var/lib/lumvard)\n"
     "  lumvard-config --help\n"
@@ -66,11 +72,20 @@ bool load(TXIni &ini, const QString &path) {
 }
 
 // Writes next to the file and renames over it, so an interrupted write leaves the old file whole.
-// The header names the file as the administrator named it, not the temporary file.
+// The header names the file as the administrator named it, not the temporary file. The new file
+// keeps the old one's owner, group and mode: an account that may only write the folder cannot make
+// the configuration its own (nor leave it readable by everyone) by changing a value.
 void save(TXIni &ini, const QString &path) {
     const QString temp = path + QStringLiteral(".tmp");
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
     try {
         ini.Save(temp, 1, QFileInfo(path).fileName());
+        const QByteArray t = QFile::encodeName(temp);
+        if (existed && (::chown(t.constData(), before.st_uid, before.st_gid) != 0 ||
+                        ::chmod(t.constData(), before.st_mode & 07777) != 0))
+            throw Error(QStringLiteral("无法保持配置文件的所有者和权限 (%1),请以文件的所有者或 root 运行: %2")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno)), path));
     } catch (...) {
         QFile::remove(temp);
         throw;
@@ -116,6 +131,18 @@ int run(const QStringList &args) {
         return ExitOk;
     }
     if (command == QLatin1String("set")) {
+        // The super operator's password goes into the database, read from the terminal or standard
+        // input: a command line is seen by every account (the process list) and kept in histories.
+        if (args.size() >= 3 && config::IsSuperPasswordKey(args[2])) {
+            if (args.size() != 3) {
+                ShowWarning(QStringLiteral("超级操作员口令不能写在命令行上: 请用 \"lumvard-config %1 set "
+                                           "SuperOperPassword\",再在提示下输入 (或从标准输入读入)。")
+                                .arg(args[0]));
+                return ExitUsage;
+            }
+            if (!load(ini, path)) return ExitFailed;
+            return config::SetSuperPasswordOf(ini, path, save);
+        }
         if (!arity(4)) return ExitUsage;
         if (args[2].trimmed().isEmpty()) {
             ShowWarning(QStringLiteral("键不能为空!"));
@@ -126,16 +153,7 @@ int run(const QStringList &args) {
             return ExitFailed;
         }
         if (!load(ini, path)) return ExitFailed;
-        // The program only verifies it: the file holds the hash, never the password.
-        if (config::IsSuperPasswordKey(args[2])) {
-            if (args[3].isEmpty()) {
-                ShowWarning(QStringLiteral("超级操作员口令不能为空 (删除请用 unset)!"));
-                return ExitFailed;
-            }
-            ini.WriteValue(args[2], HashPassword(args[3]));
-        } else {
-            ini.WriteValue(args[2], args[3]);
-        }
+        ini.WriteValue(args[2], args[3]);
         save(ini, path);
         return ExitOk;
     }

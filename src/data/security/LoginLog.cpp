@@ -1,6 +1,7 @@
 #include "data/security/LoginLog.h"
 
 #include "data/SqlCreateTable.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "platform/TextWidths.h"
 
@@ -117,6 +118,78 @@ int LoginWaitSeconds(platform::Connection &conn, const QString &operatorCode, co
     }
     q.finish();
     return wait;
+}
+
+QDateTime DatabaseNow(platform::Connection &conn) {
+    if (conn.engine() != platform::Engine::PostgreSQL) return Now();
+    QSqlQuery q =
+        conn.run(QStringLiteral("SELECT CAST(FLOOR(EXTRACT(EPOCH FROM CLOCK_TIMESTAMP())) AS bigint)"));
+    const qint64 server = q.next() ? q.value(0).toLongLong() : QDateTime::currentSecsSinceEpoch();
+    q.finish();
+    return QDateTime::fromSecsSinceEpoch(server);
+}
+
+QString LoginLogRightRefusal(platform::Connection &conn) {
+    if (conn.engine() != platform::Engine::PostgreSQL) return {};
+    try {
+        if (!conn.userTables().contains(kLoginLogTable, Qt::CaseInsensitive)) return {};
+        QSqlQuery q =
+            conn.run(QStringLiteral("SELECT has_table_privilege(current_user, 'dlrzk', 'SELECT'), "
+                                    "has_table_privilege(current_user, 'dlrzk', 'INSERT'), current_user"));
+        if (!q.next()) return {};
+        QStringList missing;
+        if (!q.value(0).toBool()) missing << QStringLiteral("SELECT");
+        if (!q.value(1).toBool()) missing << QStringLiteral("INSERT");
+        const QString user = q.value(2).toString();
+        q.finish();
+        if (missing.isEmpty()) return {};
+        return QStringLiteral("数据库登录 %1 没有登录日志 DLRZK 的 %2 权限,程序不能启动"
+                              "(登录和输错的口令都无法记录)。\r\n请管理员在服务器上运行:\r\n"
+                              "    GRANT %2 ON DLRZK TO %1;")
+            .arg(user, missing.join(QStringLiteral(", ")));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QString LoginWaitMessage(int seconds) {
+    return QStringLiteral("口令已连续输错%1次,请等%2秒后再试!").arg(kLoginFailuresBeforeWait).arg(seconds);
+}
+
+int PromptWaitSeconds(platform::Connection &conn, const QString &code) {
+    try {
+        const QDateTime now = DatabaseNow(conn);
+        const int wait = LoginWaitSeconds(conn, code, now);
+        if (wait <= 0) return 0;
+        // One row per wait: none written yet since the wrong password the wait runs from.
+        QSqlQuery q = conn.run(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM DLRZK WHERE F114_03 = :code AND F114_05 = :waiting AND "
+                "F114_02 >= (SELECT MAX(F114_02) FROM DLRZK WHERE F114_03 = :code AND F114_05 = :wrong)"),
+            {{QStringLiteral("code"), code},
+             {QStringLiteral("waiting"), kLoginWaiting},
+             {QStringLiteral("wrong"), kLoginWrongPassword}});
+        const bool logged = q.next() && q.value(0).toInt() > 0;
+        q.finish();
+        if (!logged) WriteLoginLog(conn, code, kLoginWaiting, now);
+        return wait;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+PromptOutcome GuardPasswordPrompt(platform::Connection &conn, const QString &code,
+                                  const std::function<bool()> &check, int *waitSeconds) {
+    if (const int wait = PromptWaitSeconds(conn, code); wait > 0) {
+        if (waitSeconds) *waitSeconds = wait;
+        return PromptOutcome::Waiting;
+    }
+    if (check()) return PromptOutcome::Passed;
+    try {
+        WriteLoginLog(conn, code, kLoginWrongPassword, DatabaseNow(conn));
+    } catch (const std::exception &) {
+    }
+    return PromptOutcome::Wrong;
 }
 
 } // namespace lumvard

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace lumvard {
 
@@ -41,6 +42,33 @@ bool LoginLogHasDetail(platform::Connection &conn);
 // Start-up: gives a log made before it its detail column; a lock another workstation holds past a
 // short wait leaves it for a later start. Never raises.
 void AddLoginLogDetail(platform::Connection &conn);
+
+// The database's clock, which every workstation's pacing reads alike: on the server, the server's
+// clock (a workstation whose own clock is behind or ahead still counts the others' rows rightly), as
+// local time; on the local file, this workstation's (the file's writer's) clock, Now(). Throws DbError.
+QDateTime DatabaseNow(platform::Connection &conn);
+
+// On the server: why this login may not use the program because it cannot read and write the login
+// log (the message names the missing rights and the statement that grants them), or empty. Without
+// the log nothing would be counted or recorded. Empty on the local file and when the log is missing.
+QString LoginLogRightRefusal(platform::Connection &conn);
+
+// What a prompt says while the operator waits.
+QString LoginWaitMessage(int seconds);
+
+enum class PromptOutcome { Passed, Wrong, Waiting };
+
+// The one lockout of every password prompt (the login under any name, the restore, "口令设置"): while
+// `code` must wait, the password is refused unchecked, and the wait is logged once (one "等待重试" row
+// per wait, however often Enter is pressed); else `check` decides, and a wrong password is logged
+// ("口令错误"). Times come from DatabaseNow. The log is the record, not the gate: a log that cannot be
+// read or written leaves the check alone. `waitSeconds` receives the wait when Waiting.
+PromptOutcome GuardPasswordPrompt(platform::Connection &conn, const QString &code,
+                                  const std::function<bool()> &check, int *waitSeconds = nullptr);
+
+// Whether `code` must wait now (by DatabaseNow); logs the wait once as above. 0 when not, or when the
+// log cannot be read.
+int PromptWaitSeconds(platform::Connection &conn, const QString &code);
 
 // Seconds the operator must still wait before a password is checked (0: none): with five or more
 // wrong passwords within ten minutes before `now` and since the operator's last login, one minute

@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/security/PasswordHash.h"
+#include "data/security/SuperOperator.h"
 #include "foundation/Errors.h"
 #include "platform/TextWidths.h"
 
@@ -86,11 +87,15 @@ PasswordCheck CheckOperatorLogin(platform::Connection &conn, int code, const QSt
 
 bool VerifyLoggedInOperator(platform::Connection &conn, const QString &typed) {
     const AppContextRecord &ctx = AppContext();
-    if (ctx.OperatorName == QLatin1String("SuperOper"))
-        return VerifyConfiguredPassword(typed, ctx.SuperPassword);
+    if (ctx.OperatorName == QLatin1String("SuperOper")) return VerifySuperPassword(conn, typed);
     bool ok = false;
     const int code = ctx.OperatorCode.toInt(&ok);
     return ok && CheckPassword(ReadOperatorPassword(conn, code), typed) == PasswordCheck::Match;
+}
+
+QString LoggedInLogCode() {
+    const AppContextRecord &ctx = AppContext();
+    return ctx.OperatorName == QLatin1String("SuperOper") ? ctx.OperatorName : ctx.OperatorCode;
 }
 
 void CheckPasswordWidth(platform::Connection &conn, const QString &password) {

@@ -45,6 +45,9 @@ void CheckPasswordWidth(platform::Connection &conn, const QString &password);
 // configured one, else the operator's row as it is now. For work that asks for it again (a restore).
 bool VerifyLoggedInOperator(platform::Connection &conn, const QString &typed);
 
+// The code the login log and the lockout know whoever is logged in by: "SuperOper" or the operator's.
+QString LoggedInLogCode();
+
 enum class PasswordChange { Changed, WrongOldPassword, NotFound, ChangedMeanwhile, EmptyNewPassword };
 
 // "口令设置": reads the operator's row afresh, checks the old password against it and writes the

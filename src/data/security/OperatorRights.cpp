@@ -12,7 +12,10 @@
 namespace lumvard {
 
 bool RightAllowed(const QString &caption, const QString &rights) {
-    return !caption.isEmpty() && rights.contains(caption);
+    if (caption.isEmpty()) return false;
+    for (const QStringView item : QStringView(rights).split(u';'))
+        if (item.trimmed() == caption) return true;
+    return false;
 }
 
 const QList<NewRight> &NewRights() {
@@ -38,6 +41,10 @@ const QList<NewRight> &NewRights() {
         // and overstays: the work of whoever checks guests out and settles their money, not of every
         // clerk of the front desk.
         {QStringLiteral("夜审"), QStringLiteral("退房登记")},
+        // Open to everyone before they were rights of their own: item prices are kept by whoever
+        // keeps the rooms' prices, the server connection by whoever keeps the operators.
+        {QStringLiteral("消费项目设置"), QStringLiteral("编辑客房")},
+        {QStringLiteral("设置数据库连接"), QStringLiteral("操作员设置")},
     };
     return rights;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The operators' menu rights (CZYK.F107_04): the captions of the menu items an operator may use, each
-// followed by ";", never parsed: an item is allowed when its caption occurs anywhere in the string.
+// The operators' menu rights (CZYK.F107_04): the captions of the menu items (and the rights of their
+// own) an operator holds, each followed by ";". A right is held when it is one of those items, whole:
+// "退房登记查询;" holds 退房登记查询 and not 退房登记.
 //
 // A window added to the menu after the rights were given is a right nobody holds. The first start-up
 // that meets it gives it to the operators holding the right it comes with (its menu group: whoever
@@ -16,7 +17,8 @@
 
 namespace lumvard {
 
-// True when the caption occurs in the rights string; an empty caption never does.
+// True when the caption is one of the items of the rights string (blanks around an item ignored); an
+// empty caption never is.
 bool RightAllowed(const QString &caption, const QString &rights);
 
 struct NewRight {

@@ -7,6 +7,12 @@
 
 namespace lumvard {
 
+bool WritableByOthers(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
 bool ReadableByOthers(const QString &path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;

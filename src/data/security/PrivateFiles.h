@@ -8,6 +8,10 @@ namespace lumvard {
 // Whether accounts outside the owner and the file's group may read (or write) the file.
 bool ReadableByOthers(const QString &path);
 
+// Whether accounts outside the owner and the file's group may write the file or folder (a folder with
+// the sticky bit, like /tmp, still lets any account put a file of its own in it: it counts too).
+bool WritableByOthers(const QString &path);
+
 // Takes every right of others from the file and from SQLite's companions (-wal, -shm, -journal) that
 // exist. False when the file could not be changed (this account does not own it).
 bool MakePrivate(const QString &path);

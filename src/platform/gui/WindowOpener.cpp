@@ -15,6 +15,10 @@ void SetWindowOpener(WindowOpenerFn fn) {
     opener() = std::move(fn);
 }
 
+bool WindowOpenerInstalled() {
+    return bool(opener());
+}
+
 QWidget *OpenMenuWindow(const QString &menuItem) {
     return opener() ? opener()(menuItem) : nullptr;
 }

@@ -76,15 +76,22 @@ TEST_P(OperatorRightsTest, TheFirstStartUpGivesEachNewWindowToTheHoldersOfItsGro
         const char *right;
         bool manager, clerk, cashier;
     };
-    const Case cases[] =
-        {
-            {"房态日历", true, false, false},  {"客房预订", true, true, false},
-            {"预订查询", true, true, false},   {"今日抵离", true, true, false},
-            {"消费入帐", true, true, false},   {"经营指标", true, false, false},
-            {"收款日报表", true, false, true}, {"交班报表", true, false, true},
-            {"登录日志", true, false, false},  {"客房清洁", true, false, false},
-            {"夜审", false, false, true}, // who checks guests out, not every clerk of the front desk
-        };
+    const Case cases[] = {
+        {"房态日历", true, false, false},
+        {"客房预订", true, true, false},
+        {"预订查询", true, true, false},
+        {"今日抵离", true, true, false},
+        {"消费入帐", true, true, false},
+        {"经营指标", true, false, false},
+        {"收款日报表", true, false, true},
+        {"交班报表", true, false, true},
+        {"登录日志", true, false, false},
+        {"客房清洁", true, false, false},
+        {"夜审", false, false, true}, // who checks guests out, not every clerk of the front desk
+        // Open to everyone before: given with 编辑客房 (held by nobody here) and 操作员设置.
+        {"消费项目设置", false, false, false},
+        {"设置数据库连接", true, false, false},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.right);
         const QString right = QString::fromUtf8(c.right);
@@ -97,13 +104,14 @@ TEST_P(OperatorRightsTest, TheFirstStartUpGivesEachNewWindowToTheHoldersOfItsGro
     EXPECT_TRUE(rightsOf(1002).startsWith(QString::fromUtf8(kClerk)));
     EXPECT_EQ(rightsOf(1003), QString::fromUtf8(kCashier) + QStringLiteral("收款日报表;交班报表;夜审;"));
     EXPECT_TRUE(scalarOf(QStringLiteral("select F107_04 from CZYK where F107_01 = 1004")).isNull());
-    EXPECT_EQ(grantsLogged(),
-              QStringList({"1001 房态日历",     "1001 客房清洁",     "1001 客房预订",     "1002 客房预订",
-                           "1001 预订查询",     "1002 预订查询",     "1001 今日抵离",     "1002 今日抵离",
-                           "1001 消费入帐",     "1002 消费入帐",     "1001 经营指标",     "1001 收款日报表",
-                           "1003 收款日报表",   "1001 交班报表",     "1003 交班报表",     "1001 登录日志",
-                           "1001 旅客信息上传", "1002 旅客信息上传", "1001 查看证件号码", "1002 查看证件号码",
-                           "1003 夜审"}));
+    EXPECT_EQ(
+        grantsLogged(),
+        QStringList({"1001 房态日历",     "1001 客房清洁",     "1001 客房预订",      "1002 客房预订",
+                     "1001 预订查询",     "1002 预订查询",     "1001 今日抵离",      "1002 今日抵离",
+                     "1001 消费入帐",     "1002 消费入帐",     "1001 经营指标",      "1001 收款日报表",
+                     "1003 收款日报表",   "1001 交班报表",     "1003 交班报表",      "1001 登录日志",
+                     "1001 旅客信息上传", "1002 旅客信息上传", "1001 查看证件号码",  "1002 查看证件号码",
+                     "1003 夜审",         "- 消费项目设置",    "1001 设置数据库连接"}));
 }
 
 // Given once per database: a right an administrator took away, or an operator added later with the
@@ -143,7 +151,7 @@ TEST_P(OperatorRightsTest, AFaultAnywhereLeavesRightsAndLogAsTheyWere) {
         },
         [&] { return state(); });
     EXPECT_GE(faults, 5);
-    EXPECT_EQ(grantsLogged().size(), 20);
+    EXPECT_EQ(grantsLogged().size(), 22);
     run(QStringLiteral("delete from DLRZK"));
     run(QStringLiteral("update CZYK set F107_04 = :r where F107_01 = 1003"),
         {{"r", QString::fromUtf8(kCashier)}});
