@@ -10,6 +10,7 @@
 #include "data/ledger/Amounts.h"
 #include "data/security/LoginLog.h"
 #include "data/security/OperatorRights.h"
+#include "data/security/RightsTable.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "frontdesk/SetYJBJ.h"
@@ -417,7 +418,7 @@ void TFNightAudit::BPoliceClick() {
 }
 
 void TFNightAudit::BYSClick() {
-    if (!holdsRight()) return;
+    if (!MayRun(this, "BYS")) return;
     // Every guest due and every stay due out is decided first; the first one left is highlighted.
     for (int r = 0; r < m_checks.arrivals.size(); ++r)
         if (!m_arrivalNotes.contains(arrivalKey(m_checks.arrivals[r]))) {

@@ -571,6 +571,7 @@ void TFRoomChart::reopenAfterRepair(const QModelIndexList &cells) {
 }
 
 void TFRoomChart::resizeBooking(const QModelIndex &cell, const QDate &arrival, const QDate &departure) {
+    if (!MayRun(this, "AMove")) return; // dragging either edge moves the booking's dates
     const std::optional<Booking> b = bookingShown(cell);
     if (!b) return;
     if (arrival == b->arrival && departure == b->departure) return;

@@ -5,6 +5,7 @@
 #include "data/housekeeping/CleanMarks.h"
 #include "data/housekeeping/CleanState.h"
 #include "data/security/OperatorRights.h"
+#include "data/security/RightsTable.h"
 #include "foundation/Clock.h"
 #include "foundation/XDias.h"
 #include "housekeeping/CleaningListPrint.h"
@@ -138,16 +139,13 @@ QList<BoardRoom> TFHousekeeping::selectedRooms() const {
 }
 
 void TFHousekeeping::BMarkClick() {
+    if (!MayRun(this, "BMark")) return;
     const QList<BoardRoom> rooms = selectedRooms();
     if (rooms.isEmpty()) {
         ShowInfo(QStringLiteral("请先选择要标记的客房!"));
         return;
     }
     TFDM &dm = FDM();
-    if (!OperatorHasRight(dm.DBConn, AppContext(), kHousekeepingRight)) {
-        ShowWarning(QStringLiteral("您没有客房清洁的权限!"));
-        return;
-    }
     const QString to = CBClean->currentText();
     // Each room from the state this board showed; a room another workstation changed meanwhile is
     // left as it is now and named.

@@ -127,7 +127,15 @@ void TFeditstatus::TeThemeButton1Click() {
         if (const std::optional<NightRange> closed = RepairNightsFrom(dm.DBConn, m_roomNo, today))
             reopen = AskConfirm(ReopenRepairQuestion(m_roomNo, *closed), false);
     if (reopen || !m_from.isEmpty()) {
-        m_written = EndRepair(dm.DBConn, m_roomNo, m_from, status, reopen, today);
+        {
+            // The word, the reopened nights and the clean state that follows the word: one transaction.
+            platform::Transaction t(dm.DBConn);
+            m_written = EndRepair(dm.DBConn, m_roomNo, m_from, status, reopen, today);
+            if (m_written) {
+                housekeeping::FollowStatusWord(dm.DBConn, m_roomNo, status, AppContext().OperatorCode);
+                t.commit();
+            }
+        }
         if (!m_written) ShowInfo(kRoomStatusChangedMessage);
     } else {
         checkStatusWidth(dm.DBConn, status);

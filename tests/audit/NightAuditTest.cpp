@@ -225,8 +225,9 @@ TEST_P(NightAuditTest, EachDecisionIsNotedOnItsRowAndTheCloseWritesThemAllAndPri
             true);
         m.expectNotice(QStringLiteral("正在夜审,请稍候..."));
         m.expect(
-            {.text = kAuditClosedMessage.arg(QStringLiteral("2026-12-14"), QStringLiteral("2026-12-15")) +
-                     QStringLiteral("\r\n房费入帐2晚;未到1个,保留到明天1个,续住1间。\r\n备份: "),
+            {.text =
+                 kAuditClosedMessage.arg(QStringLiteral("2026-12-14"), QStringLiteral("2026-12-15")) +
+                 QStringLiteral("\r\n房费入帐2晚;未到1个,保留到明天1个,续住1间。\r\n客房置脏: 2\r\n备份: "),
              .contains = true});
         w->BYS->click();
     }

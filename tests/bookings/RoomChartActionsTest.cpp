@@ -58,9 +58,9 @@ protected:
                                        {QStringLiteral("LCK"), QStringLiteral("JLXGK"),
                                         QStringLiteral("XFXMK"), QStringLiteral("CZYK")}));
         run(QStringLiteral("insert into XFXMK (F113_01, F113_02, F113_03) values ('001', '洗衣', 30.5)"));
-        // The clerk: the front desk's windows, 今日抵离 among them.
+        // The clerk: the front desk's windows, 今日抵离 and 预订查询 (moving a booking) among them.
         run(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_04) values (7, '张三', "
-                           "'房态日历;客房预订;今日抵离;入住登记;补交押金;消费入帐;退房登记;')"));
+                           "'房态日历;客房预订;预订查询;今日抵离;入住登记;补交押金;消费入帐;退房登记;')"));
         savedContext = AppContext();
         AppContext().OperatorId = 7;
         AppContext().OperatorName = QStringLiteral("张三");
@@ -176,7 +176,7 @@ protected:
         d->DB10407->setText(QStringLiteral("200"));
         d->DB10407Exit();
         d->DB10409->setText(QStringLiteral("张三"));
-        d->DB10411->setText(QStringLiteral("110101199001011234"));
+        d->DB10411->setText(QStringLiteral("110101199001011237"));
         d->DB10412->setText(QStringLiteral("北京市东城区"));
     }
     static void checkIn(frontdesk::TFDJroom *d) {

@@ -40,6 +40,7 @@ protected:
         workstation2(QStringLiteral("insert into CZYK (F107_01, F107_02, F107_04) values (1001, '张三', "
                                     "'客房管理;客房清洁;')"));
         AppContext().OperatorId = 1001;
+        AppContext().OperatorName = QStringLiteral("张三");
         // The guest in 0202 stays on; 0301's is due to leave today.
         otherCheckIn(QStringLiteral("00000001"), QStringLiteral("0202"), startAt.addDays(-1), 380, 400, 780);
         night("0202", startAt.date().addDays(-1), "00000001");
@@ -132,6 +133,8 @@ TEST_P(HousekeepingTest, AMarkNeedsTheBoardsRightAtTheMoment) {
     }
     EXPECT_EQ(state("0101"), hk::CleanWord::Clean);
     EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from QJZTK")).toInt(), 0);
+    // With the right back, a mark still needs rooms chosen.
+    workstation2(QStringLiteral("update CZYK set F107_04='客房管理;客房清洁;' where F107_01=1001"));
     w->selectRooms({});
     clickExpectingInfo(w->BMark, QStringLiteral("请先选择要标记的客房!"));
 }

@@ -1,6 +1,7 @@
 // The people a check-in registers, as the check-in window takes them: the main guest and the
 // companions "同住人" with sex and birth date from their 居民身份证 numbers, a wrong number refused, a
 // returning guest filled from the last stay, and the foreign guests' 临时住宿登记表.
+#include "data/AppContext.h"
 #include "frontdesk/FrontDeskFixture.h"
 
 #include "data/registration/Registration.h"
@@ -115,6 +116,7 @@ TEST_P(CheckInRegistrationTest, ACheckInWithTwoCompanionsRecordsThreePeopleWithW
 
     // The foreign guest's form prints from the check-in, the passport number masked for an operator
     // without "查看证件号码".
+    AppContext().OperatorName = QStringLiteral("张三");
     platform::ScopedPreviewCapture capture;
     w->BLSZS->click();
     ASSERT_EQ(capture.count(), 1);

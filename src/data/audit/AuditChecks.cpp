@@ -29,12 +29,6 @@ bool hasTable(platform::Connection &conn, const QString &table) {
     }
 }
 
-// The condition that leaves out the nights a stay holds only because it was still open (none are so
-// marked yet).
-QString PlannedNightsCondition(platform::Connection &, const QString &) {
-    return {};
-}
-
 } // namespace
 
 double UncoveredStay::shortfall() const {
@@ -79,7 +73,7 @@ QList<DueDeparture> DueDepartures(platform::Connection &conn, const QDate &day) 
             "Select r.F104_01, r.F104_02, r.F104_09, r.F104_15, r.F104_06, (Select max(n.F110_02) from "
             "FJRQK n Where n.F110_04=r.F104_01 and n.F110_03=:stay%1) from RZK r Where r.F104_16='否' "
             "order by r.F104_02")
-            .arg(PlannedNightsCondition(conn, QStringLiteral("n"))),
+            .arg(PlannedNightsOnly(conn)),
         {{QStringLiteral("stay"), NightKind::Stay}});
     while (q.next()) {
         DueDeparture d;

@@ -108,6 +108,8 @@ std::optional<HeldNight> holdMissing(platform::Connection &conn, const QString &
     for (QDate n = from; n < to; n = n.addDays(1))
         if (!FirstHeldNight(conn, room, n, n.addDays(1)))
             HoldNights(conn, room, n, n.addDays(1), kind, holder);
+    // Nights it already held only because it was still open are now its own.
+    MarkNightsTaken(conn, kind, holder, from);
     return std::nullopt;
 }
 

@@ -19,7 +19,8 @@ ChartMarks ReadChartMarks(platform::Connection &conn, const QDate &today) {
     }
     QSqlQuery q =
         conn.run(QStringLiteral("Select s.F104_01, s.F104_02, s.F104_09, max(n.F110_02) from RZK s "
-                                "join FJRQK n on n.F110_03=:k and n.F110_04=s.F104_01 Where s.F104_16=:open "
+                                "join FJRQK n on n.F110_03=:k and n.F110_04=s.F104_01 and n.F110_07=0 "
+                                "Where s.F104_16=:open "
                                 "group by s.F104_01, s.F104_02, s.F104_09 having max(n.F110_02)<:today"),
                  {{QStringLiteral("k"), NightKind::Stay},
                   {QStringLiteral("open"), QStringLiteral("否")},

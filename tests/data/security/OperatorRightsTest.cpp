@@ -151,7 +151,7 @@ TEST_P(OperatorRightsTest, AFaultAnywhereLeavesRightsAndLogAsTheyWere) {
         },
         [&] { return state(); });
     EXPECT_GE(faults, 5);
-    EXPECT_EQ(grantsLogged().size(), 22);
+    EXPECT_EQ(grantsLogged().size(), 23);
     run(QStringLiteral("delete from DLRZK"));
     run(QStringLiteral("update CZYK set F107_04 = :r where F107_01 = 1003"),
         {{"r", QString::fromUtf8(kCashier)}});
