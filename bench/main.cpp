@@ -17,6 +17,7 @@ int main(int argc, char **argv) {
         {"report", lumvard::bench::runReportBench},    {"grid", lumvard::bench::runGridBench},
         {"xls", lumvard::bench::runXlsBench},          {"calendar", lumvard::bench::runCalendarBench},
         {"bookings", lumvard::bench::runBookingBench}, {"registration", lumvard::bench::runRegistrationBench},
+        {"audit", lumvard::bench::runAuditBench},
     };
     const QStringList only = qEnvironmentVariable("LUMVARD_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
     for (const Part &part : parts) {

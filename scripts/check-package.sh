@@ -65,6 +65,25 @@ grep -q '^SocketGroup=lumvard$' "$units/lumvard-backup.socket" && grep -q '^Sock
   && pass "only the group lumvard may ask for a backup" || fail "the backup socket is not the lumvard group's alone"
 grep -q '^OnCalendar=\*-\*-\* 03:00:00' "$units/lumvard-backup.timer" && grep -q '^Persistent=true' "$units/lumvard-backup.timer" \
   && pass "the timer runs daily at 03:00 and catches up" || fail "the timer is not daily at 03:00 with catch-up"
+# The automatic night audit: its tool, its timer and service, verified the same way; it writes the
+# database as lumvard-audit, not as root.
+expect_mode usr/bin/lumvard-audit 755
+for u in lumvard-audit.service lumvard-audit.timer; do
+  expect_mode "usr/lib/systemd/system/$u" 644
+  sed "s|/usr/bin/lumvard-audit|$root/usr/bin/lumvard-audit|" "$root/usr/lib/systemd/system/$u" >"$units/$u"
+done
+if out=$(cd "$units" && systemd-analyze verify ./lumvard-audit.service ./lumvard-audit.timer 2>&1) && [ -z "$out" ]; then
+  pass "the night audit's timer and service verify"
+else
+  fail "systemd-analyze verify (night audit): $out"
+fi
+grep -q '^User=lumvard-audit$' "$units/lumvard-audit.service" && grep -q '^Persistent=true' "$units/lumvard-audit.timer" \
+  && pass "the night audit runs as lumvard-audit and catches up" || fail "the night audit's units are not as planned"
+if out=$(cd "$units" && systemd-analyze security --offline=yes --threshold=49 ./lumvard-audit.service 2>&1); then
+  pass "lumvard-audit.service: $(printf '%s\n' "$out" | grep -o 'Overall exposure level.*' | head -n1)"
+else
+  fail "lumvard-audit.service: systemd-analyze security rates it 5 or worse: $(printf '%s\n' "$out" | tail -n1)"
+fi
 expect_mode usr/share/applications/lumvard.desktop 644
 expect_mode usr/share/metainfo/io.github.lumvard.Lumvard.metainfo.xml 644
 expect_mode usr/share/lumvard/guide/index.html 644

@@ -1,6 +1,7 @@
 #include "data/SchemaCompletion.h"
 
 #include "data/SqlCreateTable.h"
+#include "data/audit/BusinessDay.h"
 #include "data/backup/Backup.h"
 #include "data/calendar/PastStays.h"
 #include "data/calendar/RoomNights.h"
@@ -24,37 +25,78 @@ namespace {
 // How long an addition waits for a table another workstation is using; start-up does not hang on it.
 constexpr int kLockWaitSeconds = 5;
 
-// The room revenue posted per night (F110_05, F110_06) and the carried mark (F110_07) reach a calendar
-// made before them. A second workstation starting at the same moment may add them first: this one then
-// finds them there.
-void addCalendarColumns(platform::Connection &conn) {
+// A column a table made by an earlier version lacks: its name and its declaration on each engine.
+struct LaterColumn {
+    QString name;
+    QString sqlite;
+    QString postgres;
+};
+
+// Adds the columns `table` lacks, then runs `fill` (the rows written before them), in one transaction.
+// A second workstation starting at the same moment may add them first: this one then finds them
+// there. A lock held past a short wait leaves them for a later start.
+void addColumns(platform::Connection &conn, const QString &table, const QList<LaterColumn> &columns,
+                const QStringList &fill = {}) {
     conn.forgetSchemas();
-    const TableSchema &calendar = conn.tableSchema(QStringLiteral("FJRQK"));
-    const bool postgres = conn.engine() == Engine::PostgreSQL;
-    const QString ifAbsent = postgres ? QStringLiteral("IF NOT EXISTS ") : QString();
-    const QString real = postgres ? QStringLiteral("double precision") : QStringLiteral("float");
-    const QString integer = postgres ? QStringLiteral("integer") : QStringLiteral("int");
-    const struct {
-        const char *column;
-        QString type;
-    } columns[] = {{"F110_05", real + QStringLiteral(" NOT NULL DEFAULT 0")},
-                   {"F110_06", QStringLiteral("varchar(8) NOT NULL DEFAULT ''")},
-                   {"F110_07", integer + QStringLiteral(" NOT NULL DEFAULT 0")}};
-    QStringList missing;
-    for (const auto &c : columns)
-        if (calendar.indexOf(QLatin1String(c.column)) < 0)
-            missing << QStringLiteral("ALTER TABLE FJRQK ADD COLUMN %1%2 %3")
-                           .arg(ifAbsent, QLatin1String(c.column), c.type);
+    const TableSchema &schema = conn.tableSchema(table);
+    QList<LaterColumn> missing;
+    for (const LaterColumn &c : columns)
+        if (schema.indexOf(c.name) < 0) missing << c;
     if (missing.isEmpty()) return;
+    const bool postgres = conn.engine() == Engine::PostgreSQL;
     try {
         platform::Transaction tx(conn);
         if (postgres) conn.run(QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(kLockWaitSeconds));
-        for (const QString &sql : missing)
+        for (const LaterColumn &c : missing)
+            conn.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2%3 %4")
+                         .arg(table, postgres ? QStringLiteral("IF NOT EXISTS ") : QString(), c.name,
+                              postgres ? c.postgres : c.sqlite),
+                     {}, true, postgres ? 0 : kLockWaitSeconds);
+        for (const QString &sql : fill)
             conn.run(sql, {}, true, postgres ? 0 : kLockWaitSeconds);
         tx.commit();
     } catch (const std::exception &) {
     }
     conn.forgetSchemas();
+}
+
+// The room revenue posted per night (F110_05, F110_06), the carried mark (F110_07) and what a settlement
+// charged beyond the nights the night audit charged (F110_08) reach a calendar made before them.
+void addRoomRevenueColumns(platform::Connection &conn) {
+    addColumns(conn, QStringLiteral("FJRQK"),
+               {{QStringLiteral("F110_05"), QStringLiteral("float NOT NULL DEFAULT 0"),
+                 QStringLiteral("double precision NOT NULL DEFAULT 0")},
+                {QStringLiteral("F110_06"), QStringLiteral("varchar(8) NOT NULL DEFAULT ''"),
+                 QStringLiteral("varchar(8) NOT NULL DEFAULT ''")},
+                {QStringLiteral("F110_07"), QStringLiteral("int NOT NULL DEFAULT 0"),
+                 QStringLiteral("integer NOT NULL DEFAULT 0")},
+                {QStringLiteral("F110_08"), QStringLiteral("float NOT NULL DEFAULT 0"),
+                 QStringLiteral("double precision NOT NULL DEFAULT 0")}});
+}
+
+// The business day of the ledger's rows and of the charges, and the charges' night and kind, reach
+// tables made before them; the rows written before them take the day they were written on. Nothing
+// in the past is locked by it: no day before the upgrade is closed.
+void addBusinessDayColumns(platform::Connection &conn, const QStringList &tables) {
+    const bool postgres = conn.engine() == Engine::PostgreSQL;
+    auto dayOf = [postgres](const QString &column) {
+        return postgres ? QStringLiteral("cast(%1 as date)").arg(column)
+                        : QStringLiteral("date(%1)").arg(column);
+    };
+    const QString date = QStringLiteral("date NULL CHECK (%1=date(%1))");
+    if (tables.contains(QStringLiteral("SKLSK"), Qt::CaseInsensitive))
+        addColumns(
+            conn, QStringLiteral("SKLSK"),
+            {{QStringLiteral("F111_14"), date.arg(QStringLiteral("F111_14")), QStringLiteral("date NULL")}},
+            {QStringLiteral("Update SKLSK set F111_14=%1 Where F111_14 is null").arg(dayOf("F111_02"))});
+    if (tables.contains(QStringLiteral("XFRZK"), Qt::CaseInsensitive))
+        addColumns(
+            conn, QStringLiteral("XFRZK"),
+            {{QStringLiteral("F112_12"), date.arg(QStringLiteral("F112_12")), QStringLiteral("date NULL")},
+             {QStringLiteral("F112_13"), date.arg(QStringLiteral("F112_13")), QStringLiteral("date NULL")},
+             {QStringLiteral("F112_14"), QStringLiteral("varchar(4) NOT NULL DEFAULT '消费'"),
+              QStringLiteral("varchar(4) NOT NULL DEFAULT '消费'")}},
+            {QStringLiteral("Update XFRZK set F112_12=%1 Where F112_12 is null").arg(dayOf("F112_08"))});
 }
 
 } // namespace
@@ -146,8 +188,15 @@ void CompleteDatabase(platform::Connection &conn) {
         }
     }
     try {
-        if (conn.userTables().contains(QStringLiteral("FJRQK"), Qt::CaseInsensitive))
-            addCalendarColumns(conn);
+        const QStringList tables = conn.userTables();
+        if (tables.contains(QStringLiteral("FJRQK"), Qt::CaseInsensitive)) addRoomRevenueColumns(conn);
+        addBusinessDayColumns(conn, tables);
+        // A database without business days starts with today open.
+        if (tables.contains(kBusinessDayTable, Qt::CaseInsensitive)) {
+            platform::Transaction tx(conn);
+            OpenFirstBusinessDay(conn, Today());
+            tx.commit();
+        }
     } catch (const std::exception &) {
     }
     // Windows added since the rights were given go to the operators holding their menu group, once.

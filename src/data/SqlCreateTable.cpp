@@ -199,6 +199,9 @@ const QList<TableDef> &tableDefs() {
              // 1 on a night an open stay or reservation holds only because it was still open that day
              // (carried forward past the nights it was taken for), 0 on a night taken for it.
              {"F110_07", Kind::Int, 0, true, "0"},
+             // On that last night, when the night audit had charged each of the stay's nights: what the
+             // settlement charged beyond them (a half day, a late checkout), revenue of the settlement's day.
+             {"F110_08", Kind::Float, 0, true, "0"},
          },
          {},
          {{"CK_FJRQK_Kind", "F110_03 in ('预订','预定','入住','维修')"}}},
@@ -234,6 +237,9 @@ const QList<TableDef> &tableDefs() {
              {"F111_11", Kind::Text, 8, true, "''"},
              {"F111_12", Kind::Text, 8, true, "''"},
              {"F111_13", Kind::Text, 50, true, "''"},
+             // The business day the row belongs to (data/audit/BusinessDay); NULL only on a row an older
+             // workstation wrote, which the next close dates.
+             {"F111_14", Kind::Date, 0, false, nullptr},
          },
          // A payment is reversed at most once.
          {{"UX_SKLSK_Reversal", "F111_12", "F111_12<>''"}}},
@@ -253,8 +259,15 @@ const QList<TableDef> &tableDefs() {
              {"F112_09", Kind::Text, 8, true, "''"},
              {"F112_10", Kind::Text, 4, true, "'否'"},
              {"F112_11", Kind::Text, 50, true, "''"},
+             // The business day of the charge; the night a room charge is for (NULL for every other
+             // row); what the row is: an extra charge "消费" or a room charge "房费".
+             {"F112_12", Kind::Date, 0, false, nullptr},
+             {"F112_13", Kind::Date, 0, false, nullptr},
+             {"F112_14", Kind::Text, 4, true, "'消费'"},
          },
-         {}},
+         // A stay's night is charged once, whoever closes the day and however often.
+         {{"UX_XFRZK_Night", "F112_02, F112_13", "F112_13 is not null"}},
+         {{"CK_XFRZK_Kind", "F112_14 in ('消费','房费')"}}},
         {"XFXMK",
          "消费项目表",
          "F113_01",
@@ -319,6 +332,30 @@ const QList<TableDef> &tableDefs() {
          // A room number is in the house once at a time, whichever workstation adds it.
          {{"UX_FBDK_InHouse", "F118_01", "F118_04 is null"}},
          {{"CK_FBDK_Days", "F118_04>F118_03"}}},
+        // The business days (see data/audit/BusinessDay): one open, the others closed by the night audit
+        // with the day's totals as the close recorded them.
+        {"YYRK",
+         "营业日表",
+         "F116_01",
+         {
+             {"F116_01", Kind::Date, 0, true, nullptr},     {"F116_02", Kind::Text, 6, true, "'营业中'"},
+             {"F116_03", Kind::DateTime, 0, true, nullptr}, {"F116_04", Kind::DateTime, 0, false, nullptr},
+             {"F116_05", Kind::Text, 8, true, "''"},        {"F116_06", Kind::Int, 0, true, "0"},
+             {"F116_07", Kind::Int, 0, true, "0"},          {"F116_08", Kind::Int, 0, true, "0"},
+             {"F116_09", Kind::Int, 0, true, "0"},          {"F116_10", Kind::Float, 0, true, "0"},
+             {"F116_11", Kind::Float, 0, true, "0"},        {"F116_12", Kind::Memo, 0, false, nullptr},
+             {"F116_13", Kind::Memo, 0, false, nullptr},    {"F116_14", Kind::Float, 0, true, "0"},
+             {"F116_15", Kind::Float, 0, true, "0"},        {"F116_16", Kind::Int, 0, true, "0"},
+             {"F116_17", Kind::Int, 0, true, "0"},          {"F116_18", Kind::Int, 0, true, "0"},
+             {"F116_19", Kind::Int, 0, true, "0"},          {"F116_20", Kind::Int, 0, true, "0"},
+             {"F116_21", Kind::Int, 0, true, "0"},          {"F116_22", Kind::Memo, 0, false, nullptr},
+             {"F116_23", Kind::Int, 0, true, "0"},          {"F116_24", Kind::Memo, 0, false, nullptr},
+         },
+         // One day is open, whichever workstations close and open days.
+         {{"UX_YYRK_Open", "F116_02", "F116_02='营业中'"}},
+         {{"CK_YYRK_State", "F116_02 in ('营业中','已夜审')"},
+          {"CK_YYRK_Closed",
+           "(F116_02='营业中' and F116_04 is null) or (F116_02='已夜审' and F116_04 is not null)"}}},
     };
     return defs;
 }
@@ -367,6 +404,8 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"FJRQK", "IX_FJRQK_F110_02", "F110_02, F110_03, F110_05, F110_06"},
         {"YDDK", "IX_YDDK_F109_03", "F109_03, F109_11"},
         {"YDDK", "IX_YDDK_F109_02", "F109_02"},
+        // The night audit reads the open bookings, however many bookings the history holds.
+        {"YDDK", "IX_YDDK_F109_11", "F109_11, F109_03"},
         {"DLRZK", "IX_DLRZK_F114_02", "F114_02"},
         {"DLRZK", "IX_DLRZK_F114_03", "F114_03, F114_02"},
         // The ledger is read by day, by stay and by shift; the extras by stay.
@@ -374,6 +413,9 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         {"SKLSK", "IX_SKLSK_F111_09", "F111_09, F111_10"},
         {"SKLSK", "IX_SKLSK_F111_03", "F111_03, F111_01"},
         {"XFRZK", "IX_XFRZK_F112_02", "F112_02"},
+        // The day's report and the close read the ledger and the charges by business day.
+        {"SKLSK", "IX_SKLSK_F111_14", "F111_14"},
+        {"XFRZK", "IX_XFRZK_F112_12", "F112_12"},
         // A returning guest is found by the document number, the latest stay first; a stay's people by
         // its check-in; the upload's list by its state; the kept period by the time of the stay.
         {"LKDJK", "IX_LKDJK_F117_09", "F117_09, F117_16"},

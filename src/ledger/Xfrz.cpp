@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "data/ledger/ExtraCharges.h"
 #include "data/ledger/Ledger.h"
+#include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "foundation/XDias.h"
 #include "platform/gui/FormParts.h"
@@ -197,8 +198,13 @@ void TFXfrz::BCXClick() {
     }
     const QString number = Q112.displayText(row, Q112.fieldIndex(QStringLiteral("F112_01"))).trimmed();
     if (!AskConfirm(QStringLiteral("冲销此消费吗?"))) return;
-    if (!ReverseCharge(FDM().DBConn, number, DB11211->text())) {
-        ShowInfo(QStringLiteral("该消费已结帐或已冲销,不能冲销!"));
+    try {
+        if (!ReverseCharge(FDM().DBConn, number, DB11211->text(), AppContext().OperatorCode)) {
+            ShowInfo(QStringLiteral("该消费已结帐或已冲销,不能冲销!"));
+            return;
+        }
+    } catch (const Error &e) { // a room charge, settled only by the checkout
+        ShowWarning(e.message());
         return;
     }
     ShowInfo(QStringLiteral("冲销成功!"));

@@ -185,7 +185,7 @@ TEST_P(SchemaTest, CatalogueDescriptionsAndUnknownNames) {
     const QStringList descriptions = {
         "操作员定义表",   "楼层定义表",     "类别定义表", "房间定义表", "入住定义表", "客人消费定义表",
         "客人预定定义表", "修改流水记录表", "预订单表",   "房间日历表", "登录日志表", "收款流水表",
-        "消费入帐表",     "消费项目表",     "交班记录表", "旅客登记表", "客房变动表"};
+        "消费入帐表",     "消费项目表",     "交班记录表", "旅客登记表", "客房变动表", "营业日表"};
     ASSERT_EQ(TableCatalogue().size(), descriptions.size());
     for (int i = 0; i < descriptions.size(); ++i)
         EXPECT_EQ(TableCatalogue()[i].description, descriptions[i]);
@@ -304,7 +304,7 @@ TEST_P(CreateMissingTablesTest, CreatesAllTablesInAnEmptyDatabase) {
     EXPECT_TRUE(dm.CreateMissingTables());
     EXPECT_EQ(tables(),
               (QStringList{"CZYK", "DLRZK", "FBDK", "FJK", "FJRQK", "JBJLK", "JLXGK", "KRXFK", "KRYDK", "LBK",
-                           "LCK", "LKDJK", "RZK", "SKLSK", "XFRZK", "XFXMK", "YDDK"}));
+                           "LCK", "LKDJK", "RZK", "SKLSK", "XFRZK", "XFXMK", "YDDK", "YYRK"}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from RZK")).toInt(), 0);
 }
 

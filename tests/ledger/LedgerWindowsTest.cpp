@@ -139,7 +139,10 @@ TEST_P(LedgerWindowsTest, AChargeGoesToTheHighlightedStayAndAnOpenOneCanBeRevers
         m.expectInfo(QStringLiteral("冲销成功!"));
         w->BCX->click();
     }
-    EXPECT_EQ(charges(), QStringList{second + QStringLiteral("|小酒吧|3|36.00|冲销|录错房间")});
+    // The charge stays on its business day; the reversal is a row of the opposite amount on the open one.
+    EXPECT_EQ(charges(),
+              (QStringList{second + QStringLiteral("|小酒吧|3|36.00|冲销|录错房间"),
+                           second + QStringLiteral("|小酒吧|-3|-36.00|冲销|冲销00000001:录错房间")}));
     w->XFGrid->setCurrentIndex(w->XFGrid->model()->index(0, 0));
     w->DB11211->setText(QStringLiteral("再次"));
     {
@@ -160,7 +163,7 @@ TEST_P(LedgerWindowsTest, AChargeGoesToTheHighlightedStayAndAnOpenOneCanBeRevers
         m.expectInfo(QStringLiteral("该房间已结帐,请刷新后重新选择!"));
         w->BDJ->click();
     }
-    EXPECT_EQ(charges().size(), 1);
+    EXPECT_EQ(charges().size(), 2);
 }
 
 TEST_P(LedgerWindowsTest, ItemsAreAddedChangedAndDeletedByTheHighlightedRow) {

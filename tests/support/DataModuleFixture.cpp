@@ -18,7 +18,8 @@ namespace lumvard::test {
     // journals write the money ledger (the checkout reads the stay's charges, a deposit kept is a
     // settlement row): they come with them, as they do in every database of the program. The calendar
     // reads the rooms and every holder of nights (an open stay or reservation is carried forward to
-    // tonight), so those come too, the rooms first.
+    // tonight), so those come too, the rooms first; every row of the ledger belongs to a business day
+    // (YYRK, empty: today's).
     QStringList tables = requested;
     const bool holdsNights = std::any_of(tables.cbegin(), tables.cend(), [](const QString &t) {
         return t == QLatin1String("RZK") || t == QLatin1String("KRYDK") || t == QLatin1String("YDDK");
@@ -27,7 +28,7 @@ namespace lumvard::test {
         for (const QString &companion :
              {QStringLiteral("FJK"), QStringLiteral("RZK"), QStringLiteral("KRYDK"), QStringLiteral("YDDK"),
               QStringLiteral("FJRQK"), QStringLiteral("SKLSK"), QStringLiteral("XFRZK"),
-              QStringLiteral("KRXFK")})
+              QStringLiteral("KRXFK"), QStringLiteral("YYRK")})
             if (!tables.contains(companion)) tables << companion;
     const QStringList present = dm.DBConn.userTables();
     // The rooms keep their history with them (data/rooms/RoomHistory).

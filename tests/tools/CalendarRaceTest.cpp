@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "ToolPaths.h"
@@ -18,8 +19,9 @@ using namespace lumvard;
 namespace {
 
 // The scenarios of two writes that must both come through.
-const QStringList kBothWin{QStringLiteral("moveapart"), QStringLiteral("movedeposit"),
-                           QStringLiteral("methodcheckout"), QStringLiteral("addapart")};
+const QStringList kBothWin{QStringLiteral("moveapart"),       QStringLiteral("movedeposit"),
+                           QStringLiteral("methodcheckout"),  QStringLiteral("addapart"),
+                           QStringLiteral("auditsupplement"), QStringLiteral("auditcheckout")};
 
 class CalendarRaceTest : public test::EngineTest {
 protected:
@@ -67,8 +69,14 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
           // the ledger's corrections
           "side 0 told: 收款00000001所属的单据已结帐或已关闭,不能冲正,只能更正付款方式!",
           "side 1 told: 该房间的押金或消费已由其他收银台改变,请刷新后重新选择!",
-          "side 1 told: 收款00000001已冲正过或本身是冲正,不能再更正!"})
-        EXPECT_TRUE(run.out.contains(QString::fromUtf8(told))) << told << "\n" << out;
+          "side 1 told: 收款00000001已冲正过或本身是冲正,不能再更正!",
+          // two closes of one business day
+          "auditaudit round 3 (at once): side 0 won; side 1 told: 该营业日已由其他工作站夜审,请刷新后查看!|"
+          "auditaudit round 3 (at once): side 1 won; side 0 told: 该营业日已由其他工作站夜审,请刷新后查看!"})
+        EXPECT_TRUE(std::ranges::any_of(QString::fromUtf8(told).split(QLatin1Char('|')),
+                                        [&](const QString &one) { return run.out.contains(one); }))
+            << told << "\n"
+            << out;
     const QRegularExpression summary(
         QStringLiteral("^(\\w+) on \\w+: 6 rounds, side 0 won (\\d+), side 1 won (\\d+)$"),
         QRegularExpression::MultilineOption);
@@ -89,17 +97,18 @@ TEST_P(CalendarRaceTest, ExactlyOneWinsEachRoundInBothOrdersAndTheLoserIsToldWhy
                      QStringLiteral("moveinto"), QStringLiteral("movebook"), QStringLiteral("movewalkin"),
                      QStringLiteral("repair"), QStringLiteral("overstay"), QStringLiteral("deleteroom"),
                      QStringLiteral("reversecheckout"), QStringLiteral("reversetwice"),
-                     QStringLiteral("addsame")}))
+                     QStringLiteral("addsame"), QStringLiteral("auditaudit")}))
         << out;
     for (const QString &both : kBothWin)
         EXPECT_TRUE(run.out.contains(both + QStringLiteral(" on "))) << out;
 }
 
 // Writes that do not conflict, at the same moment: two stays moved to two rooms (each move in the
-// change log under its own number), and a stay moved at the new room's price while its deposit is
-// supplemented (its total is the new price plus all of its deposit). With them, a move against a
-// walk-in into the new room, which met only when both went at once. A third of the rounds go at once,
-// so that the writes overlap in some.
+// change log under its own number), a stay moved at the new room's price while its deposit is
+// supplemented (its total is the new price plus all of its deposit), and a supplement or a checkout while
+// the day closes (wholly on the closed day or on the next: the closed day's record is its rows). With them, a
+// move against a walk-in into the new room, which met only when both went at once. A third of the rounds go
+// at once, so that the writes overlap in some.
 TEST_P(CalendarRaceTest, IndependentWritesAtOnceBothComeThrough) {
     ASSERT_TRUE(QFile::exists(QStringLiteral(LUMVARD_SOAK_PATH))) << "build the lumvard-soak target";
     const test::ToolRun run =

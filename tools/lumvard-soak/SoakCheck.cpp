@@ -80,7 +80,9 @@ Tables readTables(platform::Connection &db) {
              });
     readRows(db, QStringLiteral("Select F111_10, F111_06 From SKLSK Where F111_09='入住'"),
              [&](QSqlQuery &q) { t.stayLedger[text(q, 0)] += toCents(q.value(1).toDouble()); });
-    readRows(db, QStringLiteral("Select F112_02, F112_07 From XFRZK Where F112_10='是'"),
+    // The extras: a stay's room-charge rows (the nights charged, the checkout's difference) are its
+    // "住宿费" settlement already.
+    readRows(db, QStringLiteral("Select F112_02, F112_07 From XFRZK Where F112_10='是' and F112_14<>'房费'"),
              [&](QSqlQuery &q) { t.settledCharges[text(q, 0)] += toCents(q.value(1).toDouble()); });
     return t;
 }
@@ -361,30 +363,32 @@ QHash<QString, StayRooms> StayRoomsOf(const QList<Event> &events) {
 
 namespace {
 
-// A settlement posts its room revenue onto the nights of the stay it closed: those shares add up to its
-// amount, to the cent, and the settlement the stay's last night names exists.
+// A settlement posts its room revenue onto the nights of the stay it closed: those shares (the nights
+// the night audit charged keep their charges, the rest beside the last) add up to its amount, to the cent,
+// and the settlement the stay's last night names exists.
 QStringList checkPostedRevenue(platform::Connection &db) {
     QStringList out;
-    readRows(
-        db,
-        QStringLiteral("Select m.F110_06, m.F110_04, k.F105_01, k.F105_07, (Select sum(n.F110_05) from FJRQK "
-                       "n Where n.F110_03='入住' and n.F110_04=m.F110_04) from FJRQK m left join KRXFK k on "
-                       "k.F105_01=m.F110_06 Where m.F110_06<>''"),
-        [&](QSqlQuery &q) {
-            const QString settlement = q.value(0).toString().trimmed();
-            const QString stay = q.value(1).toString().trimmed();
-            if (q.value(2).isNull()) {
-                out << QStringLiteral("check-in %1 names settlement %2, which does not exist")
-                           .arg(stay, settlement);
-                return;
-            }
-            const qint64 amount = std::llround(q.value(3).toDouble() * 100.0);
-            const qint64 posted = std::llround(q.value(4).toDouble() * 100.0);
-            if (posted != amount)
-                out << QStringLiteral("settlement %1 posted %2 onto the nights of check-in %3, not its %4")
-                           .arg(settlement, QString::number(double(posted) / 100.0, 'f', 2), stay,
-                                QString::number(double(amount) / 100.0, 'f', 2));
-        });
+    readRows(db,
+             QStringLiteral(
+                 "Select m.F110_06, m.F110_04, k.F105_01, k.F105_07, (Select sum(n.F110_05 + n.F110_08) from "
+                 "FJRQK n Where n.F110_03='入住' and n.F110_04=m.F110_04) from FJRQK m left join KRXFK k on "
+                 "k.F105_01=m.F110_06 Where m.F110_06<>''"),
+             [&](QSqlQuery &q) {
+                 const QString settlement = q.value(0).toString().trimmed();
+                 const QString stay = q.value(1).toString().trimmed();
+                 if (q.value(2).isNull()) {
+                     out << QStringLiteral("check-in %1 names settlement %2, which does not exist")
+                                .arg(stay, settlement);
+                     return;
+                 }
+                 const qint64 amount = std::llround(q.value(3).toDouble() * 100.0);
+                 const qint64 posted = std::llround(q.value(4).toDouble() * 100.0);
+                 if (posted != amount)
+                     out << QStringLiteral(
+                                "settlement %1 posted %2 onto the nights of check-in %3, not its %4")
+                                .arg(settlement, QString::number(double(posted) / 100.0, 'f', 2), stay,
+                                     QString::number(double(amount) / 100.0, 'f', 2));
+             });
     return out;
 }
 
@@ -422,12 +426,35 @@ QStringList checkForfeits(platform::Connection &db) {
     return out;
 }
 
+// A closed business day's record is what its rows hold: a payment or a charge racing the close lands
+// wholly on one day or the other, so the payments recorded are the ledger's rows dated on the day and the
+// room revenue its room charges.
+QStringList checkClosedDays(platform::Connection &db) {
+    QStringList out;
+    if (!db.userTables().contains(QStringLiteral("YYRK"), Qt::CaseInsensitive)) return out;
+    readRows(
+        db,
+        QStringLiteral(
+            "Select d.F116_01, d.F116_14, (Select sum(F111_06) from SKLSK Where F111_14=d.F116_01 "
+            "and F111_04 not in ('转入', '没收')), d.F116_10, (Select sum(F112_07) from XFRZK Where "
+            "F112_12=d.F116_01 and F112_14='房费') From YYRK d Where d.F116_02='已夜审'"),
+        [&](QSqlQuery &q) {
+            if (std::llround(q.value(1).toDouble() * 100.0) != std::llround(q.value(2).toDouble() * 100.0))
+                out << QStringLiteral("closed day %1 recorded payments %2, its rows hold %3")
+                           .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+            if (std::llround(q.value(3).toDouble() * 100.0) != std::llround(q.value(4).toDouble() * 100.0))
+                out << QStringLiteral("closed day %1 recorded room revenue %2, its charges hold %3")
+                           .arg(q.value(0).toString(), q.value(3).toString(), q.value(4).toString());
+        });
+    return out;
+}
+
 } // namespace
 
 QStringList CheckInvariants(platform::Connection &db, const QList<Event> &events, const QDate &today) {
     const Tables tables = readTables(db);
     return Checker(tables, events).run() + CheckCalendar(db, events, today) + checkPostedRevenue(db) +
-           checkForfeits(db);
+           checkForfeits(db) + checkClosedDays(db);
 }
 
 } // namespace lumvard::soak

@@ -3,6 +3,8 @@
 #include "SoakDatabase.h"
 
 #include "data/DM.h"
+#include "data/audit/BusinessDay.h"
+#include "data/audit/NightAudit.h"
 #include "data/calendar/AdvanceBookings.h"
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomUse.h"
@@ -432,6 +434,19 @@ RaceWrite checkoutPick(TFDM &dm) {
     };
 }
 
+// "夜审" of today with the automatic close's choices (the start's stays are not due out), no backup.
+RaceWrite auditPick(TFDM &dm) {
+    CloseRequest request = AutomaticRequest(ReadAuditChecks(dm.DBConn, QStringLiteral("RACE")), kOperator);
+    request.day = kToday;
+    request.backup = false;
+    return [&dm, request] {
+        const CloseOutcome out = CloseBusinessDay(dm, request);
+        return Reply{out.result == CloseResult::Closed,
+                     out.result == CloseResult::Closed ? QString() : out.message,
+                     {}};
+    };
+}
+
 // --- The scenarios ----------------------------------------------------------------------------------
 
 // The number the winner's first event wrote: a booking's or a check-in's.
@@ -676,6 +691,18 @@ const QList<RaceScenario> kScenarios{
     // Two workstations add two rooms: both come in, each with its history.
     {QStringLiteral("addapart"), startFourRooms,
      [](TFDM &dm, int side, int) { return addRoomPick(dm, roomNo(7 + side)); }, nullptr, noneMustWin, true},
+    // Two workstations press "夜审" at once: one closes the day, the other is told.
+    {QStringLiteral("auditaudit"), startPaidStay, [](TFDM &dm, int, int) { return auditPick(dm); },
+     [](int, int, const QList<Event> &) { return QStringList{kDayClosedElsewhereMessage}; }, noneMustWin},
+    // "补交" against "夜审": both come through, the supplement wholly on the closed day or on the next.
+    {QStringLiteral("auditsupplement"), startPaidStay,
+     [](TFDM &dm, int side, int) { return side == 0 ? auditPick(dm) : supplementPick(dm, kFirst); }, nullptr,
+     noneMustWin, true},
+    // The checkout against "夜审": both come through; the night charged, or not, and the settlement's
+    // difference wholly on the closed day or on the next.
+    {QStringLiteral("auditcheckout"), startPaidStay,
+     [](TFDM &dm, int side, int) { return side == 0 ? auditPick(dm) : checkoutPick(dm); }, nullptr,
+     noneMustWin, true},
     // "换房" of two stays into two different free rooms: nothing to refuse, both come through.
     {QStringLiteral("moveapart"), startTwoStays,
      [](TFDM &dm, int side, int) {
@@ -698,8 +725,10 @@ const RaceScenario *FindRaceScenario(const QString &name) {
 
 QStringList StartRound(platform::Connection &db, const RaceScenario &scenario) {
     platform::Transaction t(db);
-    for (const char *table : {"FJRQK", "YDDK", "RZK", "KRYDK", "KRXFK", "JLXGK", "SKLSK", "XFRZK"})
+    for (const char *table : {"FJRQK", "YDDK", "RZK", "KRYDK", "KRXFK", "JLXGK", "SKLSK", "XFRZK", "YYRK"})
         run(db, QStringLiteral("Delete From ") + QString::fromLatin1(table));
+    // Every round is played on one open business day.
+    OpenFirstBusinessDay(db, kToday);
     run(db, QStringLiteral("Update FJK set F103_04=:vacant"),
         {{QStringLiteral("vacant"), RoomStatusWord::Vacant}});
     // The rooms a deletion of an earlier round took out are back, as they were made.

@@ -3,6 +3,7 @@
 #include "data/calendar/RoomNights.h"
 #include "data/calendar/RoomRevenue.h"
 #include "data/ledger/Ledger.h"
+#include "data/ledger/RoomCharges.h"
 #include "data/rooms/RoomHistory.h"
 #include "foundation/Errors.h"
 #include "platform/Command.h"
@@ -81,22 +82,25 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
     {
         // One group per night (closures counted within it): fewer groups to sort than by night and kind.
         const bool pg = conn.engine() == platform::Engine::PostgreSQL;
-        QSqlQuery q = conn.run(
-            QStringLiteral(
-                "Select F110_02, count(*), %1, sum(F110_05), %2 from FJRQK Where F110_02>=:nfrom and "
-                "F110_02<=:nto and F110_03 in (:stay, :repair) group by F110_02")
-                .arg(pg ? QStringLiteral("count(*) filter (where F110_03=:closed)")
-                        : QStringLiteral("sum(F110_03=:closed)"),
-                     pg ? QStringLiteral("count(*) filter (where F110_06<>'')")
-                        : QStringLiteral("sum(F110_06<>'')")),
-            {{QStringLiteral("nfrom"), NightText(from.addDays(-1))},
-             {QStringLiteral("nto"), NightText(to)},
-             {QStringLiteral("stay"), NightKind::Stay},
-             {QStringLiteral("repair"), NightKind::Repair},
-             {QStringLiteral("closed"), NightKind::Repair}});
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F110_02, count(*), %1, sum(F110_05), %2, sum(F110_08) from FJRQK "
+                                    "Where F110_02>=:nfrom and "
+                                    "F110_02<=:nto and F110_03 in (:stay, :repair) group by F110_02")
+                         .arg(pg ? QStringLiteral("count(*) filter (where F110_03=:closed)")
+                                 : QStringLiteral("sum(F110_03=:closed)"),
+                              pg ? QStringLiteral("count(*) filter (where F110_06<>'')")
+                                 : QStringLiteral("sum(F110_06<>'')")),
+                     {{QStringLiteral("nfrom"), NightText(from.addDays(-1))},
+                      {QStringLiteral("nto"), NightText(to)},
+                      {QStringLiteral("stay"), NightKind::Stay},
+                      {QStringLiteral("repair"), NightKind::Repair},
+                      {QStringLiteral("closed"), NightKind::Repair}});
         while (q.next()) {
             const qint64 day = epochDay(DayFromStorage(q.value(0)));
             marked[day] += q.value(4).toInt();
+            // What a settlement charged beyond the nights the night audit charged is its day's revenue:
+            // the day after the night it stands on.
+            if (DayFigures *next = dayAt(day + 1)) next->revenueCents += ToCents(q.value(5).toDouble());
             DayFigures *f = dayAt(day);
             if (!f) continue;
             const int closed = q.value(2).toInt();
@@ -166,10 +170,11 @@ OccupancyFigures ReadOccupancyFigures(platform::Connection &conn, const QDate &f
                 continue;
             }
             paid.insert(stay->holder);
-            const int n = int(stay->nights.size());
-            for (int i = 0; i < n; ++i)
-                if (DayFigures *f = dayAt(epochDay(stay->nights[i])))
-                    f->revenueCents += ShareOfCents(s.cents, n, i);
+            const StayShares shares =
+                SharesOfSettlement(stay->nights, ChargedNights(conn, stay->holder), s.cents);
+            for (const auto &[night, cents] : shares.shares)
+                if (DayFigures *f = dayAt(epochDay(night))) f->revenueCents += cents;
+            if (DayFigures *f = dayAt(epochDay(s.day))) f->revenueCents += shares.rest;
         }
     for (const DayFigures &f : out.days) {
         out.total.available += f.available;

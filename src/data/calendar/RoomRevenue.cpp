@@ -3,6 +3,7 @@
 #include "data/calendar/OccupancyFigures.h"
 #include "data/calendar/RoomNights.h"
 #include "data/ledger/Ledger.h"
+#include "data/ledger/RoomCharges.h"
 #include "platform/Command.h"
 
 #include <QHash>
@@ -38,32 +39,43 @@ public:
         , m_bulk(bulk && conn.engine() == platform::Engine::PostgreSQL) {
         if (m_bulk) {
             conn.run(QStringLiteral("Create temporary table if not exists RVSHARES (h varchar(8), n date, s "
-                                    "double precision, m varchar(8)) on commit drop"));
+                                    "double precision, m varchar(8), r double precision) on commit drop"));
         } else {
+            // A night the night audit charged keeps its charge (a null share).
             m_update =
-                conn.prepare(QStringLiteral("Update FJRQK set F110_05=?, F110_06=? Where F110_04=? and "
-                                            "F110_03=? and F110_02=?"));
+                conn.prepare(QStringLiteral("Update FJRQK set F110_05=coalesce(?, F110_05), F110_06=?, "
+                                            "F110_08=? Where F110_04=? and F110_03=? and F110_02=?"));
         }
     }
     ~ShareWriter() {
         m_update.finish();
         m_insert.finish();
     }
-    void write(const QString &settlementNo, qint64 cents, const QString &holder, const QList<QDate> &nights) {
-        const int n = int(nights.size());
-        for (int i = 0; i < n; ++i) {
-            const double share = double(ShareOfCents(cents, n, i)) / 100.0;
-            const QString mark = i == n - 1 ? settlementNo : QString::fromLatin1("");
+    void write(const QString &settlementNo, qint64 cents, const QString &holder, const QList<QDate> &nights,
+               const QHash<QDate, qint64> &charged) {
+        const StayShares shares = SharesOfSettlement(nights, charged, cents);
+        QHash<QDate, qint64> shareOf;
+        for (const auto &[night, share] : shares.shares)
+            shareOf.insert(night, share);
+        for (const QDate &night : nights) {
+            const bool last = night == nights.last();
+            const auto share = shareOf.constFind(night);
+            if (share == shareOf.cend() && !last) continue; // charged by the night audit, as it stays
+            const QVariant value = share == shareOf.cend() ? QVariant(QMetaType::fromType<double>())
+                                                           : QVariant(double(*share) / 100.0);
+            const QString mark = last ? settlementNo : QString::fromLatin1("");
+            const double rest = last ? double(shares.rest) / 100.0 : 0.0;
             if (m_bulk) {
-                m_rows.append({holder, NightText(nights[i]), share, mark});
+                m_rows.append({holder, NightText(night), value, mark, rest});
                 if (m_rows.size() == kRowsAStatement) insertRows();
                 continue;
             }
-            m_update.addBindValue(share);
+            m_update.addBindValue(value);
             m_update.addBindValue(mark);
+            m_update.addBindValue(rest);
             m_update.addBindValue(holder);
             m_update.addBindValue(NightKind::Stay);
-            m_update.addBindValue(NightText(nights[i]));
+            m_update.addBindValue(NightText(night));
             m_conn.execPrepared(m_update);
         }
     }
@@ -73,8 +85,10 @@ public:
         insertRows();
         platform::Command::run(
             m_conn,
-            QStringLiteral("Update FJRQK set F110_05=v.s, F110_06=v.m from RVSHARES v Where "
-                           "FJRQK.F110_04=v.h and FJRQK.F110_02=v.n and FJRQK.F110_03=:stay"),
+            QStringLiteral(
+                "Update FJRQK set F110_05=coalesce(v.s, FJRQK.F110_05), F110_06=v.m, F110_08=v.r from "
+                "RVSHARES v Where "
+                "FJRQK.F110_04=v.h and FJRQK.F110_02=v.n and FJRQK.F110_03=:stay"),
             {{QStringLiteral("stay"), NightKind::Stay}});
     }
 
@@ -82,19 +96,20 @@ private:
     static constexpr int kRowsAStatement = 250;
     struct Row {
         QString holder, night;
-        double share;
+        QVariant share;
         QString mark;
+        double rest;
     };
     void insertRows() {
         if (m_rows.isEmpty()) return;
-        const QString row = QStringLiteral("(?, cast(? as date), ?, ?)");
+        const QString row = QStringLiteral("(?, cast(? as date), cast(? as double precision), ?, ?)");
         QSqlQuery rest;
         if (m_rows.size() != kRowsAStatement || m_insert.lastQuery().isEmpty()) {
             QStringList values;
             for (int i = 0; i < m_rows.size(); ++i)
                 values << row;
             (m_rows.size() == kRowsAStatement ? m_insert : rest) =
-                m_conn.prepare(QStringLiteral("Insert into RVSHARES (h, n, s, m) values ") +
+                m_conn.prepare(QStringLiteral("Insert into RVSHARES (h, n, s, m, r) values ") +
                                values.join(QStringLiteral(", ")));
         }
         QSqlQuery &insert = m_rows.size() == kRowsAStatement ? m_insert : rest;
@@ -103,6 +118,7 @@ private:
             insert.addBindValue(r.night);
             insert.addBindValue(r.share);
             insert.addBindValue(r.mark);
+            insert.addBindValue(r.rest);
         }
         m_conn.execPrepared(insert);
         insert.finish();
@@ -116,6 +132,25 @@ private:
 };
 
 } // namespace
+
+StayShares SharesOfSettlement(const QList<QDate> &nights, const QHash<QDate, qint64> &charged, qint64 cents) {
+    StayShares out;
+    QList<QDate> unposted;
+    for (const QDate &night : nights)
+        if (!charged.contains(night)) unposted << night;
+    qint64 chargedCents = 0;
+    for (const qint64 c : charged)
+        chargedCents += c;
+    const qint64 rest = cents - chargedCents;
+    if (unposted.isEmpty()) {
+        out.rest = rest;
+        return out;
+    }
+    const int n = int(unposted.size());
+    for (int i = 0; i < n; ++i)
+        out.shares.append({unposted[i], ShareOfCents(rest, n, i)});
+    return out;
+}
 
 std::optional<PaidStay> StayEndingBefore(platform::Connection &conn, const QString &room, const QDate &day) {
     PaidStay stay;
@@ -146,15 +181,22 @@ std::optional<PaidStay> StayEndingBefore(platform::Connection &conn, const QStri
 bool RoomRevenueColumns(platform::Connection &conn) {
     const platform::TableSchema &calendar = conn.tableSchema(QStringLiteral("FJRQK"));
     return calendar.indexOf(QStringLiteral("F110_05")) >= 0 &&
-           calendar.indexOf(QStringLiteral("F110_06")) >= 0;
+           calendar.indexOf(QStringLiteral("F110_06")) >= 0 &&
+           calendar.indexOf(QStringLiteral("F110_08")) >= 0;
 }
 
 int ClearRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
     if (!RoomRevenueColumns(conn)) return 0;
+    // A night the night audit charged goes back to its charge; the others to nothing.
+    const QString charge = RoomChargeColumns(conn)
+                               ? QStringLiteral("coalesce((Select sum(x.F112_07) from XFRZK x Where "
+                                                "x.F112_02=FJRQK.F110_04 and x.F112_13=FJRQK.F110_02), 0)")
+                               : QStringLiteral("0");
     platform::Command::run(
         conn,
-        QStringLiteral("Update FJRQK set F110_05=0 Where F110_03=:stay and F110_04 in (Select F110_04 from "
-                       "FJRQK Where F110_06=:no and F110_03=:stay_marked)"),
+        QStringLiteral("Update FJRQK set F110_05=%1, F110_08=0 Where F110_03=:stay and F110_04 in (Select "
+                       "F110_04 from FJRQK Where F110_06=:no and F110_03=:stay_marked)")
+            .arg(charge),
         {{QStringLiteral("no"), settlementNo},
          {QStringLiteral("stay"), NightKind::Stay},
          {QStringLiteral("stay_marked"), NightKind::Stay}});
@@ -196,7 +238,7 @@ int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo) {
     const std::optional<PaidStay> stay = StayEndingBefore(conn, room, day);
     if (!stay || !stay->postedBy.isEmpty()) return 0;
     ShareWriter writer(conn, false);
-    writer.write(settlementNo, cents, stay->holder, stay->nights);
+    writer.write(settlementNo, cents, stay->holder, stay->nights, ChargedNights(conn, stay->holder));
     return int(stay->nights.size());
 }
 
@@ -265,6 +307,18 @@ int PostUnpostedRoomRevenue(platform::Connection &conn) {
         for (const QString &holder : postedStays)
             nightsOf.remove(holder);
     }
+    // The nights the night audit charged them (an older workstation settling a stay the audit charged).
+    QHash<QString, QHash<QDate, qint64>> chargedOf;
+    if (RoomChargeColumns(conn)) {
+        QSqlQuery q =
+            conn.run(QStringLiteral("Select F112_02, F112_13, F112_07 from XFRZK Where F112_13 is not null"));
+        while (q.next()) {
+            const QString holder = q.value(0).toString().trimmed();
+            if (nightsOf.contains(holder))
+                chargedOf[holder][DayFromStorage(q.value(1))] += ToCents(q.value(2).toDouble());
+        }
+        q.finish();
+    }
     int posted = 0;
     platform::Transaction tx(conn);
     ShareWriter writer(conn, true);
@@ -277,7 +331,7 @@ int PostUnpostedRoomRevenue(platform::Connection &conn) {
         if (!first || s.stayHolder.isEmpty() || !s.stayPostedBy.isEmpty()) continue;
         auto nights = nightsOf.find(s.stayHolder);
         if (nights == nightsOf.end() || !endsTheNightBefore(*nights, s.day)) continue;
-        writer.write(s.number, s.cents, s.stayHolder, *nights);
+        writer.write(s.number, s.cents, s.stayHolder, *nights, chargedOf.value(s.stayHolder));
         nightsOf.erase(nights); // paid
         ++posted;
     }

@@ -7,6 +7,7 @@
 #include "platform/Connection.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -15,6 +16,16 @@ namespace lumvard {
 
 // The settlement item whose income is room revenue.
 inline const QString kRoomRevenueItem = QStringLiteral("住宿费");
+
+// What a settlement of `cents` puts onto the nights of the stay it paid for, in order: the nights the
+// night audit charged (`charged`, in cents) keep their charges, and what the settlement charged beyond
+// them is shared out over the other nights (ShareOfCents, night i of n); when every night was charged, it
+// is the rest: revenue of the settlement's day (a half day, a late checkout, a price changed by a move).
+struct StayShares {
+    QList<std::pair<QDate, qint64>> shares;
+    qint64 rest = 0;
+};
+StayShares SharesOfSettlement(const QList<QDate> &nights, const QHash<QDate, qint64> &charged, qint64 cents);
 
 // The stay a settlement of `room` on `day` pays for, when there is one: the stay holding the room's
 // night before `day`, whose last night that is. Its nights in order (in every room it slept in), and
@@ -44,13 +55,13 @@ QList<UnpostedSettlement> UnpostedSettlements(platform::Connection &conn, const 
 
 // (Re)posts the settlement `settlementNo` inside the caller's transaction: the nights it posted before
 // are cleared, and when it is its room's first "住宿费" settlement of its day and pays a stay no other
-// settlement posted, that stay's nights take their shares (ShareOfCents, night i of n) and the last one
-// its number.
+// settlement posted, that stay's nights take their shares (SharesOfSettlement) and the last one its
+// number, with the rest when every night was charged by the night audit (F110_08).
 // A settlement gone, of another item, or of a stay of one day posts nothing. Returns the nights posted.
 int PostRoomRevenue(platform::Connection &conn, const QString &settlementNo);
 
-// Whether the calendar has the posting's columns (F110_05, F110_06). A database whose start-up could not
-// add them (the table held by an older workstation, a login without the right) still settles and
+// Whether the calendar has the posting's columns (F110_05, F110_06, F110_08). A database whose start-up could
+// not add them (the table held by an older workstation, a login without the right) still settles and
 // corrects: nothing is posted, and the next start-up posts it.
 bool RoomRevenueColumns(platform::Connection &conn);
 

@@ -1,5 +1,8 @@
 #include "data/journals/ChangeLog.h"
 
+#include "data/audit/BusinessDay.h"
+#include "data/audit/ClosedDays.h"
+
 #include "data/registration/DocumentMask.h"
 
 #include "data/calendar/RoomNights.h"
@@ -266,6 +269,9 @@ int SendJournalBatch(Query &query, JournalBaseline &baseline, const QString &tab
     const QList<JournalChange> changes = baseline.changes(query, keyField);
     NamingTakenNights(*conn, [&] {
         platform::Transaction t(*conn);
+        // A closed day's money stays as its close counted it: read with the business day held.
+        LockBusinessDay(*conn);
+        RefuseClosedDayChanges(*conn, table, changes);
         // The rows, their nights, the ledger, then the record: the order 换房 and the checkout take them
         // in (a stay's row, its nights, the ledger), so a correction and those of one stay never wait on
         // each other in a circle on the server.

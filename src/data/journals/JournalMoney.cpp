@@ -1,6 +1,8 @@
 #include "data/journals/JournalMoney.h"
 
 #include "data/ledger/Ledger.h"
+#include "data/ledger/RoomCharges.h"
+#include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 
@@ -203,15 +205,25 @@ void followSettlement(platform::Connection &conn, const JournalChange &c, const 
     if (!holder) return; // from before the ledger
     if (!deleted && isColumn(c.column, "F105_01"))
         throw Error(QStringLiteral("结帐单%1已有收款记录,不能修改其编号!").arg(number));
+    // A room settlement's stay keeps its room charges adding up to it: the change is a room-charge row
+    // of the open day.
+    auto followRoomCharges = [&](qint64 cents) {
+        if (holder->kind == LedgerDocument::Stay &&
+            rowValue(c, "F105_04").toString().trimmed() == kRoomChargeItem)
+            RecordRoomChargeCorrection(conn, holder->number, rowValue(c, "F105_02").toString().trimmed(),
+                                       cents, operatorCode, Now());
+    };
     if (deleted) {
         const QVariant amount = rowValue(c, "F105_07");
         writeCorrection(conn, *holder, -ToCents(amount.toDouble()),
                         QStringLiteral("删除结帐单%1(%2)").arg(number, money(amount)), operatorCode);
+        followRoomCharges(-ToCents(amount.toDouble()));
         return;
     }
     writeCorrection(conn, *holder, ToCents(c.newData.toDouble()) - ToCents(c.oldData.toDouble()),
                     QStringLiteral("结帐单%1金额%2改为%3").arg(number, money(c.oldData), money(c.newData)),
                     operatorCode);
+    followRoomCharges(ToCents(c.newData.toDouble()) - ToCents(c.oldData.toDouble()));
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/audit/BusinessDay.h"
+#include "data/calendar/RoomNights.h"
 #include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
+#include "data/ledger/RoomCharges.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
@@ -29,6 +32,8 @@ bool AddCharge(TFDM &dm, ExtraCharge &c) {
         c.number = NextSerialNo(dm, QStringLiteral("XFRZK"), QStringLiteral("F112_01"), 8, false);
         try {
             platform::Transaction t(dm.DBConn);
+            // The business day before the stay's row: the order the close takes them in.
+            const QDate day = LockBusinessDay(dm.DBConn);
             // Only to a stay still open: its row is locked, so a checkout waits for this charge.
             const int open = platform::Command::run(
                 dm.DBConn,
@@ -38,13 +43,18 @@ bool AddCharge(TFDM &dm, ExtraCharge &c) {
                  {QStringLiteral("room"), c.room},
                  {QStringLiteral("open"), QStringLiteral("否")}});
             if (open != 1) return false;
+            const bool dated = RoomChargeColumns(dm.DBConn);
             platform::Command::run(
                 dm.DBConn,
                 QStringLiteral(
                     "Insert into XFRZK (F112_01, F112_02, F112_03, F112_04, F112_05, F112_06, F112_07, "
-                    "F112_08, F112_09, F112_10, F112_11) values (:no, :stay, :room, :item, :qty, "
-                    ":price, :amount, :at, :op, :state, '')"),
-                {{QStringLiteral("no"), c.number},
+                    "F112_08, F112_09, F112_10, F112_11%1) values (:no, :stay, :room, :item, :qty, "
+                    ":price, :amount, :at, :op, :state, ''%2)")
+                    .arg(dated ? QStringLiteral(", F112_12, F112_14") : QString(),
+                         dated ? QStringLiteral(", :bday, :kind") : QString()),
+                {{QStringLiteral("bday"), NightText(day)},
+                 {QStringLiteral("kind"), ChargeKind::Extra},
+                 {QStringLiteral("no"), c.number},
                  {QStringLiteral("stay"), c.checkInNo},
                  {QStringLiteral("room"), c.room},
                  {QStringLiteral("item"), c.item.trimmed()},
@@ -63,23 +73,71 @@ bool AddCharge(TFDM &dm, ExtraCharge &c) {
     }
 }
 
-bool ReverseCharge(platform::Connection &conn, const QString &number, const QString &reason) {
+bool ReverseCharge(platform::Connection &conn, const QString &number, const QString &reason,
+                   const QString &operatorCode) {
     if (reason.trimmed().isEmpty()) throw Error(QStringLiteral("冲销原因不能为空!"));
-    return platform::Command::run(conn,
-                                  QStringLiteral("Update XFRZK set F112_10=:reversed, F112_11=:reason "
-                                                 "Where F112_01=:no and F112_10=:open"),
-                                  {{QStringLiteral("reversed"), ChargeState::Reversed},
-                                   {QStringLiteral("reason"), reason.trimmed()},
-                                   {QStringLiteral("no"), number},
-                                   {QStringLiteral("open"), ChargeState::Open}}) == 1;
+    platform::Transaction t(conn);
+    const QDate day = LockBusinessDay(conn);
+    const bool dated = RoomChargeColumns(conn);
+    QVariantMap row;
+    {
+        QSqlQuery q = conn.run(
+            QStringLiteral("Select F112_02, F112_03, F112_04, F112_05, F112_06, F112_07%1 from XFRZK Where "
+                           "F112_01=:no and F112_10=:open")
+                .arg(dated ? QStringLiteral(", F112_14") : QString()),
+            {{QStringLiteral("no"), number}, {QStringLiteral("open"), ChargeState::Open}});
+        if (!q.next()) return false;
+        row = {{QStringLiteral("stay"), q.value(0)},
+               {QStringLiteral("room"), q.value(1)},
+               {QStringLiteral("item"), q.value(2)},
+               {QStringLiteral("qty"), -q.value(3).toDouble()},
+               {QStringLiteral("price"), q.value(4)},
+               {QStringLiteral("amount"), -q.value(5).toDouble()},
+               {QStringLiteral("kind"), dated ? q.value(6) : QVariant(ChargeKind::Extra)}};
+        q.finish();
+    }
+    // Only a room charge's own rules change it: the checkout settles what the nights were charged.
+    if (row.value(QStringLiteral("kind")).toString().trimmed() == ChargeKind::Room)
+        throw Error(QStringLiteral("房费由夜审入帐,结帐时按住宿天数结算,不能冲销!"));
+    if (platform::Command::run(conn,
+                               QStringLiteral("Update XFRZK set F112_10=:reversed, F112_11=:reason "
+                                              "Where F112_01=:no and F112_10=:open"),
+                               {{QStringLiteral("reversed"), ChargeState::Reversed},
+                                {QStringLiteral("reason"), reason.trimmed()},
+                                {QStringLiteral("no"), number},
+                                {QStringLiteral("open"), ChargeState::Open}}) != 1)
+        return false;
+    if (dated) {
+        // The charge stays with its day; the reversal is a row of the opposite amount on the open day, so
+        // a closed day's charges stay what its close counted.
+        row.insert(QStringLiteral("no"), NextChargeNumber(conn));
+        row.insert(QStringLiteral("at"), Now());
+        row.insert(QStringLiteral("op"), operatorCode);
+        row.insert(QStringLiteral("state"), ChargeState::Reversed);
+        row.insert(QStringLiteral("reason"),
+                   QStringLiteral("冲销%1:%2").arg(number, reason.trimmed()).left(25));
+        row.insert(QStringLiteral("bday"), NightText(day));
+        platform::Command::run(
+            conn,
+            QStringLiteral(
+                "Insert into XFRZK (F112_01, F112_02, F112_03, F112_04, F112_05, F112_06, F112_07, "
+                "F112_08, F112_09, F112_10, F112_11, F112_12, F112_14) values (:no, :stay, :room, "
+                ":item, :qty, :price, :amount, :at, :op, :state, :reason, :bday, :kind)"),
+            row);
+    }
+    t.commit();
+    return true;
 }
 
 QList<ExtraCharge> OpenCharges(platform::Connection &conn, const QString &checkInNo) {
     QSqlQuery q =
         conn.run(QStringLiteral("Select F112_01, F112_03, F112_04, F112_05, F112_06, F112_07, F112_08, "
-                                "F112_09 from XFRZK Where F112_02=:stay and F112_10=:open "
-                                "order by F112_01"),
-                 {{QStringLiteral("stay"), checkInNo}, {QStringLiteral("open"), ChargeState::Open}});
+                                "F112_09 from XFRZK Where F112_02=:stay and F112_10=:open%1 "
+                                "order by F112_01")
+                     .arg(RoomChargeColumns(conn) ? QStringLiteral(" and F112_14=:extra") : QString()),
+                 {{QStringLiteral("stay"), checkInNo},
+                  {QStringLiteral("open"), ChargeState::Open},
+                  {QStringLiteral("extra"), ChargeKind::Extra}});
     QList<ExtraCharge> out;
     while (q.next()) {
         ExtraCharge c;

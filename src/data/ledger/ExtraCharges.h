@@ -21,6 +21,12 @@ inline const QString Settled = QStringLiteral("是");
 inline const QString Reversed = QStringLiteral("冲销");
 } // namespace ChargeState
 
+// What a row of XFRZK is (F112_14).
+namespace ChargeKind {
+inline const QString Extra = QStringLiteral("消费"); // minibar, laundry, a meal
+inline const QString Room = QStringLiteral("房费");  // a night's room charge, or the checkout's difference
+} // namespace ChargeKind
+
 struct ExtraCharge {
     QString number;    // F112_01, 8 digits: given when written
     QString checkInNo; // F112_02
@@ -40,11 +46,15 @@ struct ExtraCharge {
 // or an empty item raise lumvard::Error; database errors raise DbError.
 bool AddCharge(TFDM &dm, ExtraCharge &c);
 
-// Marks the open charge `number` as reversed, with the reason. False when it is settled, reversed
-// already or unknown. An empty reason raises lumvard::Error.
-bool ReverseCharge(platform::Connection &conn, const QString &number, const QString &reason);
+// Marks the open charge `number` as reversed, with the reason, and writes the reversal as a row of the
+// opposite amount on the open business day (state "冲销", by `operatorCode`), in one transaction: the
+// charge stays on its day, so a closed day's charges stay as its close counted them. False when it is
+// settled, reversed already or unknown. An empty reason, or a room charge (RoomCharges.h, settled
+// only by the checkout), raise lumvard::Error.
+bool ReverseCharge(platform::Connection &conn, const QString &number, const QString &reason,
+                   const QString &operatorCode = {});
 
-// The stay's charges not yet settled, by number.
+// The stay's extra charges not yet settled, by number (its room charges are RoomCharges.h's).
 QList<ExtraCharge> OpenCharges(platform::Connection &conn, const QString &checkInNo);
 
 // The sum of `charges` to the cent.

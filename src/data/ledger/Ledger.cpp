@@ -1,6 +1,8 @@
 #include "data/ledger/Ledger.h"
 
 #include "data/AppContext.h"
+#include "data/audit/BusinessDay.h"
+#include "data/calendar/RoomNights.h"
 #include "data/ledger/Amounts.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
@@ -95,13 +97,20 @@ void RecordPayment(platform::Connection &conn, Payment &p) {
     p.amount = CheckAmount(p.amount, {p.kind + QStringLiteral("金额"), AmountSign::Any});
     if (!p.at.isValid()) p.at = Now();
     p.at = p.at.addMSecs(-p.at.time().msec());
+    // The business day first, the ledger's lock after it: the order the close takes them in.
+    p.businessDay = LockBusinessDay(conn);
     p.number = nextPaymentNumber(conn);
+    const bool dated = conn.tableSchema(QStringLiteral("SKLSK")).indexOf(kLedgerBusinessDayColumn) >= 0;
     platform::Command::run(
         conn,
-        QStringLiteral("Insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
-                       "F111_08, F111_09, F111_10, F111_11, F111_12, F111_13) values (:no, :at, :op, :kind, "
-                       ":method, :amount, :room, :guest, :dockind, :docno, :settlement, :reverses, :note)"),
-        {{QStringLiteral("no"), p.number},
+        QStringLiteral(
+            "Insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
+            "F111_08, F111_09, F111_10, F111_11, F111_12, F111_13%1) values (:no, :at, :op, :kind, "
+            ":method, :amount, :room, :guest, :dockind, :docno, :settlement, :reverses, :note%2)")
+            .arg(dated ? QStringLiteral(", F111_14") : QString(),
+                 dated ? QStringLiteral(", :bday") : QString()),
+        {{QStringLiteral("bday"), NightText(p.businessDay)},
+         {QStringLiteral("no"), p.number},
          {QStringLiteral("at"), p.at},
          {QStringLiteral("op"), p.operatorCode},
          {QStringLiteral("kind"), p.kind},
@@ -185,7 +194,6 @@ double StayPaidIn(platform::Connection &conn, const QString &checkInNo) {
 }
 
 namespace {
-
 // What the ledger holds for a reservation or booking; its stored deposit when it has no rows there.
 double advanceCarry(platform::Connection &conn, const QString &kind, const QString &number,
                     const QString &depositSql) {
@@ -251,7 +259,6 @@ void RecordCheckInPayments(platform::Connection &conn, const CheckIn &c) {
 }
 
 namespace {
-
 // Locks the row of the open document a payment belongs to (a no-op update on the status it must
 // still have), so that a checkout or cancellation at another workstation either comes first (and
 // the document is found closed) or after (and sees the reversal). False when it is closed.
@@ -276,8 +283,8 @@ bool lockOpenDocument(platform::Connection &conn, const QString &kind, const QSt
     return false;
 }
 
-// Writes the reversal of payment `number` inside the caller's transaction; `original` receives the row
-// reversed. False when there is no such payment, it is a reversal or it was reversed already.
+// Writes the reversal of payment `number` inside the caller's transaction; `original` receives the
+// row reversed. False when there is no such payment, it is a reversal or it was reversed already.
 bool writeReversal(platform::Connection &conn, const QString &number, const QString &reason,
                    const QString &operatorCode, bool documentMustBeOpen, Payment &original,
                    Payment &reversal) {

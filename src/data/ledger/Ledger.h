@@ -79,13 +79,16 @@ struct Payment {
     QString documentNo;                      // F111_10
     QString settlementNo;                    // F111_11: the checkout's settlement (KRXFK), for its rows
     QString reverses;                        // F111_12: the payment this row reverses
-    QString note; // F111_13: the reason of a reversal, the origin of a carried deposit
+    QString note;      // F111_13: the reason of a reversal, the origin of a carried deposit
+    QDate businessDay; // F111_14: the open business day, read when written (data/audit/BusinessDay)
 };
 
 // Writes one ledger row inside the caller's open transaction (raises lumvard::Error outside one, so
 // a payment is never written apart from its operation). The amount is rounded to the cent; the
 // number is the next free one, taken while the ledger is locked against other writers until the
-// caller's commit. A kind, method or text wider than its column, or an amount beyond the house limit
+// caller's commit. The row belongs to the open business day, read inside the transaction before the
+// ledger is locked (LockBusinessDay), so that a close at the same moment finds it wholly before or
+// wholly after it. A kind, method or text wider than its column, or an amount beyond the house limit
 // (AmountLimit), raises before anything is written.
 void RecordPayment(platform::Connection &conn, Payment &payment);
 

@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
+#include "data/ledger/RoomCharges.h"
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
@@ -13,6 +14,11 @@
 namespace lumvard {
 
 namespace {
+
+// The stay's extras only: its room-charge rows (RoomCharges.h) are settled as the settlement's "住宿费".
+QString extrasOnly(platform::Connection &conn) {
+    return RoomChargeColumns(conn) ? QStringLiteral(" and F112_14=:extra") : QString();
+}
 
 bool sameCharges(const QList<ExtraCharge> &a, const QList<ExtraCharge> &b) {
     if (a.size() != b.size()) return false;
@@ -103,10 +109,12 @@ Bill ReadBill(platform::Connection &conn, const QString &checkInNo, const QStrin
         }
     }
     {
-        QSqlQuery q = conn.run(
-            QStringLiteral("Select F112_04, F112_05, F112_06, F112_07 from XFRZK Where "
-                           "F112_02=:stay and F112_10=:settled order by F112_01"),
-            {{QStringLiteral("stay"), checkInNo}, {QStringLiteral("settled"), ChargeState::Settled}});
+        QSqlQuery q = conn.run(QStringLiteral("Select F112_04, F112_05, F112_06, F112_07 from XFRZK Where "
+                                              "F112_02=:stay and F112_10=:settled%1 order by F112_01")
+                                   .arg(extrasOnly(conn)),
+                               {{QStringLiteral("stay"), checkInNo},
+                                {QStringLiteral("settled"), ChargeState::Settled},
+                                {QStringLiteral("extra"), ChargeKind::Extra}});
         while (q.next()) {
             bill.lines.append({QStringLiteral("%1 %2×%3")
                                    .arg(q.value(0).toString().trimmed(), formatGeneral(q.value(1).toDouble()),
@@ -177,10 +185,13 @@ bool SettleStay(TFDM &dm, const QString &checkInNo, Settlement &s, const Checkou
                  {QStringLiteral("month"), formatMonth(s.settledOn)}});
         }
         const int settled = platform::Command::run(
-            conn, QStringLiteral("Update XFRZK set F112_10=:settled Where F112_02=:stay and F112_10=:open"),
+            conn,
+            QStringLiteral("Update XFRZK set F112_10=:settled Where F112_02=:stay and F112_10=:open%1")
+                .arg(extrasOnly(conn)),
             {{QStringLiteral("settled"), ChargeState::Settled},
              {QStringLiteral("stay"), checkInNo},
-             {QStringLiteral("open"), ChargeState::Open}});
+             {QStringLiteral("open"), ChargeState::Open},
+             {QStringLiteral("extra"), ChargeKind::Extra}});
         if (settled != now.charges.size()) return false;
 
         Payment base;

@@ -1,5 +1,6 @@
 #include "data/stays/DepositSupplement.h"
 
+#include "data/audit/BusinessDay.h"
 #include "data/ledger/Amounts.h"
 #include "data/ledger/Ledger.h"
 #include "foundation/TextFormats.h"
@@ -28,6 +29,7 @@ bool SupplementDeposit(platform::Connection &connection, const QString &checkInN
     // The stay's deposit is one amount too: it stays within the house limit.
     const double deposit = CheckAmount(seenDeposit + amount, kDepositRule);
     platform::Transaction t(connection);
+    LockBusinessDay(connection); // before the stay's row, as the night audit takes them
     // Deposits are money: a difference below a hundredth of a cent is the same value read back.
     const int rows = platform::Command::run(
         connection,

@@ -1,5 +1,8 @@
 #include "data/stays/FrontDesk.h"
 
+#include "data/audit/BusinessDay.h"
+#include "data/ledger/RoomCharges.h"
+
 #include "data/DM.h"
 #include "data/RowWrites.h"
 #include "data/SqlCreateTable.h"
@@ -180,6 +183,9 @@ bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s,
     return writeNumbered(
         dm, QStringLiteral("KRXFK"), QStringLiteral("F105_01"), s.number,
         [&] {
+            // The business day before the stay's row: the order the night audit takes them in, so that a
+            // checkout and a close at the same moment never wait on each other.
+            LockBusinessDay(dm.DBConn);
             const int closed = platform::Command::run(
                 dm.DBConn,
                 QStringLiteral(
@@ -192,6 +198,9 @@ bool SettleCheckIn(TFDM &dm, const QString &checkInNumber, Settlement &s,
             const QVariantMap v = values();
             platform::Command::run(dm.DBConn, InsertSql(QStringLiteral("KRXFK"), v), v);
             settleNights(dm.DBConn, checkInNumber, s.room, s.settledOn);
+            // The room charge: what the nights were charged, and the difference now.
+            if (s.item == kRoomChargeItem)
+                SettleRoomCharges(dm.DBConn, checkInNumber, s.room, s.charge, s.operatorCode, s.cashierTime);
             PostRoomRevenue(dm.DBConn, s.number);
             return !alsoInSameTransaction || alsoInSameTransaction();
         },

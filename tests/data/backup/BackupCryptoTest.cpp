@@ -21,7 +21,7 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
-QByteArray contentsOf(const QString &path) {
+QByteArray cryptoFileBytes(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -64,26 +64,26 @@ TEST_F(BackupCrypto, WhatGoesInComesOut) {
         ASSERT_TRUE(EncryptBackupFile(path("plain"), path("backup.enc"), key).ok);
         EXPECT_TRUE(IsEncryptedBackup(path("backup.enc")));
         EXPECT_FALSE(IsEncryptedBackup(path("plain")));
-        const Outcome o = decrypt(contentsOf(path("backup.enc")));
+        const Outcome o = decrypt(cryptoFileBytes(path("backup.enc")));
         ASSERT_TRUE(o.ok) << o.error.toStdString();
-        EXPECT_EQ(contentsOf(path("out")), plain);
+        EXPECT_EQ(cryptoFileBytes(path("out")), plain);
     }
 }
 
 TEST_F(BackupCrypto, AWrongPassphraseIsToldAndWritesNothing) {
     writeFile(path("plain"), randomBytes(3000));
     ASSERT_TRUE(EncryptBackupFile(path("plain"), path("backup.enc"), key).ok);
-    const Outcome o = decrypt(contentsOf(path("backup.enc")), QStringLiteral("柜台后面的保险柜"));
+    const Outcome o = decrypt(cryptoFileBytes(path("backup.enc")), QStringLiteral("柜台后面的保险柜"));
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.wrongPassphrase);
     EXPECT_TRUE(o.error.contains(QStringLiteral("备份口令不正确"))) << o.error.toStdString();
-    EXPECT_TRUE(contentsOf(path("out")).isEmpty());
+    EXPECT_TRUE(cryptoFileBytes(path("out")).isEmpty());
 }
 
 TEST_F(BackupCrypto, AChangedFileFailsAsDamaged) {
     writeFile(path("plain"), randomBytes((5 << 20) / 2)); // the key check and three chunks
     ASSERT_TRUE(EncryptBackupFile(path("plain"), path("backup.enc"), key).ok);
-    const QByteArray good = contentsOf(path("backup.enc"));
+    const QByteArray good = cryptoFileBytes(path("backup.enc"));
     const QList<qsizetype> chunks = chunkOffsets(good);
     ASSERT_EQ(chunks.size(), 4);
     const auto flipped = [&](qsizetype at) {
@@ -108,12 +108,12 @@ TEST_F(BackupCrypto, AChangedFileFailsAsDamaged) {
         EXPECT_FALSE(o.ok);
         EXPECT_FALSE(o.wrongPassphrase);
         EXPECT_TRUE(o.error.contains(QStringLiteral("已损坏"))) << o.error.toStdString();
-        EXPECT_TRUE(contentsOf(path("out")).isEmpty());
+        EXPECT_TRUE(cryptoFileBytes(path("out")).isEmpty());
     }
     // A changed header (its salt or costs) opens under no passphrase.
     const Outcome header = decrypt(flipped(30));
     EXPECT_FALSE(header.ok);
-    EXPECT_TRUE(contentsOf(path("out")).isEmpty());
+    EXPECT_TRUE(cryptoFileBytes(path("out")).isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // transaction, so that after any correction the day's payments are the day's income plus the deposits
 // still held, to the cent, and every report of the day agrees.
 #include "data/journals/JournalMoney.h"
+#include "data/audit/BusinessDay.h"
+#include "data/audit/NightAudit.h"
+#include "data/calendar/RoomNights.h"
 #include "data/journals/ChangeLog.h"
 
 #include "data/ledger/AdvanceDeposits.h"
@@ -154,6 +157,46 @@ TEST_P(JournalMoneyTest, AfterEveryCorrectionThePaymentsAreTheIncomeAndTheDeposi
         q.finish();
         EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from SKLSK")).toLongLong(), rows + 1);
     }
+}
+
+// Once the night audit closed the day, its money is no longer corrected in place: the journal editor
+// refuses a money column or a deletion of its rows (other columns stay correctable), and a payment of
+// that day is put right by a reversal dated on the open day.
+TEST_P(JournalMoneyTest, AClosedDaysMoneyIsCorrectedByAReversalOnTheOpenDay) {
+    clock->set(QDateTime(kToday, QTime(23, 0)));
+    CloseRequest close =
+        AutomaticRequest(ReadAuditChecks(dm->DBConn, QStringLiteral("PC1")), QStringLiteral("1001"));
+    close.backup = false;
+    close.steps = QList<NightlyStep>{};
+    ASSERT_EQ(CloseBusinessDay(*dm, close).result, CloseResult::Closed);
+    const QString start = contents();
+    for (const auto &[table, key, field, value] :
+         {std::tuple{QStringLiteral("KRXFK"), settlementNo, "F105_07", QVariant(250.0)},
+          std::tuple{QStringLiteral("KRXFK"), settlementNo, static_cast<const char *>(nullptr), QVariant()},
+          std::tuple{QStringLiteral("RZK"), openStay.number, "F104_07", QVariant(350.0)}}) {
+        SCOPED_TRACE(table.toStdString() + " " + (field ? field : "deleted"));
+        try {
+            correct(table, key, field, value);
+            ADD_FAILURE() << "not refused";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message(), kDayClosedMessage);
+        }
+    }
+    EXPECT_EQ(contents(), start);
+    correct(QStringLiteral("RZK"), openStay.number, "F104_09", QStringLiteral("王五"));
+
+    const QString deposit =
+        scalarOf(QStringLiteral("select F111_01 from SKLSK where F111_10=:s and F111_04='押金'"),
+                 {{"s", openStay.number}})
+            .toString();
+    clock->set(QDateTime(kToday, QTime(23, 30))); // the clock's day is still the closed one
+    Payment reversal;
+    ASSERT_TRUE(
+        ReversePayment(dm->DBConn, deposit, QStringLiteral("收错"), QStringLiteral("1001"), &reversal));
+    EXPECT_EQ(reversal.businessDay, kToday.addDays(1));
+    EXPECT_EQ(DayFromStorage(
+                  scalarOf(QStringLiteral("select F111_14 from SKLSK where F111_01=:n"), {{"n", deposit}})),
+              kToday);
 }
 
 TEST_P(JournalMoneyTest, MoneyAlreadySettledOrANumberTheLedgerNamesCannotBeCorrected) {
