@@ -1,6 +1,7 @@
 // The room calendar's invariants after a soak: no night held twice; each holder holds exactly the nights
 // its row says (an open booking its range, an open stay a run from its check-in day, an open reservation
-// a run from its day through today) and nothing else; an open stay or reservation holds tonight in its
+// a run from its day through today, and carried nights before its day where a workstation's clock was
+// behind) and nothing else; an open stay or reservation holds tonight in its
 // room, unless a booking made before it was due to leave holds it; every night's holder exists and is
 // open, or is a settled stay keeping the nights it sold. Also: the bookings the workstations were told
 // about and how each was closed.
@@ -145,6 +146,13 @@ private:
     QList<Night> heldBy(const QString &kind, const QString &holder) const {
         return m_held.value(kind + QLatin1Char(' ') + holder);
     }
+    // An open holder's nights from its day on: those before it, carried by a workstation whose clock was
+    // still on an earlier day (the room kept from being sold there while occupied), are that
+    // workstation's tonight, not the holder's run; each day between is left to a carry of its own.
+    static QList<Night> fromItsDay(QList<Night> nights, const QDate &day) {
+        nights.removeIf([&](const Night &n) { return n.carried && n.day < day; });
+        return nights;
+    }
     // The holder's nights as days; nights in another room than `room` (or than one of `rooms`, those a
     // stay was moved through) are named.
     QList<QDate> daysIn(const QList<Night> &nights, const QString &room, const QString &who,
@@ -177,7 +185,7 @@ private:
         for (auto it = c.stays.cbegin(); it != c.stays.cend(); ++it) {
             if (it->status != kOpen) continue;
             const QString who = QStringLiteral("open check-in %1").arg(it.key());
-            const QList<Night> nights = heldBy(NightKind::Stay, it.key());
+            const QList<Night> nights = fromItsDay(heldBy(NightKind::Stay, it.key()), it->from);
             const QList<QDate> held = daysIn(nights, it->room, who, m_stayRooms.value(it.key()).all);
             // Moved, it keeps the nights before each move where it was; its last is in its room now.
             if (!nights.isEmpty() && nights.last().room != it->room)
@@ -197,7 +205,8 @@ private:
             const bool open = it->status == kOpen;
             const QString who = QStringLiteral("%1 reservation %2")
                                     .arg(open ? QStringLiteral("open") : QStringLiteral("closed"), it.key());
-            const QList<QDate> held = daysIn(heldBy(NightKind::Reservation, it.key()), it->room, who);
+            const QList<Night> nights = heldBy(NightKind::Reservation, it.key());
+            const QList<QDate> held = daysIn(open ? fromItsDay(nights, it->from) : nights, it->room, who);
             // Open, it holds its day and is carried through today (a night a booking had first aside).
             QList<QDate> expected;
             for (QDate d = it->from; open && d.isValid() && d <= std::max(it->from, m_today);
@@ -209,13 +218,17 @@ private:
         }
     }
 
-    // A night of the room held by an open booking made before `due`: one the holder running over its end
-    // could not take.
+    // A night of the room held by an open booking made before `due` or before the night itself (a night
+    // after tonight is sold while the holder runs over its end), or closed for repair (which the
+    // program refuses on a night a holder holds, so closed before the holder ran over its end to it): one
+    // the holder running over its end could not take.
     bool bookedBeforeDue(const QString &room, const QDate &night, const QDate &due) const {
+        for (const Night &n : c.nights)
+            if (n.room == room && n.day == night && n.kind == NightKind::Repair) return true;
         for (const Night &n : c.nights)
             if (n.room == room && n.day == night && n.kind == NightKind::Booking) {
                 const Holder b = c.bookings.value(n.holder);
-                return b.status == BookingStatus::Open && b.madeOn < due;
+                return b.status == BookingStatus::Open && b.madeOn < std::max(due, night);
             }
         return false;
     }

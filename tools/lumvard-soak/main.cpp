@@ -127,7 +127,7 @@ QList<Event> readLogs(const QStringList &paths, QStringList &bad) {
 
 // Checks the database against the logs and prints the outcome; returns the exit code.
 int checkAndReport(platform::Engine engine, const QString &name, const QStringList &logs,
-                   const QDate &today = Today()) {
+                   const QDate &today = Today(), bool carry = false) {
     QString error;
     const auto settings = settingsFor(engine, name, error);
     if (!settings) return setupFailure(error);
@@ -136,8 +136,9 @@ int checkAndReport(platform::Engine engine, const QString &name, const QStringLi
     platform::Connection db;
     if (!db.open(*settings)) return setupFailure(db.lastError());
     try {
-        // The calendar as the lists read it: carried forward to the day the workstations worked on.
-        {
+        // After a run, the calendar as a list opened at the end would read it: carried forward to the
+        // last day the workstations worked on (a check of a database as it is carries nothing).
+        if (carry) {
             platform::Transaction t(db);
             CarryNightsForward(db, today);
             t.commit();
@@ -294,7 +295,7 @@ int runSoak(const Args &a) {
     const WorkerPlan last;
     const QDate lastDay =
         workerClockStart(int(*workers) - 1).addSecs(qint64(*rounds - 1) * last.minutesPerRound * 60).date();
-    const int result = checkAndReport(*engine, name, logs, lastDay);
+    const int result = checkAndReport(*engine, name, logs, lastDay, true);
     if (keep) out << "kept: database " << name << ", logs in " << dir.path() << Qt::endl;
     if (result != 0 || failedWorkers > 0)
         out << "reproduce: lumvard-soak run --engine " << a.parser.value(a.engine) << " --workers "

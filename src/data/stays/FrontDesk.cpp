@@ -17,6 +17,7 @@
 #include "platform/Command.h"
 #include "platform/Connection.h"
 
+#include <QSqlQuery>
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
@@ -33,9 +34,23 @@ namespace {
 // night sold, from its settlement).
 void settleNights(platform::Connection &conn, const QString &checkInNo, const QString &room,
                   const QDate &settledOn) {
-    const std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
+    std::optional<NightRange> held = HeldRange(conn, NightKind::Stay, checkInNo);
     if (!held) return; // a stay from before the calendar
     ReleaseNights(conn, NightKind::Stay, checkInNo, settledOn);
+    // Nights before its check-in day were carried to it by a workstation whose clock was still on the day
+    // before, only to keep the occupied room from being sold there; never sold, they go with the guest.
+    QSqlQuery q = conn.run(QStringLiteral("Select F104_15 From RZK Where F104_01=:no"),
+                           {{QStringLiteral("no"), checkInNo}});
+    const QDate firstDay = q.next() ? platform::Connection::dateTimeFromStorage(q.value(0)).date() : QDate();
+    q.finish();
+    if (firstDay.isValid() && held->from < firstDay) {
+        platform::Command::run(
+            conn, QStringLiteral("Delete From FJRQK Where F110_04=:no and F110_03=:stay and F110_02<:nfirst"),
+            {{QStringLiteral("no"), checkInNo},
+             {QStringLiteral("stay"), NightKind::Stay},
+             {QStringLiteral("nfirst"), NightText(firstDay)}});
+        held->from = firstDay;
+    }
     if (held->from >= settledOn) return;
     platform::Command::run(
         conn,

@@ -275,7 +275,7 @@ TEST_P(BackupTest, ABackupHoldingObjectsTheProgramDoesNotCreateIsRefused) {
         QStringList drop;   // afterwards
         QString named;
     };
-    const QList<Case> cases =
+    QList<Case> cases =
         isPostgres()
             ? QList<Case>{{"a trigger erasing refused logins",
                            {QStringLiteral(
@@ -321,6 +321,24 @@ TEST_P(BackupTest, ABackupHoldingObjectsTheProgramDoesNotCreateIsRefused) {
                    {QStringLiteral("CREATE INDEX ix_mine ON CZYK (F107_02)")},
                    {QStringLiteral("DROP INDEX ix_mine")},
                    QStringLiteral("索引 ix_mine (CZYK)")}};
+    // The rooms' guard is the program's only as the program makes it: one of its names doing anything
+    // else (letting every room be deleted) is foreign.
+    QStringList guard;
+    for (const SchemaPart &part : SchemaAdditions(engine()))
+        if (part.name == QLatin1String(isPostgres() ? "lumvard_room_in_use" : "TR_FJK_InUse"))
+            guard << part.statement;
+    ASSERT_EQ(guard.size(), 1);
+    cases << (isPostgres()
+                  ? Case{"the rooms' guard doing nothing",
+                         {QStringLiteral("CREATE OR REPLACE FUNCTION lumvard_room_in_use() RETURNS trigger "
+                                         "LANGUAGE plpgsql AS $$ BEGIN RETURN OLD; END $$")},
+                         guard,
+                         QStringLiteral("函数 lumvard_room_in_use")}
+                  : Case{"the rooms' guard doing nothing",
+                         {QStringLiteral("DROP TRIGGER TR_FJK_InUse"),
+                          QStringLiteral("CREATE TRIGGER TR_FJK_InUse BEFORE DELETE ON FJK BEGIN SELECT 1; END")},
+                         QStringList{QStringLiteral("DROP TRIGGER TR_FJK_InUse")} + guard,
+                         QStringLiteral("触发器 TR_FJK_InUse (FJK)")});
     addOperator(1001, QStringLiteral("张三"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

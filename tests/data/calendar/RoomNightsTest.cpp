@@ -358,6 +358,42 @@ TEST_P(RoomNightsTest, ACheckoutKeepsTheNightsTheGuestSlept) {
                                      "0201 12-13 入住 " + guest, "0201 12-14 预订 " + earlier}));
 }
 
+// A stay checked in by a clock already past midnight is carried back to tonight by a workstation still on
+// the day before (the room is not sold there). The fault: settled, it kept that night, never sold, so the
+// room read occupied the night before the guest came and the workstation behind could not sell it.
+TEST_P(RoomNightsTest, ACheckoutLetsGoOfTheNightsBeforeTheCheckInDay) {
+    const QDate tomorrow = kNightsToday.addDays(1);
+    const struct {
+        QDate settledOn;
+        QStringList kept; // nights of the stay after the checkout, "MM-dd"
+    } cases[] = {
+        {tomorrow.addDays(1), {QStringLiteral("12-15")}},
+        {tomorrow.addDays(2), {QStringLiteral("12-15"), QStringLiteral("12-16")}},
+        {kNightsToday, {}}, // settled at the workstation behind
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settledOn.toString(Qt::ISODate).toStdString());
+        run(QStringLiteral("delete from FJRQK"));
+        run(QStringLiteral("update FJK set F103_04='空房间'"));
+        const QString guest = stay("0201", tomorrow, tomorrow.addDays(2));
+        CarryNightsForward(dm->DBConn, kNightsToday);
+        ASSERT_EQ(nights().size(), 3); // tonight carried, and its own two
+        Settlement s;
+        s.number = NextSettlementNumber(*dm);
+        s.room = QStringLiteral("0201");
+        s.category = QStringLiteral("标准间");
+        s.days = 1;
+        s.operatorCode = QStringLiteral("1001");
+        s.cashierTime = Now();
+        s.settledOn = c.settledOn;
+        ASSERT_TRUE(SettleCheckIn(*dm, guest, s));
+        QStringList expected;
+        for (const QString &night : c.kept)
+            expected << "0201 " + night + " 入住 " + guest;
+        EXPECT_EQ(nights(), expected);
+    }
+}
+
 // A room with anything held from today on stays in the house, the holder named (the fault: a booked room
 // was deleted, its booking never to be checked in); the database refuses it as well, whoever writes.
 TEST_P(RoomNightsTest, ARoomHeldFromTodayIsNeitherDeletedNorRenumbered) {
