@@ -51,6 +51,9 @@ bool prepareTables(platform::Connection &db, int rooms, QString &error) {
             for (const QString &sql : statements)
                 platform::Command::run(db, sql);
         }
+        // The workstations' shared clock (SoakWorker): rounds played by all of them.
+        platform::Command::run(db, QStringLiteral("Create table SOAKTICK (n int not null)"));
+        platform::Command::run(db, QStringLiteral("Insert into SOAKTICK (n) values (0)"));
         platform::Command::run(db, QStringLiteral("Insert into LCK (F101_01, F101_02) values ('001', :name)"),
                                {{QStringLiteral("name"), QStringLiteral("一楼")}});
         platform::Command::run(db, QStringLiteral("Insert into LBK (F102_01, F102_02) values ('001', :name)"),

@@ -99,6 +99,16 @@ private:
     }
     CheckIn newCheckIn(const QString &room, qint64 depositCents);
     void log(Event e) { writeEvent(m_log, e); }
+    // The shared clock's next tick (0 first), counted in the database's SOAKTICK.
+    qint64 nextTick() {
+        platform::Transaction t(m_dm.DBConn);
+        platform::Command::run(m_dm.DBConn, QStringLiteral("Update SOAKTICK set n=n+1"));
+        QSqlQuery q = m_dm.DBConn.run(QStringLiteral("Select n From SOAKTICK"));
+        const qint64 n = q.next() ? q.value(0).toLongLong() : 1;
+        q.finish();
+        t.commit();
+        return n - 1;
+    }
 
     TFDM &m_dm;
     WorkerPlan m_plan;
@@ -140,9 +150,14 @@ WorkerTally Workstation::run() {
     WorkerTally tally;
     for (const Operation &o : operations)
         tally.byOperation.append({QString::fromLatin1(o.name), {}});
+    // One clock for every workstation, as the server's clock is theirs: each round moves it on by its
+    // share of a round (a workstation whose date differs is a case of its own, tested apart). Counted in
+    // the database, so that a fast workstation does not run days ahead of a slow one.
     ScopedClock clock(m_plan.clockStart);
+    const int workers = std::max(1, m_plan.workers);
     for (int round = 0; round < m_plan.rounds; ++round) {
-        clock.set(m_plan.clockStart.addSecs(qint64(round) * m_plan.minutesPerRound * 60));
+        const qint64 tick = nextTick();
+        clock.set(m_plan.clockStart.addSecs(tick * m_plan.minutesPerRound * 60 / workers));
         int draw = m_random.bounded(total);
         int drawn = 0;
         for (const Operation &o : operations) {

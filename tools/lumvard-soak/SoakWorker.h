@@ -20,8 +20,9 @@ struct WorkerPlan {
     quint64 seed = 1;
     int rounds = 100;
     int thinkMs = 2;          // the longest pause between the pick and the write
-    QDateTime clockStart;     // this workstation's fixed clock at round 1
-    int minutesPerRound = 53; // how far the clock moves per round
+    QDateTime clockStart;     // the workstations' clock at the first round
+    int minutesPerRound = 53; // how far the clock moves per round of one workstation
+    int workers = 1;          // how many workstations share the clock (see RunWorker)
     // Housekeeping sets a cleaned room vacant with the room-status dialog's own statement, which
     // does not look at the word it replaces (to reproduce what that dialog does under a race).
     bool statusDialogAsIs = false;

@@ -113,10 +113,8 @@ struct Args {
     }
 };
 
-// Each workstation's clock is fixed, a few minutes apart from the others'.
-QDateTime workerClockStart(int index) {
-    return QDateTime(QDate(2026, 3, 2), QTime(8, 0)).addSecs(qint64(index) * 7 * 60);
-}
+// The workstations' clock at the first round: they share it (see RunWorker).
+const QDateTime kClockStart(QDate(2026, 3, 2), QTime(8, 0));
 
 QList<Event> readLogs(const QStringList &paths, QStringList &bad) {
     QList<Event> events;
@@ -190,7 +188,8 @@ int runWorker(const Args &a) {
     plan.rounds = int(*rounds);
     plan.thinkMs = int(*think);
     plan.statusDialogAsIs = a.parser.isSet(a.asIs);
-    plan.clockStart = workerClockStart(plan.index);
+    plan.clockStart = kClockStart;
+    plan.workers = int(a.number(a.workers, 1, 1).value_or(1));
     const WorkerTally tally = RunWorker(dm, plan, log);
     QTextStream(stdout) << "worker " << plan.index << ": " << tally.accepted << " accepted, " << tally.refused
                         << " refused, " << tally.idle << " idle, " << tally.errors << " errors" << Qt::endl
@@ -271,6 +270,8 @@ int runSoak(const Args &a) {
                          QString::number(*seed),
                          QStringLiteral("--rounds"),
                          QString::number(*rounds),
+                         QStringLiteral("--workers"),
+                         QString::number(*workers),
                          QStringLiteral("--think-ms"),
                          QString::number(*think),
                          QStringLiteral("--log"),
@@ -291,10 +292,10 @@ int runSoak(const Args &a) {
         }
     }
     out << "workstations done in " << timer.elapsed() << " ms" << Qt::endl;
-    // The last day a workstation's clock reached (the last one starts latest).
+    // The last day the workstations' clock reached (the last round of all).
     const WorkerPlan last;
     const QDate lastDay =
-        workerClockStart(int(*workers) - 1).addSecs(qint64(*rounds - 1) * last.minutesPerRound * 60).date();
+        kClockStart.addSecs((qint64(*workers) * *rounds - 1) * last.minutesPerRound * 60 / *workers).date();
     const int result = checkAndReport(*engine, name, logs, lastDay, true);
     if (keep) out << "kept: database " << name << ", logs in " << dir.path() << Qt::endl;
     if (result != 0 || failedWorkers > 0)

@@ -188,6 +188,25 @@ QString carrySql(platform::Connection &conn, bool marked) {
         .arg(markColumn(marked), mark, holders);
 }
 
+// On the server a carry reads the open holders as its statement starts: a checkout, a cancellation or a
+// take-up committing meanwhile cannot see the night it is inserting, and the night then outlives its
+// holder. Each carry first lets go of such nights: carried, never posted to a settlement, of a stay or
+// reservation that is closed. (The local file lets one writer in at a time: it has none.) A CTE of the
+// carry's statement, so it costs no round trip; `:recent` bounds it to the last week's nights.
+QString staleCarriedCte() {
+    return QStringLiteral(
+               "stale as (Delete From FJRQK x Where x.F110_02>=:recent and x.F110_07=%1 and "
+               "((x.F110_03='入住' and x.F110_06='' and exists (Select 1 From RZK s Where "
+               "s.F104_01=x.F110_04 "
+               "and s.F104_16<>'否')) or (x.F110_03='预定' and exists (Select 1 From KRYDK r Where "
+               "r.F106_01=x.F110_04 and r.F106_13<>'否'))) Returning 1)")
+        .arg(kNightCarried);
+}
+
+QString recentNight(const QDate &today) {
+    return NightText(today.addDays(-7));
+}
+
 // Holds the nights :nfrom to :nlast of :room for (:kind, :holder), those from :ncarried on marked carried,
 // in one statement, in ascending order; with `carryFirst` (the server only) the carry goes in the same
 // statement and is done before any night of the range is taken (the range reads its count), so that the
@@ -201,8 +220,10 @@ int holdRange(platform::Connection &conn, const QString &room, const QDate &from
                              : QStringLiteral("(Select F103_01 From FJK Where F103_01=:room) r");
     const bool carry = pg && carryFirst.isValid();
     const QString sql =
-        (carry ? QStringLiteral("With carried as (%1 Returning 1) ").arg(carrySql(conn, marked))
-               : daysWith(conn)) +
+        (carry
+             ? QStringLiteral("With %1carried as (%2 Returning 1) ")
+                   .arg(marked ? staleCarriedCte() + QStringLiteral(", ") : QString(), carrySql(conn, marked))
+             : daysWith(conn)) +
         QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04%1) Select r.F103_01, d.night, "
                        ":kind, :holder%2 From %3 Cross join %4%5 Where true Order by d.night On conflict do "
                        "nothing")
@@ -220,6 +241,7 @@ int holdRange(platform::Connection &conn, const QString &room, const QDate &from
                        {QStringLiteral("nlast"), NightText(to.addDays(-1))},
                        {QStringLiteral("ncarried"), NightText(carriedFrom.isValid() ? carriedFrom : to)}};
     if (carry) params.insert(QStringLiteral("today"), NightText(carryFirst));
+    if (carry && marked) params.insert(QStringLiteral("recent"), recentNight(carryFirst));
     return platform::Command::run(conn, sql, params);
 }
 
@@ -259,7 +281,12 @@ void CarryAndHoldNights(platform::Connection &conn, const QString &room, const Q
 }
 
 int CarryNightsForward(platform::Connection &conn, const QDate &today) {
-    return platform::Command::run(conn, carrySql(conn, hasCarriedMark(conn)),
+    const bool marked = hasCarriedMark(conn);
+    if (postgres(conn) && marked)
+        return platform::Command::run(
+            conn, QStringLiteral("With %1 %2").arg(staleCarriedCte(), carrySql(conn, true)),
+            {{QStringLiteral("today"), NightText(today)}, {QStringLiteral("recent"), recentNight(today)}});
+    return platform::Command::run(conn, carrySql(conn, marked),
                                   {{QStringLiteral("today"), NightText(today)}});
 }
 

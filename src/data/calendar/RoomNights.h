@@ -120,13 +120,21 @@ HeldNight DescribeNight(platform::Connection &conn, const QString &room, const Q
                         const QDate &rangeEnd = {});
 
 // Runs `write` (a whole transaction); a NightTaken it raises without its holder (a night another
-// workstation took at the same moment) is raised again naming the holder, read now.
+// workstation took at the same moment) is raised again naming the holder, read now. When the server
+// breaks a deadlock by aborting this transaction (two workstations carrying the same open stays forward
+// at the turn of the day while taking nights of their own), nothing of it was written: it runs again,
+// from the state as it is then, a few times before the error is told.
 template <class Write> auto NamingTakenNights(platform::Connection &conn, Write write) -> decltype(write()) {
-    try {
-        return write();
-    } catch (const NightTaken &e) {
-        if (!e.held().kind.isEmpty()) throw;
-        throw NightTaken(DescribeNight(conn, e.held().room, e.held().night, e.rangeEnd()));
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return write();
+        } catch (const NightTaken &e) {
+            if (!e.held().kind.isEmpty()) throw;
+            throw NightTaken(DescribeNight(conn, e.held().room, e.held().night, e.rangeEnd()));
+        } catch (const platform::DbError &e) {
+            const bool deadlock = e.sqlState() == QLatin1String("40P01");
+            if (!deadlock || attempt >= 3 || conn.transactionDepth() > 0) throw;
+        }
     }
 }
 

@@ -159,6 +159,38 @@ TEST_P(RoomNightsTest, OpenStaysAndReservationsAreCarriedThroughTodayMarkedAndOn
     EXPECT_EQ(CarryNightsForward(dm->DBConn, kNightsToday), 0);
 }
 
+// On the server a carry may insert a night for a stay or reservation that another workstation closes at
+// the same moment (its statement read the holder open). Written here as it is left: the next carry lets
+// go of those nights, and of nothing a settlement posted or an open holder holds.
+TEST_P(RoomNightsTest, TheNextCarryLetsGoOfNightsCarriedForAHolderClosedMeanwhile) {
+    if (engine() != platform::Engine::PostgreSQL) GTEST_SKIP() << "one writer at a time on the local file";
+    const QString open = stay("0201", kNightsToday.addDays(-3), kNightsToday.addDays(-1));
+    const QString settled = stay("0202", kNightsToday.addDays(-2), kNightsToday);
+    const QString posted = stay("0203", kNightsToday.addDays(-3), kNightsToday.addDays(-2));
+    reserve("0301", kNightsToday);
+    CarryNightsForward(dm->DBConn, kNightsToday);
+    // Closed meanwhile, each with a night carried to it that its close did not see (the stays' tonight
+    // carried above, the reservation's written again).
+    run(QStringLiteral("update RZK set F104_16='是' where F104_01 in (:a, :b)"),
+        {{"a", settled}, {"b", posted}});
+    run(QStringLiteral("update KRYDK set F106_13='是' where F106_01='00000001'"));
+    run(QStringLiteral("delete from FJRQK where F110_03='预定'"));
+    run(QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04, F110_07) values "
+                       "('0301', :n, '预定', '00000001', 1)"),
+        {{"n", NightText(kNightsToday)}});
+    // A night an overstay slept, posted to its settlement: history, kept.
+    run(QStringLiteral("update FJRQK set F110_06='00000009' where F110_04=:s"), {{"s", posted}});
+    const QStringList before = nights();
+    CarryNightsForward(dm->DBConn, kNightsToday);
+    QStringList expected = before;
+    expected.removeAll("0202 12-14 入住 " + settled + "+");
+    expected.removeAll(QStringLiteral("0301 12-14 预定 00000001+"));
+    EXPECT_EQ(expected.size(), before.size() - 2) << before.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(nights(), expected);
+    EXPECT_TRUE(nights().contains("0201 12-14 入住 " + open + "+"));
+    EXPECT_TRUE(nights().contains("0203 12-14 入住 " + posted + "+"));
+}
+
 // The fault: an overstay, a check-in by a clock a day behind and a reservation made before midnight each
 // lost tonight, which was then sold. Refused now, naming the guest, whichever workstation books.
 TEST_P(RoomNightsTest, TonightOfAnOccupiedRoomIsNeverSold) {
