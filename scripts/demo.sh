@@ -24,7 +24,7 @@ python=/usr/bin/python3
 
 db_name=Lumvard
 org_name="东湖宾馆"
-super_password=admin
+super_password=admin2026
 
 for f in "$lumvard" "$config_tool" "$mkdb_tool" "$history_tool"; do
   [ -x "$f" ] || { echo "demo: $f is missing; build first (make build BUILD=${1:-build})" >&2; exit 1; }
@@ -43,7 +43,6 @@ if [ ! -f "$demo/Quarn.XIX" ]; then
   "$config_tool" "$demo/Quarn.XIX" set DBType Access
   "$config_tool" "$demo/Quarn.XIX" set XDBName "$db_name"
   "$config_tool" "$demo/Quarn.XIX" set DanWeiMingCheng "$org_name"
-  "$config_tool" "$demo/Quarn.XIX" set SuperOperPassword "$super_password"
   echo "demo: wrote $demo/Quarn.XIX"
 fi
 
@@ -79,6 +78,12 @@ chmod 600 "$demo/Quarn.XIX" "$demo/$db_name.mdb"
 # A year of history up to now, so that every report and chart shows something on the first run
 # (a database whose journals already hold rows is left as it is).
 "$history_tool" "$demo/$db_name.mdb" --seed 13
+# The super operator's password lives in the database, as a hash; the tool reads it on standard input.
+# (After the history: opening the database opens today's business day, and the history's payments
+# belong to the days they were taken on.)
+if ! "$python" -c 'import sqlite3, sys; sys.exit(0 if sqlite3.connect(sys.argv[1]).execute("select count(*) from CJKLK").fetchone()[0] else 1)' "$demo/$db_name.mdb"; then
+  printf '%s\n%s\n' "$super_password" "$super_password" | "$config_tool" "$demo/Quarn.XIX" set SuperOperPassword
+fi
 
 # Background pictures for the picture show: the program's own drawings.
 for p in about login; do
