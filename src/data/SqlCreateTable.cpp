@@ -427,6 +427,8 @@ const QList<std::array<const char *, 3>> &plainIndexes() {
         // The occupancy figures find the settlements no night names (not yet posted).
         {"FJRQK", "IX_FJRQK_F110_06", "F110_06"},
         {"FJRQK", "IX_FJRQK_F110_02", "F110_02, F110_03, F110_05, F110_06"},
+        // Each carry on the server looks for the few nights carried lately (data/calendar/RoomNights).
+        {"FJRQK", "IX_FJRQK_F110_07", "F110_07, F110_02"},
         {"YDDK", "IX_YDDK_F109_03", "F109_03, F109_11"},
         {"YDDK", "IX_YDDK_F109_02", "F109_02"},
         // The night audit reads the open bookings, however many bookings the history holds.

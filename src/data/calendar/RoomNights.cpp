@@ -190,15 +190,19 @@ QString carrySql(platform::Connection &conn, bool marked) {
 
 // On the server a carry reads the open holders as its statement starts: a checkout, a cancellation or a
 // take-up committing meanwhile cannot see the night it is inserting, and the night then outlives its
-// holder. Each carry first lets go of such nights: carried, never posted to a settlement, of a stay or
-// reservation that is closed. (The local file lets one writer in at a time: it has none.) A CTE of the
-// carry's statement, so it costs no round trip; `:recent` bounds it to the last week's nights.
+// holder. A carry of its own (before a list or the chart reads, at the start of a checkout, a
+// cancellation, the night audit) first lets go of such nights: carried, of a reservation that is closed
+// or of a stay that is settled and after the last night its settlement posted (the night before its
+// day); `:recent` bounds it to the last week's nights. The carry inside a booking's own statement leaves
+// them (its speed is the desk's): such a night can only refuse a sale, never make one, until the next
+// list read lets go of it. The local file lets one writer in at a time: it has none.
 QString staleCarriedCte() {
     return QStringLiteral(
                "stale as (Delete From FJRQK x Where x.F110_02>=:recent and x.F110_07=%1 and "
-               "((x.F110_03='入住' and x.F110_06='' and exists (Select 1 From RZK s Where "
-               "s.F104_01=x.F110_04 "
-               "and s.F104_16<>'否')) or (x.F110_03='预定' and exists (Select 1 From KRYDK r Where "
+               "((x.F110_03='入住' and exists (Select 1 From RZK s Where s.F104_01=x.F110_04 and "
+               "s.F104_16<>'否') and not exists (Select 1 From FJRQK p Where p.F110_04=x.F110_04 and "
+               "p.F110_03='入住' and p.F110_06<>'' and p.F110_02>=x.F110_02)) or (x.F110_03='预定' and "
+               "exists (Select 1 From KRYDK r Where "
                "r.F106_01=x.F110_04 and r.F106_13<>'否'))) Returning 1)")
         .arg(kNightCarried);
 }
@@ -220,10 +224,8 @@ int holdRange(platform::Connection &conn, const QString &room, const QDate &from
                              : QStringLiteral("(Select F103_01 From FJK Where F103_01=:room) r");
     const bool carry = pg && carryFirst.isValid();
     const QString sql =
-        (carry
-             ? QStringLiteral("With %1carried as (%2 Returning 1) ")
-                   .arg(marked ? staleCarriedCte() + QStringLiteral(", ") : QString(), carrySql(conn, marked))
-             : daysWith(conn)) +
+        (carry ? QStringLiteral("With carried as (%1 Returning 1) ").arg(carrySql(conn, marked))
+               : daysWith(conn)) +
         QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04%1) Select r.F103_01, d.night, "
                        ":kind, :holder%2 From %3 Cross join %4%5 Where true Order by d.night On conflict do "
                        "nothing")
@@ -241,7 +243,6 @@ int holdRange(platform::Connection &conn, const QString &room, const QDate &from
                        {QStringLiteral("nlast"), NightText(to.addDays(-1))},
                        {QStringLiteral("ncarried"), NightText(carriedFrom.isValid() ? carriedFrom : to)}};
     if (carry) params.insert(QStringLiteral("today"), NightText(carryFirst));
-    if (carry && marked) params.insert(QStringLiteral("recent"), recentNight(carryFirst));
     return platform::Command::run(conn, sql, params);
 }
 

@@ -178,8 +178,9 @@ TEST_P(RoomNightsTest, TheNextCarryLetsGoOfNightsCarriedForAHolderClosedMeanwhil
     run(QStringLiteral("insert into FJRQK (F110_01, F110_02, F110_03, F110_04, F110_07) values "
                        "('0301', :n, '预定', '00000001', 1)"),
         {{"n", NightText(kNightsToday)}});
-    // A night an overstay slept, posted to its settlement: history, kept.
-    run(QStringLiteral("update FJRQK set F110_06='00000009' where F110_04=:s"), {{"s", posted}});
+    // The nights an overstay slept, its settlement posted onto the last: history, kept.
+    run(QStringLiteral("update FJRQK set F110_06='00000009' where F110_04=:s and F110_02=:n"),
+        {{"s", posted}, {"n", NightText(kNightsToday)}});
     const QStringList before = nights();
     CarryNightsForward(dm->DBConn, kNightsToday);
     QStringList expected = before;
@@ -188,6 +189,7 @@ TEST_P(RoomNightsTest, TheNextCarryLetsGoOfNightsCarriedForAHolderClosedMeanwhil
     EXPECT_EQ(expected.size(), before.size() - 2) << before.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(nights(), expected);
     EXPECT_TRUE(nights().contains("0201 12-14 入住 " + open + "+"));
+    EXPECT_TRUE(nights().contains("0203 12-13 入住 " + posted + "+"));
     EXPECT_TRUE(nights().contains("0203 12-14 入住 " + posted + "+"));
 }
 
