@@ -11,7 +11,9 @@
 // LUMVARD_TEST_PG is set.
 #include "data/DM.h"
 #include "data/SqlCreateTable.h"
+#include "data/audit/BusinessDay.h"
 #include "data/calendar/AdvanceBookings.h"
+#include "foundation/Clock.h"
 #include "platform/Command.h"
 #include "platform/Query.h"
 
@@ -79,11 +81,17 @@ void forEachNight(const std::function<void(const std::string &room, const std::s
 }
 
 void createTables(Connection &conn) {
-    for (const char *table : {"FJK", "RZK", "KRYDK", "YDDK", "FJRQK", "SKLSK"}) {
+    // The business days too: every payment is dated by the open one, as in every database of the program.
+    for (const char *table : {"FJK", "RZK", "KRYDK", "YDDK", "FJRQK", "SKLSK", "YYRK"}) {
         QStringList statements;
         BuildCreateStatements(QString::fromLatin1(table), conn.engine(), statements);
         for (const QString &sql : statements)
             Command::run(conn, sql);
+    }
+    {
+        Transaction open(conn);
+        OpenFirstBusinessDay(conn, Today());
+        open.commit();
     }
     Transaction t(conn);
     for (int r = 0; r < kRooms; ++r)
