@@ -6,13 +6,13 @@ using namespace lumvard::platform;
 
 namespace {
 
-struct Case {
+struct CertificateTextCase {
     const char *driverText; // as the PostgreSQL driver reports it (Qt's text around libpq's)
     QStringList mustSay;    // empty: not a certificate failure, the text stays as it was
 };
 
 // libpq's own wordings across versions, wrapped as QSqlError::text() gives them.
-const Case cases[] = {
+const CertificateTextCase kCertificateTexts[] = {
     {"root certificate file \"/home/desk/.postgresql/root.crt\" does not exist\nEither provide the file or "
      "change sslmode to disable server certificate verification.\nQPSQL: Unable to connect",
      {"根证书文件", "/home/desk/.postgresql/root.crt", "不存在"}},
@@ -40,7 +40,7 @@ const Case cases[] = {
 };
 
 TEST(ConnectionErrors, CertificateFailuresAreSaidInPlainWordsOthersStayAsTheDriverSaysThem) {
-    for (const Case &c : cases) {
+    for (const CertificateTextCase &c : kCertificateTexts) {
         const QString driver = QString::fromUtf8(c.driverText);
         SCOPED_TRACE(c.driverText);
         const QString plain = CertificateFailure(driver, QStringLiteral("/r/root.crt"));
