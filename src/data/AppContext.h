@@ -24,6 +24,9 @@ struct AppContextRecord {
     // "FangTaiRiLiShouYe": "0" keeps this workstation's login on the bare main window; anything else
     // (or nothing) opens "房态日历" maximised after the login, for an operator who has it.
     bool ChartAtLogin = true;
+    // "SuoDingFenZhong": minutes without keyboard or mouse input before the main window locks (hides
+    // the windows and asks the login again); 0: never.
+    int IdleLockMinutes = 15;
 
     // Directories, each built from ProgramDir.
     QString ProgramDir; // directory of the executable, ending in "/"

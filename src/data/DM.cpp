@@ -51,6 +51,7 @@ struct Configuration {
     QString dbName, dbType, orgName, superPassword, odbcDsn, backupCopyDir, paymentMethods, amountLimit;
     QString uploadFolder, policeCode, uploadLayout, keptYears;
     QString chartAtLogin;
+    QString idleLockMinutes;
 };
 
 Configuration readConfiguration(const QString &path) {
@@ -71,6 +72,7 @@ Configuration readConfiguration(const QString &path) {
     c.uploadLayout = ini.ReadValue(QStringLiteral("LvYeShangChuanGeShi")).trimmed();
     c.keptYears = ini.ReadValue(QStringLiteral("LvKeZiLiaoBaoLiuNian")).trimmed();
     c.chartAtLogin = ini.ReadValue(QStringLiteral("FangTaiRiLiShouYe")).trimmed();
+    c.idleLockMinutes = ini.ReadValue(QStringLiteral("SuoDingFenZhong")).trimmed();
     return c;
 }
 
@@ -305,6 +307,11 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
     ctx.UploadLayout = config.uploadLayout;
     ctx.KeptYears = config.keptYears.toInt();
     ctx.ChartAtLogin = config.chartAtLogin != QLatin1String("0");
+    {
+        bool ok = false;
+        const int minutes = config.idleLockMinutes.toInt(&ok);
+        ctx.IdleLockMinutes = ok && minutes >= 0 ? minutes : 15; // missing or not a number: the default
+    }
 
     auto dm = std::make_unique<TFDM>();
     ctx.ProgramDir = dir;

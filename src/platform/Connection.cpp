@@ -1,5 +1,6 @@
 #include "platform/Connection.h"
 
+#include "platform/ConnectionErrors.h"
 #include "platform/EngineStatements.h"
 #include "platform/TextWidths.h"
 
@@ -306,11 +307,12 @@ bool Connection::open(const ConnectionSettings &settings) {
     if (settings.connectTimeoutSeconds > 0)
         options << QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds);
     static const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("prefer"),
-                                      QStringLiteral("require"), QStringLiteral("verify-full")};
+                                      QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                      QStringLiteral("verify-full")};
     if (sslModes.contains(settings.sslMode)) options << QStringLiteral("sslmode=") + settings.sslMode;
     db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
-        m_lastError = db.lastError().text();
+        m_lastError = ConnectionFailureText(db.lastError().text());
         return false;
     }
     QSqlQuery q(db);

@@ -30,8 +30,9 @@ struct ConnectionSettings {
     QString password;
     QString database; // PostgreSQL: empty reaches the server without a database ("postgres")
     int connectTimeoutSeconds = 300;
-    // libpq's sslmode: "disable", "prefer" (TLS when the server offers it), "require", "verify-full"
-    // (TLS with the server's certificate checked against ~/.postgresql/root.crt and its name).
+    // libpq's sslmode: "disable", "prefer" (TLS when the server offers it), "require", "verify-ca"
+    // (TLS with the server's certificate checked against ~/.postgresql/root.crt), "verify-full" (and
+    // its name). A failed check is reported in plain words (platform/ConnectionErrors).
     QString sslMode = QStringLiteral("prefer");
     // How long one statement may take, waiting for another workstation's locks included, before it
     // fails with nothing written (0: no limit).

@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "foundation/XDias.h"
 #include "foundation/XFuncs.h"
+#include "platform/ConnectionErrors.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -101,7 +102,11 @@ void ConnectionSettingsForm::BTestClick() {
         if (m_options.onTested) m_options.onTested(settingsFromFields());
         ShowInfo(QStringLiteral("连接数据库成功!"));
     } else {
-        ShowWarning(QStringLiteral("连接数据库失败!\r\n请重新设置连接..."));
+        // A certificate the check refused is said in plain words; other causes keep the usual text.
+        ShowWarning(QStringLiteral("连接数据库失败!\r\n") +
+                    (platform::SaysCertificateFailure(DCon.lastError())
+                         ? DCon.lastError()
+                         : QStringLiteral("请重新设置连接...")));
     }
 }
 

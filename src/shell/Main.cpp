@@ -53,13 +53,16 @@
 #include "rooms/Editroom.h"
 #include "rooms/Queryroom.h"
 #include "shell/About.h"
+#include "shell/IdleLock.h"
 #include "shell/MdiArrange.h"
 #include "shell/MenuRights.h"
+#include "shell/Pass.h"
 #include "shell/SetDCon.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -313,6 +316,11 @@ TMainForm::TMainForm(TFDM &dm, QWidget *parent)
     if (ctx.DbType == QLatin1String("Access")) menuItem(QStringLiteral("N49"))->setVisible(false);
     setWindowTitle(ctx.OrgName + QLatin1Char('-') + QStringLiteral("Lumvard"));
     platform::OnFirstShow(this, [this] { FormShow(); });
+    m_idleLock = new IdleLock(area, ctx.IdleLockMinutes,
+                              {.login = [this] { return runLogin(m_dm); },
+                               .operatorChanged = [this] { operatorChanged(); },
+                               .exit = [] { QCoreApplication::exit(0); }},
+                              this);
 }
 
 TMainForm::~TMainForm() {
@@ -455,6 +463,25 @@ void TMainForm::FormShow() {
     if (AppContext().OperatorName != QLatin1String("SuperOper"))
         ApplyRights(m_dm, AppContext().OperatorId, MM);
     RC->setText(vendorText());
+}
+
+void TMainForm::operatorChanged() {
+    const AppContextRecord &ctx = AppContext();
+    SOper->setText(ctx.OperatorCode + QLatin1Char('|') + ctx.OperatorName);
+    if (ctx.OperatorName != QLatin1String("SuperOper")) {
+        ApplyRights(m_dm, ctx.OperatorId, MM);
+        return;
+    }
+    // The super operator has every item, whatever the previous operator lacked.
+    std::vector<RightsItem> tree = menuTree(MM);
+    const std::function<void(std::vector<RightsItem> &)> allow = [&](std::vector<RightsItem> &items) {
+        for (RightsItem &item : items) {
+            item.enabled = true;
+            allow(item.items);
+        }
+    };
+    allow(tree);
+    applyTreeToMenu(tree, MM);
 }
 
 void TMainForm::openHome() {

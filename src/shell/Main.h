@@ -19,6 +19,8 @@ class TFDM;
 
 namespace lumvard::shell {
 
+class IdleLock;
+
 // The client area: a teal-to-grey gradient with the current picture centred on it.
 class BackgroundArea : public QMdiArea {
     Q_OBJECT
@@ -86,6 +88,11 @@ public:
     // was. Runs after this workstation commits, when the program becomes active again and every minute
     // (another workstation may have closed the day).
     void readBusinessDay();
+    // The idle lock (docs/config-format.md "SuoDingFenZhong"), made with the window; it never locks
+    // when switched off.
+    IdleLock *idleLock() const { return m_idleLock; }
+    // After another operator's login at the idle lock: the status bar and the menu's rights.
+    void operatorChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -105,6 +112,7 @@ private:
     int m_ticks = 0;       // of the status bar's clock, counting to the next read of the business day
     bool m_dayDue = false; // a read of the business day is waiting for the event loop
     QString m_shownPicture;
+    IdleLock *m_idleLock = nullptr;
 };
 
 // Registers every business window with its menu item and opening pattern.

@@ -7,6 +7,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -20,6 +21,24 @@ using namespace lumvard::shell;
 namespace {
 
 const QString kKey = QStringLiteral("Software\\Tesklo\\Lumvard\\");
+
+// libpq checks the server's certificate against the root file PGSSLROOTCERT names, while this lives.
+class RootCertificateAt {
+public:
+    explicit RootCertificateAt(const QString &path)
+        : m_before(qgetenv("PGSSLROOTCERT")) {
+        qputenv("PGSSLROOTCERT", path.toLocal8Bit());
+    }
+    ~RootCertificateAt() {
+        if (m_before.isNull())
+            qunsetenv("PGSSLROOTCERT");
+        else
+            qputenv("PGSSLROOTCERT", m_before);
+    }
+
+private:
+    QByteArray m_before;
+};
 
 class ConnectionDialogTest : public ::testing::Test {
 protected:
@@ -204,6 +223,7 @@ TEST_F(ConnectionDialogTest, MenuWindowStartsUntestedEachTimeAndAsksForARestart)
 TEST_F(ConnectionDialogTest, TheConnectionsEncryptionIsChosenTestedAndStored) {
     const auto srv = server();
     if (!srv || qEnvironmentVariableIsEmpty("LUMVARD_TEST_PG_TLS")) GTEST_SKIP() << "no TLS test server";
+    const RootCertificateAt root(dir.filePath(QStringLiteral("absent.crt")));
     TFSetCon w;
     QComboBox *ssl = w.form->DSSL;
     QStringList captions;
@@ -225,7 +245,9 @@ TEST_F(ConnectionDialogTest, TheConnectionsEncryptionIsChosenTestedAndStored) {
         if (c.connects)
             m.expectInfo(QStringLiteral("连接数据库成功!"));
         else
-            m.expectWarning(QStringLiteral("连接数据库失败!\r\n请重新设置连接..."));
+            m.expect({.kind = KindWarning,
+                      .text = QStringLiteral("连接数据库失败!\r\n无法验证服务器的证书:"),
+                      .contains = true});
         QTest::mouseClick(w.form->BTest, Qt::LeftButton);
         if (!c.connects) continue;
         platform::Connection conn;
@@ -244,6 +266,35 @@ TEST_F(ConnectionDialogTest, TheConnectionsEncryptionIsChosenTestedAndStored) {
     QTest::mouseClick(w.form->BOk, Qt::LeftButton);
     EXPECT_EQ(SettingsStore(settingsFile).readString(kKey, QStringLiteral("SSL Mode")),
               QStringLiteral("require"));
+}
+
+// A server certificate the check refuses is explained: the root certificate file that is missing or
+// unreadable is named (the driver's own text would only say the check failed).
+TEST_F(ConnectionDialogTest, ARefusedServerCertificateIsExplained) {
+    const auto srv = server();
+    if (!srv || qEnvironmentVariableIsEmpty("LUMVARD_TEST_PG_TLS")) GTEST_SKIP() << "no TLS test server";
+    const QString absent = dir.filePath(QStringLiteral("absent.crt"));
+    const QString junk = dir.filePath(QStringLiteral("junk.crt"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a certificate\n");
+    file.close();
+    const struct {
+        QString rootFile;
+        QString says;
+    } cases[] = {{absent, QStringLiteral("根证书文件“%1”不存在").arg(absent)},
+                 {junk, QStringLiteral("根证书文件“%1”无法读取").arg(junk)}};
+    TFSetCon w;
+    fill(w.form, dataSource(*srv), srv->user, srv->password);
+    w.form->DSSL->setCurrentIndex(w.form->DSSL->findText(QStringLiteral("验证证书")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rootFile.toStdString());
+        const RootCertificateAt root(c.rootFile);
+        ScriptedMessages m;
+        m.expect({.kind = KindWarning, .text = c.says, .contains = true});
+        QTest::mouseClick(w.form->BTest, Qt::LeftButton);
+        EXPECT_FALSE(w.form->tested());
+    }
 }
 
 TEST_F(ConnectionDialogTest, FailedTestClearsAFlagThatWasSet) {
