@@ -61,10 +61,15 @@ TEST_P(PassClockTest, AWorkstationWhoseClockDiffersIsToldAtLogin) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         AppContext().LoggedIn = false;
-        ScopedClock machine(QDateTime::currentDateTime().addSecs(-60 * c.behindMinutes));
+        const QDateTime now = QDateTime::currentDateTime();
+        ScopedClock machine(now.addSecs(-60 * c.behindMinutes));
+        // Minutes behind just after midnight are a day behind too: the date differs, and that is told.
+        const QString told = now.addSecs(-60 * c.behindMinutes).date() != now.date()
+                                 ? QStringLiteral("与服务器日期")
+                                 : QString::fromUtf8(c.told);
         test::ScriptedMessages m;
-        if (isPostgres() && *c.told)
-            m.expect({MessageRequest::Channel::Dialog, KindWarning, -1, -1, QString::fromUtf8(c.told), true});
+        if (isPostgres() && !told.isEmpty())
+            m.expect({MessageRequest::Channel::Dialog, KindWarning, -1, -1, told, true});
         logIn();
         if (isPostgres())
             EXPECT_NEAR(double(serverClockOffset()), 60.0 * 1000 * c.behindMinutes, 60.0 * 1000);
