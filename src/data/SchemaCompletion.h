@@ -21,13 +21,12 @@ QStringList CompleteSchema(platform::Connection &conn);
 // What start-up (and a restore, which may bring back an older database) does to a database of this
 // program: creates each table of the catalogue it lacks from the change log on (LaterTables: the
 // change log, the advance bookings, the room calendar filled from the open reservations and
-// check-ins, the login log, the guest registration with each check-in's main guest, the rooms' history with the nights of the stays
-// settled before the calendar...), each with its
-// first rows in one transaction, moves the operators' passwords to hashes (MovePasswordsToHashes),
-// gives the rights to windows added since to the operators holding their menu group (GrantNewRights,
-// once per right), then CompleteSchema. A database that holds none of the system's tables is left as
-// it is. Never raises; what fails is left for later (the journal editors then show the database's
-// error).
+// check-ins, the login log, the guest registration with each check-in's main guest, the rooms' history with
+// the nights of the stays settled before the calendar...), each with its first rows in one transaction, moves
+// the operators' passwords to hashes (MovePasswordsToHashes), gives the rights to windows added since to the
+// operators holding their menu group (GrantNewRights, once per right), then CompleteSchema. A database that
+// holds none of the system's tables is left as it is. Never raises; what fails is left for later (the journal
+// editors then show the database's error).
 void CompleteDatabase(platform::Connection &conn);
 
 } // namespace lumvard

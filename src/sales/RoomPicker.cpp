@@ -77,8 +77,9 @@ RoomList OpenCheckInList() {
 RoomList ReservedRoomList(bool ordered) {
     RoomList list = roomsOfStatus(RoomStatusWord::Reserved);
     // The guest of the room's open reservation beside the room (a room has one at most).
-    list.select = QStringLiteral("Select FJK.*, (Select max(F106_04) from KRYDK Where F106_03=FJK.F103_01 and "
-                                 "F106_13=:unsettled) as F106_04 from FJK Where F103_04=:status");
+    list.select =
+        QStringLiteral("Select FJK.*, (Select max(F106_04) from KRYDK Where F106_03=FJK.F103_01 and "
+                       "F106_13=:unsettled) as F106_04 from FJK Where F103_04=:status");
     list.params.insert(QStringLiteral("unsettled"), QStringLiteral("否"));
     list.columns.insert(1, {QStringLiteral("F106_04"), QStringLiteral("客人姓名"), 0});
     list.firstItem = QStringLiteral("所有预定房");

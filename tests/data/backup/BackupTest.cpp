@@ -336,7 +336,8 @@ TEST_P(BackupTest, ABackupHoldingObjectsTheProgramDoesNotCreateIsRefused) {
                          QStringLiteral("函数 lumvard_room_in_use")}
                   : Case{"the rooms' guard doing nothing",
                          {QStringLiteral("DROP TRIGGER TR_FJK_InUse"),
-                          QStringLiteral("CREATE TRIGGER TR_FJK_InUse BEFORE DELETE ON FJK BEGIN SELECT 1; END")},
+                          QStringLiteral(
+                              "CREATE TRIGGER TR_FJK_InUse BEFORE DELETE ON FJK BEGIN SELECT 1; END")},
                          QStringList{QStringLiteral("DROP TRIGGER TR_FJK_InUse")} + guard,
                          QStringLiteral("触发器 TR_FJK_InUse (FJK)")});
     addOperator(1001, QStringLiteral("张三"));
