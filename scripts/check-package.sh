@@ -191,7 +191,7 @@ version=$("$wrapper" --version)
 "$root/usr/bin/lumvard-config" --help | grep -q '例子' && pass "lumvard-config --help has examples" || fail "lumvard-config --help"
 
 program_dir="$tmp/program"
-printf '东湖宾馆\nsecret\nsecret\nHotel\n' | "$root/usr/bin/lumvard-config" init "$program_dir" >"$tmp/init.log" 2>&1 \
+printf '东湖宾馆\nsecret2026\nsecret2026\nHotel\n' | "$root/usr/bin/lumvard-config" init "$program_dir" >"$tmp/init.log" 2>&1 \
   || { cat "$tmp/init.log"; fail "lumvard-config init"; }
 [ -f "$program_dir/Quarn.XIX" ] && [ -f "$program_dir/Hotel.mdb" ] && pass "init wrote a configuration and a database" \
   || fail "init left no configuration or no database"
