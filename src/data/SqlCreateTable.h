@@ -32,6 +32,8 @@ const QList<TableEntry> &TableCatalogue();
 inline const QString kChangeLogTable = QStringLiteral("JLXGK");
 // The login log's table (see LoginLog.h), made at start-up for an older database like the change log.
 inline const QString kLoginLogTable = QStringLiteral("DLRZK");
+// The money ledger.
+inline const QString kLedgerTable = QStringLiteral("SKLSK");
 // The tables that came after the system's seven: a database (or a backup) made before one of them
 // lacks it and gets it at start-up or at the restore.
 // They are the catalogue's tables from the change log on, in catalogue order.

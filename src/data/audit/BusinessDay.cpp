@@ -50,20 +50,46 @@ QDate OpenBusinessDay(platform::Connection &conn) {
     return day.isValid() ? day : Today();
 }
 
-QDate LockBusinessDay(platform::Connection &conn) {
+QDate LockBusinessDay(platform::Connection &conn, const QString &numbering) {
     if (conn.transactionDepth() == 0) throw Error(QStringLiteral("营业日只能在写入的事务中读取!"));
-    if (!hasBusinessDays(conn)) return Today();
     const bool pg = conn.engine() == platform::Engine::PostgreSQL;
+    const bool serialize = pg && !numbering.isEmpty();
+    // One lock per numbered table, in a key space of the program's own ('LMVD'), keyed by the table's
+    // name the same way on every workstation (FNV-1a).
+    quint32 key = 2166136261u;
+    for (const char c : numbering.toUpper().toLatin1())
+        key = (key ^ quint8(c)) * 16777619u;
+    const QVariantMap lockKeys{{QStringLiteral("lspace"), 0x4C4D5644},
+                               {QStringLiteral("lkey"), qint32(key >> 1)}};
+    const auto lockNumbersAlone = [&] {
+        if (serialize)
+            conn.readRows(QStringLiteral("Select pg_advisory_xact_lock(:lspace, :lkey)"), lockKeys,
+                          [](const char *const *, int) {});
+    };
+    if (!hasBusinessDays(conn)) {
+        lockNumbersAlone();
+        return Today();
+    }
+    // The row is locked in the inner query, before the outer one takes the numbers' lock.
+    const QString sql =
+        serialize ? QStringLiteral(
+                        "Select d.F116_01, pg_advisory_xact_lock(:lspace, :lkey) from (Select F116_01 from "
+                        "YYRK Where F116_02=:open for share) d")
+                  : QStringLiteral("Select F116_01 from YYRK Where F116_02=:open%1")
+                        .arg(pg ? QStringLiteral(" for share") : QString());
+    QVariantMap params = serialize ? lockKeys : QVariantMap();
+    params.insert(QStringLiteral("open"), BusinessDayState::Open);
     // On the server a writer waiting for the close's lock finds the row it waited for closed once the
     // close commits: the next reading sees the day the close opened.
+    // Read straight from the engine: one round trip on the server, as often as a payment is taken.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        QSqlQuery q = conn.run(QStringLiteral("Select F116_01 from YYRK Where F116_02=:open%1")
-                                   .arg(pg ? QStringLiteral(" for share") : QString()),
-                               {{QStringLiteral("open"), BusinessDayState::Open}});
-        const QDate day = q.next() ? DayFromStorage(q.value(0)) : QDate();
-        q.finish();
+        QDate day;
+        conn.readRows(sql, params, [&day](const char *const *values, int) { day = DayFromText(values[0]); });
         if (day.isValid()) return day;
-        if (!anyDay(conn)) return Today(); // no day was ever opened: start-up opens today
+        if (!anyDay(conn)) { // no day was ever opened: start-up opens today
+            lockNumbersAlone();
+            return Today();
+        }
     }
     throw Error(QStringLiteral("没有营业中的营业日,请稍后重试!"));
 }

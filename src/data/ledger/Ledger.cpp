@@ -13,6 +13,7 @@
 
 #include <QSqlQuery>
 #include <cmath>
+#include <optional>
 
 namespace lumvard {
 
@@ -25,18 +26,19 @@ QVariant ledgerScalar(platform::Connection &conn, const QString &sql, const QVar
     return v;
 }
 
-// The next payment number. The ledger is locked against other writers first, so two workstations
-// never take the same number (the local file is locked by its unit of work already).
+// The next payment number, once the ledger's numbers are held (LockBusinessDay with the ledger), so
+// two workstations never take the same number (the local file is locked by its unit of work already).
 QString nextPaymentNumber(platform::Connection &conn) {
-    if (conn.engine() == platform::Engine::PostgreSQL)
-        conn.run(QStringLiteral("LOCK TABLE SKLSK IN SHARE ROW EXCLUSIVE MODE"));
-    const QVariant max =
-        ledgerScalar(conn, QStringLiteral("Select MAX(F111_01) from SKLSK Where F111_01<>'-1'"), {});
+    std::optional<QString> max;
+    conn.readRows(QStringLiteral("Select MAX(F111_01) from SKLSK Where F111_01<>'-1'"), {},
+                  [&max](const char *const *values, int) {
+                      if (values[0]) max = QString::fromUtf8(values[0]);
+                  });
     qint64 next = 1;
-    if (!max.isNull()) {
+    if (max) {
         bool ok = false;
-        next = max.toString().trimmed().toLongLong(&ok) + 1;
-        if (!ok) throw Error(QStringLiteral("收款流水号\"%1\"不是数字!").arg(max.toString()));
+        next = max->trimmed().toLongLong(&ok) + 1;
+        if (!ok) throw Error(QStringLiteral("收款流水号\"%1\"不是数字!").arg(*max));
     }
     const QString digits = QString::number(next);
     if (digits.size() > 8) throw Error(QStringLiteral("收款流水号已用完,无法生成新编号!"));
@@ -98,7 +100,7 @@ void RecordPayment(platform::Connection &conn, Payment &p) {
     if (!p.at.isValid()) p.at = Now();
     p.at = p.at.addMSecs(-p.at.time().msec());
     // The business day first, the ledger's lock after it: the order the close takes them in.
-    p.businessDay = LockBusinessDay(conn);
+    p.businessDay = LockBusinessDay(conn, kLedgerTable);
     p.number = nextPaymentNumber(conn);
     const bool dated = conn.tableSchema(QStringLiteral("SKLSK")).indexOf(kLedgerBusinessDayColumn) >= 0;
     platform::Command::run(

@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "foundation/Errors.h"
+#include "foundation/PrivateFile.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
 #include "platform/Connection.h"
@@ -52,6 +53,11 @@ void syncPath(const QString &path, int flags) {
 // raises lumvard::FileError with nothing left behind.
 QString writeComplete(const QString &folder, const QString &name, const QByteArray &bytes) {
     const QString temporary = QDir(folder).filePath(QStringLiteral(".%1.part").arg(name));
+    // The guests' document numbers: the owner's and the group's only, whatever the umask.
+    QString refused;
+    if (!CreatePrivateFile(temporary, &refused))
+        throw FileError(FileError::Kind::Create,
+                        QStringLiteral("无法创建上传文件%1: %2").arg(temporary, refused));
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw FileError(FileError::Kind::Create,

@@ -6,6 +6,7 @@
 #include "foundation/Errors.h"
 #include "foundation/TextFormats.h"
 #include "support/DataModuleTest.h"
+#include "support/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,7 @@ protected:
 
 TEST_P(UploadExportTest, TheFileHoldsEachRecordInTheCommonLayoutAndTheRowsAreMarkedSent) {
     stays();
+    test::ScopedUmask open(0); // the file holds document numbers: never for everybody to read
     const UploadOutcome outcome = ExportDueRegistrations(dm->DBConn, settings, kExportAt);
     EXPECT_EQ(outcome.sent, 3);
     EXPECT_EQ(outcome.failed, 0);
@@ -154,6 +156,8 @@ TEST_P(UploadExportTest, TheFileHoldsEachRecordInTheCommonLayoutAndTheRowsAreMar
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes, expectedFile()) << bytes.toStdString();
+    EXPECT_EQ(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     for (const QByteArray &line : bytes.split('\n')) {
         if (line.isEmpty()) continue;
         EXPECT_TRUE(line.size() == 35 + 1 || line.size() == 214 + 1) << line.toStdString();
