@@ -4,7 +4,11 @@
 set -euo pipefail
 PGBIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()' 2>/dev/null || echo 55432)
-dir=$(mktemp -d /tmp/lumvard-pg.XXXXXX)
+# The server's files in memory when there is room (a throwaway server need not outlive the machine).
+base=/tmp
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && \
+   [ "$(df -Pk /dev/shm | awk 'NR==2 {print $4}')" -gt 1048576 ]; then base=/dev/shm; fi
+dir=$(mktemp -d "$base/lumvard-pg.XXXXXX")
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$dir"; fi
 chmod 700 "$dir"

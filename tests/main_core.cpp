@@ -1,5 +1,6 @@
 #include "data/security/PasswordHash.h"
 #include "support/Login.h"
+#include "support/ScratchInMemory.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 
 int main(int argc, char **argv) {
+    lumvard::test::KeepScratchFilesInMemory();
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumvard"));

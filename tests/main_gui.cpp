@@ -1,5 +1,6 @@
 #include "data/security/PasswordHash.h"
 #include "support/Login.h"
+#include "support/ScratchInMemory.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // also covers test discovery
+    lumvard::test::KeepScratchFilesInMemory();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvard"));
