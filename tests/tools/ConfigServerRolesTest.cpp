@@ -53,9 +53,9 @@ protected:
                              60000, input, env);
     }
 
-    bool deskLogsIn(const QString &password) const {
+    bool logsIn(const QString &role, const QString &password) const {
         platform::ConnectionSettings s = *server;
-        s.user = desk;
+        s.user = role;
         s.password = password;
         s.database = database;
         platform::Connection c;
@@ -66,21 +66,26 @@ protected:
     QString database, owner, desk;
 };
 
-TEST_F(ConfigServerRolesTest, SetsUpTheRolesWithThePasswordReadFromStandardInput) {
-    // Typed differently the second time, then too short: asked again each time.
-    const test::ToolRun first = run({}, "desk-pass-1\ndesk-pass-2\nshort\nshort\ndesk-pass-1\ndesk-pass-1\n");
+TEST_F(ConfigServerRolesTest, SetsUpTheRolesWithThePasswordsReadFromStandardInput) {
+    // The owner's first (--owner-login), then the login's: typed differently the second time, then too
+    // short, asked again each time.
+    const test::ToolRun first = run({QStringLiteral("--owner-login")},
+                                    "owner-pass-1\nowner-pass-1\n"
+                                    "desk-pass-1\ndesk-pass-2\nshort\nshort\ndesk-pass-1\ndesk-pass-1\n");
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString() << first.out.toStdString();
     EXPECT_TRUE(first.out.contains(QStringLiteral("两次输入的口令不同"))) << first.out.toStdString();
     EXPECT_TRUE(first.out.contains(QStringLiteral("已建立工作站登录 ") + desk)) << first.out.toStdString();
-    EXPECT_TRUE(deskLogsIn(QStringLiteral("desk-pass-1")));
-    EXPECT_FALSE(deskLogsIn(QStringLiteral("desk-pass-2")));
+    EXPECT_TRUE(logsIn(desk, QStringLiteral("desk-pass-1")));
+    EXPECT_FALSE(logsIn(desk, QStringLiteral("desk-pass-2")));
+    EXPECT_TRUE(logsIn(owner, QStringLiteral("owner-pass-1")));
 
-    // Again: the login exists, nothing is read, its password stays.
-    const test::ToolRun second = run({}, {});
+    // Again: the roles exist, nothing is read, their passwords stay.
+    const test::ToolRun second = run({QStringLiteral("--owner-login")}, {});
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_TRUE(second.out.contains(QStringLiteral("保留已有的数据库 ") + database))
         << second.out.toStdString();
-    EXPECT_TRUE(deskLogsIn(QStringLiteral("desk-pass-1")));
+    EXPECT_TRUE(logsIn(desk, QStringLiteral("desk-pass-1")));
+    EXPECT_TRUE(logsIn(owner, QStringLiteral("owner-pass-1")));
 }
 
 TEST_F(ConfigServerRolesTest, APasswordIsNeverTakenFromTheCommandLineNorLeftUnasked) {
