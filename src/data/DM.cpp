@@ -6,6 +6,7 @@
 
 #include "data/SchemaCompletion.h"
 #include "data/SqlCreateTable.h"
+#include "data/security/ServerRoles.h"
 #include "foundation/ProgramEnd.h"
 #include "foundation/XDias.h"
 #include "foundation/XFuncs.h"
@@ -339,9 +340,15 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
                 dm->OpenConnection(dm->DBConn, ctx.ServerConnection) &&
                 dm->ExecCommand(QStringLiteral("Create DataBase \"") + ctx.DbName + QStringLiteral("\"")) &&
                 dm->OpenConnection(dm->DBConn, database) && dm->CreateMissingTables();
+            // A workstation login may create neither; the administrator sets the server up.
+            const QString setUp =
+                QStringLiteral("\r\n服务器上的数据库由管理员建立,请管理员在服务器上运行:\r\n"
+                               "    %1 %2")
+                    .arg(kServerRolesCommand, ctx.DbName);
             if (!created)
-                failStartup(dm->lastError().isEmpty() ? failed
-                                                      : failed + QStringLiteral("\r\n") + dm->lastError());
+                failStartup(
+                    (dm->lastError().isEmpty() ? failed : failed + QStringLiteral("\r\n") + dm->lastError()) +
+                    setUp);
         }
     } else if (ctx.isLocalDb()) {
         ConnectionSettings local;
@@ -359,6 +366,8 @@ std::unique_ptr<TFDM> TFDM::create(const StartupHooks &hooks) {
         // A server login that cannot keep the login log would neither pace nor record a password.
         if (const QString refusal = LoginLogRightRefusal(dm->DBConn); !refusal.isEmpty())
             failStartup(refusal);
+        // What a login that does not own the tables could not add is the administrator's to add.
+        if (const QString advice = SchemaUpgradeAdvice(dm->DBConn); !advice.isEmpty()) ShowWarning(advice);
         AdoptConfiguredSuperPassword(dm->DBConn, config.superPassword, configPath, Now());
     }
     if (!dm->DBConn.isConnected() || !dm->OpenOperatorTable())

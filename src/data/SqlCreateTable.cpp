@@ -619,6 +619,48 @@ QList<SchemaPart> SchemaAdditions(Engine engine) {
     return out;
 }
 
+const QStringList &AppendOnlyTables() {
+    static const QStringList tables{QStringLiteral("SKLSK"), kLoginLogTable, kChangeLogTable};
+    return tables;
+}
+
+QList<SchemaPart> AppendOnlyGuards() {
+    // The ledger's row as it was and as it would be, but for its business day: jsonb drops the key,
+    // so a column added later is compared too.
+    const QString ledger = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION lumvard_ledger_fixed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "TG_OP='UPDATE' AND OLD.F111_14 IS NULL AND NEW.F111_14 IS NOT NULL AND (to_jsonb(NEW) - "
+        "'f111_14')=(to_jsonb(OLD) - 'f111_14') THEN RETURN NEW; END IF; RAISE EXCEPTION "
+        "'收款流水只能添加,不能修改或删除(收错的款请冲正)' USING ERRCODE='42501'; END $$");
+    const QString log = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION lumvard_log_fixed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+        "EXCEPTION '%只能添加,不能修改或删除', CASE TG_TABLE_NAME WHEN 'dlrzk' THEN '登录日志' ELSE "
+        "'修改流水' END USING ERRCODE='42501'; END $$");
+    QList<SchemaPart> out{{QStringLiteral("SKLSK"), QStringLiteral("lumvard_ledger_fixed"), ledger},
+                          {kLoginLogTable, QStringLiteral("lumvard_log_fixed"), log}};
+    for (const QString &table : AppendOnlyTables()) {
+        const QString trigger = QStringLiteral("TR_%1_Fixed").arg(table);
+        const QString function = table == QLatin1String("SKLSK") ? QStringLiteral("lumvard_ledger_fixed")
+                                                                 : QStringLiteral("lumvard_log_fixed");
+        // Made once, as the rooms' guard is.
+        out.append(
+            {table, trigger,
+             QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname='%1' AND "
+                            "tgrelid='%2'::regclass) THEN CREATE TRIGGER %3 BEFORE UPDATE OR DELETE ON "
+                            "%4 FOR EACH ROW EXECUTE FUNCTION %5(); END IF; END $$")
+                 .arg(trigger.toLower(), table.toLower(), trigger, table, function)});
+    }
+    return out;
+}
+
+QStringList CatalogueColumns(const QString &table) {
+    QStringList out;
+    if (const TableDef *def = findDef(table))
+        for (const ColumnDef &c : def->columns)
+            out << QString::fromUtf8(c.name);
+    return out;
+}
+
 bool CreateMissingTables(TFDM &dm) {
     try {
         dm.TableNames = dm.DBConn.userTables();

@@ -63,6 +63,20 @@ struct SchemaPart {
 };
 QList<SchemaPart> SchemaAdditions(platform::Engine engine);
 
+// The tables whose rows are only ever added on the server whose roles `lumvard-config server-roles`
+// set up: the money ledger, the login log and the change log.
+const QStringList &AppendOnlyTables();
+
+// The server's guards of those tables (functions, then triggers on the tables): a change or deletion
+// of a row is refused, whoever asks, except filling in a ledger row's business day that an older
+// workstation left NULL (the close and start-up date such rows), nothing else of the row changed. Made
+// by the server roles' setup (data/security/ServerRoles), never at start-up: a database made the old
+// way keeps its one login's rights over its tables.
+QList<SchemaPart> AppendOnlyGuards();
+
+// The columns a table of the catalogue is created with today, in order; empty for a name outside it.
+QStringList CatalogueColumns(const QString &table);
+
 // Creates, in catalogue order, every table the connected database lacks (names compared ignoring
 // letter case). A failed table shows "创建…失败!" and stops: later tables are not attempted; tables
 // created so far remain. An error reading the table list shows "创建数据表失败!请与管理员联系...".

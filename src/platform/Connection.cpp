@@ -632,6 +632,16 @@ void Connection::execPrepared(QSqlQuery &query) {
     }
 }
 
+QString Connection::encryptedPassword(const QString &password, const QString &role) const {
+    auto *pg = static_cast<PGconn *>(postgresHandle());
+    if (!pg) throw DbError(QStringLiteral("没有连接PostgreSQL服务器"));
+    char *made = PQencryptPasswordConn(pg, password.toUtf8().constData(), role.toUtf8().constData(), nullptr);
+    if (!made) throw DbError(QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+    const QString out = QString::fromUtf8(made);
+    PQfreemem(made);
+    return out;
+}
+
 QStringList Connection::userTables() const {
     if (!isConnected()) throw DbError(QStringLiteral("数据库未连接"));
     QSqlQuery q(database());

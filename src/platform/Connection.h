@@ -198,6 +198,10 @@ public:
     // writing; nullptr when closed or of the other engine.
     void *sqliteHandle() const;
     void *postgresHandle() const;
+    // PostgreSQL: a role's password as the server keeps it (its verifier, in the server's
+    // password_encryption), made on this side, so that a statement setting it never carries the
+    // password itself. Throws DbError (not connected to PostgreSQL, or libpq refused).
+    QString encryptedPassword(const QString &password, const QString &role) const;
 
 private:
     friend class Transaction;

@@ -3,6 +3,7 @@
 #include "data/SqlCreateTable.h"
 #include "data/calendar/RoomNights.h"
 #include "data/ledger/Ledger.h"
+#include "data/security/ServerRoles.h"
 #include "data/security/SuperOperator.h"
 #include "foundation/Clock.h"
 #include "foundation/ProgramEnd.h"
@@ -537,7 +538,7 @@ TEST_P(ServerStartupTest, ADatabaseMadeBeforeTheWidthChecksGetsThemOnce) {
 }
 
 // An operator account that may write rows but not alter the tables starts as before; what it cannot
-// add waits for a start by the tables' owner.
+// add waits for the administrator, whom it names the command to run.
 TEST_P(ServerStartupTest, AUserWhoMayNotAlterTheTablesStillStarts) {
     writeConfig({{"XDBName", dbName}, {"DBType", GetParam()}});
     {
@@ -564,7 +565,13 @@ TEST_P(ServerStartupTest, AUserWhoMayNotAlterTheTablesStillStarts) {
     clerk.password = QStringLiteral("clerk");
     server = clerk;
     storeSettings(clerk.password);
-    ASSERT_EQ(start(), std::nullopt);
+    {
+        // It says what is missing and what the administrator runs.
+        test::ScriptedMessages messages;
+        messages.expect({MessageRequest::Channel::Dialog, -1, -1, -1,
+                         QStringLiteral("\r\n    %1 %2").arg(kServerRolesCommand, dbName), true});
+        ASSERT_EQ(start(), std::nullopt);
+    }
     EXPECT_EQ(dm->DBConn.settings().user, role);
     EXPECT_TRUE(dm->F107.isActive());
     EXPECT_EQ(missingSchemaParts(owner), missing);

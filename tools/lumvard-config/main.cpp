@@ -1,6 +1,7 @@
 // lumvard-config: writes and reads the configuration file "Quarn.XIX" that the program only reads.
 #include "ConfigValues.h"
 #include "Init.h"
+#include "ServerRolesCommand.h"
 #include "foundation/Errors.h"
 #include "foundation/XDias.h"
 #include "foundation/XIniDec.h"
@@ -35,6 +36,20 @@ const char *const Usage =
     "  lumvard-config FILE list               列出全部键值 (旧配置中的 SuperOperPassword 显示为 ******)\n"
     "  lumvard-config init [DIR] [--force]     交互式建立本地安装: 配置文件、数据库和程序文件夹\n"
     "                                         (DIR 默认为 $LUMVARD_PROGRAM_DIR, 否则 /var/lib/lumvard)\n"
+    "  lumvard-config server-roles DATABASE [--host HOST] [--port PORT] [--user ADMIN] [--sslmode MODE]\n"
+    "                [--owner ROLE] [--workstation ROLE] [--owner-login]\n"
+    "                                         在PostgreSQL服务器上建立数据库的所有者角色 (默认 "
+    "lumvard_owner,\n"
+    "                                         不能登录; --owner-login 可登录) 和工作站登录 (默认 "
+    "lumvard_desk),\n"
+    "                                         以所有者建立数据库和全部数据表, 授权工作站登录: "
+    "收款流水、登录日志\n"
+    "                                         和修改流水只能添加。已有的角色、数据库和数据表都保留, "
+    "可重复运行\n"
+    "                                         (升级后再运行一次)。由能建立角色和数据库的管理员运行, "
+    "其口令由\n"
+    "                                         PGPASSWORD 或 ~/.pgpass 给出; "
+    "新角色的口令从终端或标准输入读入\n"
     "  lumvard-config --help\n"
     "FILE 为目录时指其中的 Quarn.XIX。系统读取的键: XDBName, DBType (SQL2000, SQL7, Access),\n"
     "DanWeiMingCheng, SuperOperPassword, ODBCDSN, DanWeiDaiMa, BackupCopyDir,\n"
@@ -47,7 +62,8 @@ const char *const Usage =
     "  lumvard-config /var/lib/lumvard set DanWeiMingCheng 东湖宾馆\n"
     "  lumvard-config /var/lib/lumvard set DBType SQL2000    改用服务器数据库 (启动时设置连接)\n"
     "  lumvard-config /var/lib/lumvard set ShouKuanFangShi \"现金;银行卡;微信;支付宝\"\n"
-    "  lumvard-config /var/lib/lumvard set JinEShangXian 500000\n";
+    "  lumvard-config /var/lib/lumvard set JinEShangXian 500000\n"
+    "  sudo -u postgres lumvard-config server-roles Lumvard  在本机服务器上建立数据库 Lumvard 及其角色\n";
 
 QString configPath(const QString &arg) {
     if (arg.endsWith(QLatin1Char('/')) || QFileInfo(arg).isDir())
@@ -103,6 +119,8 @@ int run(const QStringList &args) {
         return ExitOk;
     }
     if (!args.isEmpty() && args[0] == QLatin1String("init")) return config::RunInit(args.mid(1), save);
+    if (!args.isEmpty() && args[0] == QLatin1String("server-roles"))
+        return config::RunServerRoles(args.mid(1));
     if (args.size() < 2) {
         QTextStream(stderr) << QString::fromUtf8(Usage);
         return ExitUsage;

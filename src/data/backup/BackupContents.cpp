@@ -51,15 +51,37 @@ QSet<QString> programParts() {
     return names;
 }
 
-// The program's own triggers of the rooms table and their function (the rooms' guard, made with the
-// calendar): lower-case name -> the statement that makes it, on `engine`.
-QHash<QString, QString> programRoutines(Engine engine) {
-    QHash<QString, QString> out;
-    for (const SchemaPart &part : SchemaAdditions(engine))
+// The triggers and functions the program makes on `engine`: the rooms' guard, made with the calendar,
+// and on the server the guards of the append-only tables, made with the server's roles.
+QList<SchemaPart> programRoutineParts(Engine engine) {
+    QList<SchemaPart> out;
+    QList<SchemaPart> parts = SchemaAdditions(engine);
+    if (engine == Engine::PostgreSQL) parts << AppendOnlyGuards();
+    for (const SchemaPart &part : parts)
         if (part.statement.contains(QLatin1String("CREATE TRIGGER")) ||
             part.statement.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION")))
-            out.insert(part.name.toLower(), part.statement);
+            out << part;
     return out;
+}
+
+// Those triggers and functions: lower-case name -> the statement that makes it, on `engine`.
+QHash<QString, QString> programRoutines(Engine engine) {
+    QHash<QString, QString> out;
+    for (const SchemaPart &part : programRoutineParts(engine))
+        out.insert(part.name.toLower(), part.statement);
+    return out;
+}
+
+// Whether `trigger` is one of the program's triggers on `table` (lower case both), on the server: the
+// table its statement makes it on (the rooms' guard is made with the calendar, on the rooms table).
+bool programTrigger(const QString &trigger, const QString &table) {
+    static const QRegularExpression on(QStringLiteral("CREATE TRIGGER \\w+ .* ON (\\w+) FOR EACH ROW"));
+    for (const SchemaPart &part : programRoutineParts(Engine::PostgreSQL)) {
+        if (part.name.toLower() != trigger) continue;
+        const QRegularExpressionMatch m = on.match(part.statement);
+        if (m.hasMatch() && m.captured(1).toLower() == table) return true;
+    }
+    return false;
 }
 
 // The body of a function as the server keeps it (prosrc): what stands between its dollar quotes.
@@ -152,10 +174,9 @@ bool programEntry(const QString &kind, const QStringList &words) {
         return tables.contains(first) &&
                (second == QLatin1String("pk_") + first || programParts().contains(second));
     if (kind == QLatin1String("INDEX")) return programParts().contains(first);
-    // The rooms' guard by name here; its body is checked in the staged database
+    // The program's guards by name and table here; their bodies are checked in the staged database
     // (ForeignObjectsInServerDatabase).
-    if (kind == QLatin1String("TRIGGER"))
-        return first == QLatin1String("fjk") && programRoutines(Engine::PostgreSQL).contains(second);
+    if (kind == QLatin1String("TRIGGER")) return programTrigger(second, first);
     if (kind == QLatin1String("FUNCTION"))
         return programRoutines(Engine::PostgreSQL).contains(first.section(QLatin1Char('('), 0, 0));
     // The identity is the rooms table's comment; the public schema's own entries come with every dump.
@@ -282,13 +303,15 @@ QStringList ForeignObjectsInServerDatabase(platform::Connection &conn) {
     while (q.next()) {
         const QString kind = q.value(0).toString(), name = q.value(1).toString();
         if (kind == QLatin1String("table") && tables.contains(name.toLower())) continue;
-        // The rooms' guard: its trigger on the rooms table calling its function, the function with the
-        // program's own body.
+        // The program's guards: a trigger on its own table calling the program's function, the function
+        // with the program's own body.
         const QHash<QString, QString> routines = programRoutines(Engine::PostgreSQL);
         const QString detail = q.value(2).toString();
         if (kind == QLatin1String("trigger") &&
-            routines.contains(name.section(QLatin1Char(' '), 0, 0).toLower()) &&
-            name.endsWith(QLatin1String(" (fjk)")) && routines.contains(detail.toLower()))
+            programTrigger(
+                name.section(QLatin1Char(' '), 0, 0).toLower(),
+                name.section(QLatin1Char(' '), 1).remove(QLatin1Char('(')).remove(QLatin1Char(')'))) &&
+            routines.contains(detail.toLower()))
             continue;
         if (kind == QLatin1String("function") && routines.contains(name.toLower()) &&
             detail == functionBody(routines.value(name.toLower())))

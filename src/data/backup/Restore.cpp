@@ -9,6 +9,7 @@
 #include "data/backup/ServerTools.h"
 #include "data/backup/SqliteCopy.h"
 #include "data/security/LoginLog.h"
+#include "data/security/ServerRoles.h"
 #include "foundation/Clock.h"
 
 #include <QDir>
@@ -271,6 +272,23 @@ StagedRestore StageRestore(TFDM &dm, const QString &file, const QString &passphr
     s.m_server.database.clear();
     Connection admin;
     if (!admin.open(s.m_server)) return refuse(Outcome::failure(admin.lastError()));
+    // The backup goes into a new database: a workstations' login may make none.
+    try {
+        QSqlQuery may = admin.run(QStringLiteral(
+            "SELECT rolcreatedb OR rolsuper, current_user FROM pg_roles WHERE rolname=current_user"));
+        const bool found = may.next();
+        const bool creates = found && may.value(0).toBool();
+        const QString login = found ? may.value(1).toString() : s.m_server.user;
+        may.finish();
+        if (!creates)
+            return refuse(Outcome::failure(
+                QStringLiteral(
+                    "数据库登录 %1 不能建立数据库,不能用它恢复服务器数据库。请管理员用可以建立数据库的登录"
+                    "恢复,恢复后在服务器上运行: %2 %3")
+                    .arg(login, kServerRolesCommand, name)));
+    } catch (const std::exception &e) {
+        return refuse(Outcome::failure(what(e)));
+    }
     const QString fresh = restoringDatabaseName(name);
     QString error;
     if (!DropDatabase(admin, fresh, error) ||
