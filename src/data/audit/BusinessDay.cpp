@@ -3,6 +3,7 @@
 #include "data/calendar/RoomNights.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
+#include "platform/WriterTurns.h"
 
 #include <QSqlQuery>
 
@@ -54,23 +55,15 @@ QDate LockBusinessDay(platform::Connection &conn, const QString &numbering) {
     if (conn.transactionDepth() == 0) throw Error(QStringLiteral("营业日只能在写入的事务中读取!"));
     const bool pg = conn.engine() == platform::Engine::PostgreSQL;
     const bool serialize = pg && !numbering.isEmpty();
-    // One lock per numbered table, in a key space of the program's own ('LMVD'), keyed by the table's
-    // name the same way on every workstation (FNV-1a).
-    quint32 key = 2166136261u;
-    for (const char c : numbering.toUpper().toLatin1())
-        key = (key ^ quint8(c)) * 16777619u;
-    const QVariantMap lockKeys{{QStringLiteral("lspace"), 0x4C4D5644},
-                               {QStringLiteral("lkey"), qint32(key >> 1)}};
+    const QVariantMap lockKeys = serialize ? platform::WriterTurnKeys(numbering) : QVariantMap();
     const auto lockNumbersAlone = [&] {
-        if (serialize)
-            conn.readRows(QStringLiteral("Select pg_advisory_xact_lock(:lspace, :lkey)"), lockKeys,
-                          [](const char *const *, int) {});
+        if (serialize) platform::TakeWriterTurn(conn, numbering);
     };
     if (!hasBusinessDays(conn)) {
         lockNumbersAlone();
         return Today();
     }
-    // The row is locked in the inner query, before the outer one takes the numbers' lock.
+    // The row is locked in the inner query, before the outer one takes the numbers' turn (WriterTurns.h).
     const QString sql =
         serialize ? QStringLiteral(
                         "Select d.F116_01, pg_advisory_xact_lock(:lspace, :lkey) from (Select F116_01 from "

@@ -55,10 +55,9 @@ QDate OpenBusinessDay(platform::Connection &conn);
 // wholly before or wholly after a close that runs at the same moment. Raises lumvard::Error outside a
 // transaction.
 //
-// `numbering`, when given, is the table whose numbers the caller takes next (max + 1): on PostgreSQL
-// the writers of that table's numbers are also serialized until the caller commits, by a lock taken
-// after the day's row (the order the close takes them in) in the same statement. A table lock would
-// cost a round trip of its own and UPDATE rights a workstation's login does not have on the ledger.
+// `numbering`, when given, is the table whose numbers the caller takes next (max + 1): its writers'
+// turn (platform/WriterTurns.h) is taken after the day's row, the order the close takes them in, in the
+// same round trip.
 QDate LockBusinessDay(platform::Connection &conn, const QString &numbering = {});
 
 // The day as YYRK holds it; nullopt for a day it does not hold.

@@ -10,6 +10,7 @@
 #include "data/journals/JournalMoney.h"
 #include "foundation/TextFormats.h"
 #include "platform/Command.h"
+#include "platform/WriterTurns.h"
 
 #include <QSqlQuery>
 
@@ -118,8 +119,7 @@ void WriteChangeLog(platform::Connection &conn, const QString &table, const QLis
     // Two workstations reading the same highest number would both take the next one: on the server,
     // writers of the record take turns until their transactions end (readers are not held up).
     // SQLite writes one at a time anyway.
-    if (conn.engine() == platform::Engine::PostgreSQL)
-        conn.run(QStringLiteral("LOCK TABLE JLXGK IN EXCLUSIVE MODE")).finish();
+    platform::TakeWriterTurn(conn, kChangeLogTable);
     qint64 next = 1;
     {
         QSqlQuery max = conn.run(QStringLiteral("Select MAX(F108_01) from JLXGK"));

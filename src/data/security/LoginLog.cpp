@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
 #include "platform/TextWidths.h"
+#include "platform/WriterTurns.h"
 
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -83,8 +84,7 @@ void WriteLoginLog(platform::Connection &conn, const QString &operatorCode, cons
             // Two workstations reading the same highest number would both take the next one: on the
             // server, inserts into the log take turns (readers are not held up). SQLite writes one at
             // a time anyway.
-            if (conn.engine() == platform::Engine::PostgreSQL)
-                conn.run(QStringLiteral("LOCK TABLE DLRZK IN EXCLUSIVE MODE")).finish();
+            platform::TakeWriterTurn(conn, kLoginLogTable);
             conn.run(sql, params);
             tx.commit();
             return;

@@ -4,6 +4,7 @@
 #include "data/ledger/PaymentReports.h"
 #include "data/registration/DocumentMask.h"
 #include "data/security/LoginLog.h"
+#include "platform/WriterTurns.h"
 
 #include <QMap>
 #include <QSet>
@@ -55,8 +56,7 @@ QList<RightGrant> GrantNewRights(platform::Connection &conn, const QDateTime &no
     platform::Transaction tx(conn);
     // Two workstations starting at once: the second waits here and then finds the first one's rows
     // (SQLite's write lock is taken when the transaction begins).
-    if (conn.engine() == platform::Engine::PostgreSQL)
-        conn.run(QStringLiteral("LOCK TABLE DLRZK IN EXCLUSIVE MODE")).finish();
+    platform::TakeWriterTurn(conn, kLoginLogTable);
     QSet<QString> met;
     {
         QSqlQuery q = conn.run(QStringLiteral("SELECT DISTINCT F114_06 FROM DLRZK WHERE F114_05 = :granted"),

@@ -213,10 +213,15 @@ void grantRights(Connection &conn, const ServerRolesPlan &plan, QStringList &don
         if (!tables.contains(entry.table, Qt::CaseInsensitive)) continue;
         roleStatement(conn, QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(entry.table, ws));
         const bool fixed = AppendOnlyTables().contains(entry.table, Qt::CaseInsensitive);
-        // UPDATE on an append-only table only lets its writers take their lock: its guard refuses
-        // every change of a row.
-        roleStatement(conn, QStringLiteral("GRANT SELECT, INSERT, UPDATE%1 ON %2 TO %3")
-                                .arg(fixed ? QString() : QStringLiteral(", DELETE"), entry.table, ws));
+        // An append-only table's rows are added, never changed or deleted; the ledger's business day
+        // alone is filled in where an older workstation left it empty (the close does it, and the
+        // table's guard lets nothing else change with it).
+        roleStatement(conn,
+                      QStringLiteral("GRANT SELECT, INSERT%1 ON %2 TO %3")
+                          .arg(fixed ? QString() : QStringLiteral(", UPDATE, DELETE"), entry.table, ws));
+        if (entry.table.compare(kLedgerTable, Qt::CaseInsensitive) == 0)
+            roleStatement(conn, QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3")
+                                    .arg(QStringLiteral("F111_14"), entry.table, ws));
         if (fixed) appendOnly << entry.table;
     }
     roleStatement(conn,

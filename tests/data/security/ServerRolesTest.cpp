@@ -131,6 +131,12 @@ TEST_F(ServerRolesTest, TheWorkstationAddsRowsToTheAppendOnlyTablesButNeverChang
         ASSERT_FALSE(row.isEmpty());
         EXPECT_TRUE(refused(ws, QString::fromUtf8(t.update)));
         EXPECT_TRUE(refused(ws, QStringLiteral("delete from %1").arg(QString::fromLatin1(t.table))));
+        // Refused by the rights themselves, not only by the table's guard.
+        for (const char *right : {"UPDATE", "DELETE", "TRUNCATE"})
+            EXPECT_FALSE(value(ws, QStringLiteral("select has_table_privilege('%1', '%2')")
+                                       .arg(QString::fromLatin1(t.table), QString::fromLatin1(right)))
+                             .toBool())
+                << right;
         EXPECT_EQ(value(ws, QString::fromUtf8(t.row)).toString(), row);
     }
 
