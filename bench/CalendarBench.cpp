@@ -83,7 +83,7 @@ double ourChart(Connection &conn) {
         bookings::RoomChartModel model;
         model.setChart(ReadRoomChart(conn, kChartFrom, 92), kLastNight);
         const double e = msOf(t);
-        if (model.rowCount() != 201) std::exit(1);
+        if (model.rowCount() - model.firstRoomRow() != 200) std::exit(1); // every room read
         return e;
     });
 }
@@ -231,7 +231,8 @@ void benchPostgresCalendar(const ConnectionSettings &server) {
 } // namespace
 
 void lumvard::bench::fillFiveYearsOfStays(Connection &conn) {
-    for (const char *table : {"LCK", "FJK", "RZK", "KRXFK", "KRYDK", "YDDK", "FJRQK", "FBDK"}) {
+    for (const char *table :
+         {"LCK", "FJK", "RZK", "KRXFK", "KRYDK", "YDDK", "FJRQK", "FBDK", "XFRZK", "SKLSK", "QJZTK"}) {
         QStringList statements;
         BuildCreateStatements(QString::fromLatin1(table), conn.engine(), statements);
         for (const QString &sql : statements)

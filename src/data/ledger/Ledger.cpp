@@ -26,6 +26,8 @@ QVariant ledgerScalar(platform::Connection &conn, const QString &sql, const QVar
     return v;
 }
 
+const QString kNumbersUsedUp = QStringLiteral("收款流水号已用完,无法生成新编号!");
+
 // The next payment number, once the ledger's numbers are held (LockBusinessDay with the ledger), so
 // two workstations never take the same number (the local file is locked by its unit of work already).
 QString nextPaymentNumber(platform::Connection &conn) {
@@ -41,9 +43,16 @@ QString nextPaymentNumber(platform::Connection &conn) {
         if (!ok) throw Error(QStringLiteral("收款流水号\"%1\"不是数字!").arg(*max));
     }
     const QString digits = QString::number(next);
-    if (digits.size() > 8) throw Error(QStringLiteral("收款流水号已用完,无法生成新编号!"));
+    if (digits.size() > 8) throw Error(kNumbersUsedUp);
     return digits.rightJustified(8, QLatin1Char('0'));
 }
+
+// On the server the number is taken in the payment's own insert, one round trip less: the highest
+// number + 1, read once the ledger's numbers are held. Nine digits do not fit the column, and the
+// server refuses the row.
+const QString kServerNumber = QStringLiteral(
+    "(Select case when n>99999999 then cast(n as varchar) else lpad(cast(n as varchar), 8, '0') end From "
+    "(Select cast(coalesce(max(F111_01), '0') as bigint) + 1 as n From SKLSK Where F111_01<>'-1') m)");
 
 } // namespace
 
@@ -101,30 +110,41 @@ void RecordPayment(platform::Connection &conn, Payment &p) {
     p.at = p.at.addMSecs(-p.at.time().msec());
     // The business day first, the ledger's lock after it: the order the close takes them in.
     p.businessDay = LockBusinessDay(conn, kLedgerTable);
-    p.number = nextPaymentNumber(conn);
-    const bool dated = conn.tableSchema(QStringLiteral("SKLSK")).indexOf(kLedgerBusinessDayColumn) >= 0;
-    platform::Command::run(
-        conn,
-        QStringLiteral(
-            "Insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
-            "F111_08, F111_09, F111_10, F111_11, F111_12, F111_13%1) values (:no, :at, :op, :kind, "
-            ":method, :amount, :room, :guest, :dockind, :docno, :settlement, :reverses, :note%2)")
+    const bool server = conn.engine() == platform::Engine::PostgreSQL;
+    if (!server) p.number = nextPaymentNumber(conn);
+    const bool dated = conn.tableSchema(kLedgerTable).indexOf(kLedgerBusinessDayColumn) >= 0;
+    const QString sql =
+        QStringLiteral("Insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, F111_07, "
+                       "F111_08, F111_09, F111_10, F111_11, F111_12, F111_13%1) values (%2, :at, :op, :kind, "
+                       ":method, :amount, :room, :guest, :dockind, :docno, :settlement, :reverses, :note%3)")
             .arg(dated ? QStringLiteral(", F111_14") : QString(),
-                 dated ? QStringLiteral(", :bday") : QString()),
-        {{QStringLiteral("bday"), NightText(p.businessDay)},
-         {QStringLiteral("no"), p.number},
-         {QStringLiteral("at"), p.at},
-         {QStringLiteral("op"), p.operatorCode},
-         {QStringLiteral("kind"), p.kind},
-         {QStringLiteral("method"), p.method.trimmed()},
-         {QStringLiteral("amount"), p.amount},
-         {QStringLiteral("room"), p.room},
-         {QStringLiteral("guest"), p.guest},
-         {QStringLiteral("dockind"), p.documentKind},
-         {QStringLiteral("docno"), p.documentNo},
-         {QStringLiteral("settlement"), p.settlementNo},
-         {QStringLiteral("reverses"), p.reverses},
-         {QStringLiteral("note"), p.note}});
+                 server ? kServerNumber : QStringLiteral(":no"),
+                 dated ? QStringLiteral(", :bday") : QString());
+    QVariantMap values{{QStringLiteral("at"), p.at},
+                       {QStringLiteral("op"), p.operatorCode},
+                       {QStringLiteral("kind"), p.kind},
+                       {QStringLiteral("method"), p.method.trimmed()},
+                       {QStringLiteral("amount"), p.amount},
+                       {QStringLiteral("room"), p.room},
+                       {QStringLiteral("guest"), p.guest},
+                       {QStringLiteral("dockind"), p.documentKind},
+                       {QStringLiteral("docno"), p.documentNo},
+                       {QStringLiteral("settlement"), p.settlementNo},
+                       {QStringLiteral("reverses"), p.reverses},
+                       {QStringLiteral("note"), p.note}};
+    if (dated) values.insert(QStringLiteral("bday"), NightText(p.businessDay));
+    if (!server) {
+        values.insert(QStringLiteral("no"), p.number);
+        platform::Command::run(conn, sql, values);
+        return;
+    }
+    try {
+        p.number =
+            conn.executeScalar(sql + QStringLiteral(" Returning F111_01"), values).toString().trimmed();
+    } catch (const platform::DbError &e) {
+        if (e.sqlState() == QLatin1String("22001")) throw Error(kNumbersUsedUp); // nine digits
+        throw;
+    }
 }
 
 void RecordAdvanceDeposit(platform::Connection &conn, const QString &documentKind, const QString &documentNo,

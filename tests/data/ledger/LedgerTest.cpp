@@ -50,6 +50,35 @@ TEST_P(LedgerTest, APaymentIsOnlyWrittenInsideItsOperationsTransaction) {
     EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from SKLSK")).toInt(), 0);
 }
 
+// Numbers follow the highest (a stored "-1" is no number), and the last one, 99999999, is followed by
+// a refusal that names it and writes nothing.
+TEST_P(LedgerTest, APaymentTakesTheNextNumberAndTheLastOneIsFollowedByARefusal) {
+    const auto pay = [this](double amount) {
+        Payment p;
+        p.operatorCode = QStringLiteral("1001");
+        p.kind = PaymentKind::Supplement;
+        p.method = QStringLiteral("现金");
+        p.amount = amount;
+        platform::Transaction t(dm->DBConn);
+        RecordPayment(dm->DBConn, p);
+        t.commit();
+        return p.number;
+    };
+    EXPECT_EQ(pay(10), QStringLiteral("00000001"));
+    run(QStringLiteral("insert into SKLSK (F111_01, F111_02, F111_06) values ('-1', '2026-03-01 10:00:00', "
+                       "0), ('00000041', '2026-03-01 10:00:00', 0)"));
+    EXPECT_EQ(pay(20), QStringLiteral("00000042"));
+    run(QStringLiteral(
+        "insert into SKLSK (F111_01, F111_02, F111_06) values ('99999999', '2026-03-01 10:00:00', 0)"));
+    try {
+        pay(30);
+        ADD_FAILURE() << "a ninth digit was taken";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("收款流水号已用完,无法生成新编号!"));
+    }
+    EXPECT_EQ(scalarOf(QStringLiteral("select count(*) from SKLSK where F111_06=30")).toInt(), 0);
+}
+
 TEST_P(LedgerTest, EveryMoneyMovementOfAGuestsRoadIsInTheLedgerOnce) {
     const QDate today(2026, 3, 10);
     ScopedClock clock(QDateTime(today.addDays(-1), QTime(20, 0)));
