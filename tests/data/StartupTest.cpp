@@ -363,12 +363,8 @@ TEST_F(StartupTest, ADatabaseReadableByOthersIsMadePrivateAndToldOnce) {
 class ServerStartupTest : public StartupTest, public ::testing::WithParamInterface<const char *> {
 protected:
     void SetUp() override {
-        server = test::testServerSettings();
-        if (!server) {
-            if (!qEnvironmentVariableIsEmpty("LUMVARD_REQUIRE_PG"))
-                FAIL() << "PostgreSQL is required but LUMVARD_TEST_PG is not set";
-            GTEST_SKIP() << "no test PostgreSQL (LUMVARD_TEST_PG)";
-        }
+        server = test::requiredTestServer();
+        if (!server) return;
         StartupTest::SetUp();
         // Mixed letter case on purpose: the database must be found under the name as configured.
         dbName = QStringLiteral("LvStart_") + QUuid::createUuid().toString(QUuid::Id128).left(12);

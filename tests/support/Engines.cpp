@@ -93,12 +93,19 @@ ScratchDatabase::~ScratchDatabase() {
     }
 }
 
-void EngineTest::SetUp() {
-    if (isPostgres() && !testServerSettings()) {
+std::optional<ConnectionSettings> requiredTestServer() {
+    std::optional<ConnectionSettings> server = testServerSettings();
+    if (!server) {
         if (!qEnvironmentVariableIsEmpty("LUMVARD_REQUIRE_PG"))
-            FAIL() << "PostgreSQL is required but LUMVARD_TEST_PG is not set";
-        GTEST_SKIP() << "no test PostgreSQL (LUMVARD_TEST_PG)";
+            ADD_FAILURE() << "PostgreSQL is required but LUMVARD_TEST_PG is not set";
+        else
+            GTEST_MESSAGE_("no test PostgreSQL (LUMVARD_TEST_PG)", ::testing::TestPartResult::kSkip);
     }
+    return server;
+}
+
+void EngineTest::SetUp() {
+    if (isPostgres() && !requiredTestServer()) return;
     scratch = std::make_unique<ScratchDatabase>(engine());
     ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
     ASSERT_TRUE(db.open(scratch->settings())) << db.lastError().toStdString();

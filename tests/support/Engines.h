@@ -21,6 +21,9 @@ std::string engineName(const ::testing::TestParamInfo<platform::Engine> &info);
 
 // Server settings of the test PostgreSQL (no database named), if configured.
 std::optional<platform::ConnectionSettings> testServerSettings();
+// The test server for a test that needs one: without it the test fails where LUMVARD_REQUIRE_PG is set
+// and is skipped elsewhere (the caller returns on nullopt).
+std::optional<platform::ConnectionSettings> requiredTestServer();
 
 // A fresh database on one engine; dropped when the object goes.
 class ScratchDatabase {

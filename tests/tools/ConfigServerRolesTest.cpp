@@ -19,12 +19,8 @@ namespace {
 class ConfigServerRolesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = test::testServerSettings();
-        if (!server) {
-            if (!qEnvironmentVariableIsEmpty("LUMVARD_REQUIRE_PG"))
-                FAIL() << "PostgreSQL is required but LUMVARD_TEST_PG is not set";
-            GTEST_SKIP() << "no test PostgreSQL (LUMVARD_TEST_PG)";
-        }
+        server = test::requiredTestServer();
+        if (!server) return;
         const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
         database = QStringLiteral("LvTool_") + id;
         owner = QStringLiteral("lv_town_") + id;

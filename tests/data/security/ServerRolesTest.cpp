@@ -37,12 +37,8 @@ const QString kDeskPassword = QStringLiteral("desk-pass-1");
 class ServerRolesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = test::testServerSettings();
-        if (!server) {
-            if (!qEnvironmentVariableIsEmpty("LUMVARD_REQUIRE_PG"))
-                FAIL() << "PostgreSQL is required but LUMVARD_TEST_PG is not set";
-            GTEST_SKIP() << "no test PostgreSQL (LUMVARD_TEST_PG)";
-        }
+        server = test::requiredTestServer();
+        if (!server) return;
         const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
         plan.database = QStringLiteral("LvRoles_") + id; // mixed case: kept as configured
         plan.owner = QStringLiteral("lv_own_") + id;
