@@ -131,6 +131,9 @@ void TFBJYJ::BDJClick() {
     BDJ->setEnabled(false);
     FDM().OpenSql(Q1041, QStringLiteral("Select * From RZK Where F104_01=:no"),
                   {{QStringLiteral("no"), number}});
+    // "已交押金" now counts what was just taken, as the row holds it.
+    if (Q1041.isActive() && Q1041.recordCount() == 1)
+        YJYJ->setText(formatGeneral(Q1041.value(0, Q1041.fieldIndex(QStringLiteral("F104_07"))).toDouble()));
 }
 
 void TFBJYJ::BRZDClick() {

@@ -138,6 +138,7 @@ TEST_P(SetYJBJTest, SupplementGrowsDepositAndTotalAndTheReceiptShowsOnlyThePayme
     EXPECT_DOUBLE_EQ(total("00000001"), 450);
     EXPECT_DOUBLE_EQ(deposit("00000002"), 100); // the others untouched
     EXPECT_FALSE(w->BDJ->isEnabled());
+    EXPECT_EQ(w->YJYJ->text(), QStringLiteral("300")) << "已交押金 counts the supplement just taken";
 
     platform::ScopedPreviewCapture capture;
     w->BRZD->click();
@@ -159,6 +160,7 @@ TEST_P(SetYJBJTest, SupplementGrowsDepositAndTotalAndTheReceiptShowsOnlyThePayme
     supplement(QStringLiteral("50.5"));
     EXPECT_DOUBLE_EQ(deposit("00000001"), 350.5);
     EXPECT_DOUBLE_EQ(total("00000001"), 500.5);
+    EXPECT_EQ(w->YJYJ->text(), QStringLiteral("350.5"));
     w->BRZD->click();
     EXPECT_EQ(capture.last().byName(QStringLiteral("YJ"))->text, QStringLiteral("￥50.50"));
     // Each supplement is a payment of the stay, by its method.
