@@ -430,6 +430,29 @@ TEST_P(RoomChartActionsTest, DraggingMovesAStayToAnotherRoomAndABookingsEdges) {
     EXPECT_EQ(nightsOf(NightKind::Booking, bk), 5);
 }
 
+// "换房" only into a vacant room: a stay dropped on a room being cleaned stays where it is and the chart
+// says what the room is; with no vacant room free for the stay's nights the menu says so instead of
+// offering an empty list.
+TEST_P(RoomChartActionsTest, AMoveSaysWhyARoomCannotTakeTheGuestAndWhenNoRoomIsFree) {
+    const QString sa = stayIn(a, 2);
+    run(QStringLiteral("update FJK set F103_04='打扫中' where F103_01='0302'"));
+    openWindow();
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("0302房现为打扫中,只能换入空房间!"));
+        w->stayDropped(at(a, 0), at(QStringLiteral("0302"), 0));
+    }
+    EXPECT_EQ(rzk(sa, QStringLiteral("F104_02")).toString(), a);
+    run(QStringLiteral("update FJK set F103_04='打扫中' where F103_04='空房间'"));
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("今天至%1没有可换入的空房间!")
+                         .arg(today().addDays(2).toString(QStringLiteral("MM-dd"))));
+        trigger({at(a, 0)}, "AChangeRoom");
+    }
+    EXPECT_EQ(rzk(sa, QStringLiteral("F104_02")).toString(), a);
+}
+
 // By the mouse: a press on a bar's last pixels grabs its right edge, elsewhere the bar itself; a
 // booking's first pixels grab its left edge. The drop names the night grabbed and the cell under it.
 TEST_P(RoomChartActionsTest, TheMouseGrabsABarOrOneOfItsEdges) {
