@@ -64,6 +64,10 @@ for floor, fname in ((1, "一楼"), (2, "二楼"), (3, "三楼")):
         status = "修理中" if (floor, n) == (3, 6) else "空房间"
         rooms.append(("%02d%02d" % (floor, n), kind, fname, status, price))
 c.executemany("insert into FJK (F103_01, F103_02, F103_03, F103_04, F103_05) values (?, ?, ?, ?, ?)", rooms)
+# The items a charge ("消费入帐") offers: without them its list is empty for a clerk, who may not set
+# them up ("消费项目设置" is the manager's).
+c.executemany("insert into XFXMK (F113_01, F113_02, F113_03) values (?, ?, ?)",
+              [("001", "洗衣", 30.0), ("002", "饮料", 5.0), ("003", "早餐", 25.0), ("004", "迷你吧", 20.0)])
 # The operators with their passwords (start-up keeps only their hashes) and rights.
 operators = [line.rstrip("\n").split("\t") for line in open(sys.argv[2], encoding="utf-8")
              if line.strip() and not line.startswith("#")]

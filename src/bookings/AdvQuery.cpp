@@ -192,7 +192,6 @@ void TFAdvQuery::BCancelClick() {
         readAgainKeepingHighlight(); // changed elsewhere: the list shows how it is now
         return;
     }
-    ShowInfo(QStringLiteral("取消预订成功!"));
     readAgainKeepingHighlight();
 }
 

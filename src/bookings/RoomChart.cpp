@@ -82,6 +82,15 @@ QStringList freeRoomsFor(const QDate &from, const QDate &to, const QString &exce
     return rooms;
 }
 
+// The room's status word as the room table holds it now ("" for a room it does not hold).
+QString statusWordOf(const QString &room) {
+    QSqlQuery q = FDM().DBConn.run(QStringLiteral("Select F103_04 from FJK Where F103_01=:r"),
+                                   {{QStringLiteral("r"), room}});
+    const QString word = q.next() ? q.value(0).toString().trimmed() : QString();
+    q.finish();
+    return word;
+}
+
 } // namespace
 
 QModelIndex RoomChartView::cellUnder(const QPoint &pos) const {
@@ -499,6 +508,13 @@ void TFRoomChart::changeStayRoom(const QModelIndex &cell, const QString &room, b
     const HeldNight *n = m_model->nightAt(cell);
     if (!n || n->kind != NightKind::Stay) return;
     const QString from = n->room, stay = n->holder, guest = n->guest;
+    // Only a vacant room takes a guest: a room being cleaned, closed or taken is named as it is, not as
+    // a change another workstation made.
+    const QString word = statusWordOf(room);
+    if (word != RoomStatusWord::Vacant) {
+        ShowInfo(QStringLiteral("%1房现为%2,只能换入空房间!").arg(room, word));
+        return;
+    }
     if (!AskConfirm(QStringLiteral("入住单%1(%2)从今天起由%3房换到%4房吗?").arg(stay, guest, from, room)))
         return;
     try {
@@ -523,11 +539,11 @@ void TFRoomChart::askRoomChange(const QModelIndex &cell) {
     auto *form = new QFormLayout(&d);
     auto *room = platform::Named(new QComboBox, QStringLiteral("CBRoom"));
     QStringList free;
-    for (const QString &candidate : freeRoomsFor(Today(), until, n->room)) {
-        QSqlQuery q = FDM().DBConn.run(QStringLiteral("Select F103_04 from FJK Where F103_01=:r"),
-                                       {{QStringLiteral("r"), candidate}});
-        if (q.next() && q.value(0).toString().trimmed() == RoomStatusWord::Vacant) free << candidate;
-        q.finish();
+    for (const QString &candidate : freeRoomsFor(Today(), until, n->room))
+        if (statusWordOf(candidate) == RoomStatusWord::Vacant) free << candidate;
+    if (free.isEmpty()) {
+        ShowInfo(QStringLiteral("今天至%1没有可换入的空房间!").arg(md(until)));
+        return;
     }
     room->addItems(free);
     auto *price =

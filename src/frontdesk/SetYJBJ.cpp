@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/DM.h"
+#include "data/registration/DocumentMask.h"
 #include "data/security/RightsTable.h"
 #include "data/stays/DepositSupplement.h"
 #include "foundation/TextFormats.h"
@@ -84,7 +85,9 @@ void TFBJYJ::FJGridDblClick() {
     DB10603->setText(text("F104_02"));
     DB10604->setText(text("F104_09"));
     DB10605->setText(text("F104_10"));
-    DB10606->setText(text("F104_11"));
+    // As the 押金单 prints it: masked for an operator without "查看证件号码".
+    DB10606->setText(
+        registration::ShownDocumentNo(text("F104_11"), registration::MayViewDocumentNumbers(FDM().DBConn)));
     DB10607->setText(text("F104_12"));
     DB10608->setText(QStringLiteral("0"));
     YJYJ->setText(formatGeneral(m_depositSoFar));
@@ -131,6 +134,9 @@ void TFBJYJ::BDJClick() {
     BDJ->setEnabled(false);
     FDM().OpenSql(Q1041, QStringLiteral("Select * From RZK Where F104_01=:no"),
                   {{QStringLiteral("no"), number}});
+    // "已交押金" now counts what was just taken, as the row holds it.
+    if (Q1041.isActive() && Q1041.recordCount() == 1)
+        YJYJ->setText(formatGeneral(Q1041.value(0, Q1041.fieldIndex(QStringLiteral("F104_07"))).toDouble()));
 }
 
 void TFBJYJ::BRZDClick() {

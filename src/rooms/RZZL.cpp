@@ -1,5 +1,6 @@
 #include "rooms/RZZL.h"
 
+#include "data/registration/DocumentMask.h"
 #include "platform/gui/FieldBinding.h"
 
 #include <QFormLayout>
@@ -44,7 +45,24 @@ TFRZZL::TFRZZL(platform::Query *checkIns, const QString &roomNo, QWidget *parent
         edit->setObjectName(QStringLiteral("DB") + column.mid(1, 3) + column.mid(5));
         edit->setReadOnly(true);
         edit->setMinimumWidth(200);
-        new platform::FieldBinding(checkIns, column, edit);
+        if (registration::IsDocumentNumberColumn(column)) {
+            // Shown, never bound: masked for an operator without "查看证件号码", as the receipts print it.
+            const bool mayView = checkIns && checkIns->connection() &&
+                                 registration::MayViewDocumentNumbers(*checkIns->connection());
+            auto show = [checkIns, column, edit, mayView](int row) {
+                const int field = checkIns->fieldIndex(column);
+                edit->setText(row < 0 || field < 0
+                                  ? QString()
+                                  : registration::ShownDocumentNo(
+                                        checkIns->value(row, field).toString().trimmed(), mayView));
+            };
+            if (checkIns) {
+                show(checkIns->currentRow());
+                connect(checkIns, &platform::Query::currentChanged, edit, show);
+            }
+        } else {
+            new platform::FieldBinding(checkIns, column, edit);
+        }
         form->addRow(QString::fromUtf8(p.label), edit);
         fields << edit;
     }

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,10 +51,21 @@ SalesWindow::SalesWindow(const Shape &shape, QWidget *parent)
     auto *body = new QHBoxLayout;
     body->addWidget(listBox, 1);
     body->addWidget(entryBox, 1);
+    // Below the toolbar the window scrolls once it is taller or wider than the room it is given (the
+    // check-in's registration on a 1366x768 screen): every field stays within reach, the buttons stay
+    // in view.
+    auto *content = Named(new QWidget, QStringLiteral("Content"));
+    auto *inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addLayout(body, 1);
+    auto *scroll = Named(new QScrollArea, QStringLiteral("ContentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(toolbar);
-    layout->addLayout(body, 1);
-    m_layout = layout;
+    layout->addWidget(scroll, 1);
+    m_layout = inner;
 
     connect(BDJ, &QToolButton::clicked, this, Guarded(this, &SalesWindow::BDJClick));
     if (BRZD) connect(BRZD, &QToolButton::clicked, this, Guarded(this, &SalesWindow::BRZDClick));

@@ -103,7 +103,7 @@ TEST_P(AdvQueryTest, CancelsAndMovesTheHighlightedBookingOnlyFromWhatItShows) {
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("取消预订单%1(0101 王五)吗?").arg(first), true);
         m.expectConfirm(bookings::kRefundQuestion.arg(first, QStringLiteral("50.00")), true);
-        m.expectInfo(QStringLiteral("取消预订成功!"));
+        m.expectInfo(QStringLiteral("取消预订成功!\n请退还定金:现金50.00元"));
         w->button(QStringLiteral("BCancel"))->click();
     }
     EXPECT_EQ(yddk(first, "F109_11").toString(), BookingStatus::Cancelled);

@@ -6,9 +6,11 @@
 
 #include "bookings/AdvBook.h"
 #include "bookings/Arrivals.h"
+#include "bookings/BookingCancel.h"
 #include "bookings/BookingsFixture.h"
 #include "bookings/RoomChartModel.h"
 #include "data/AppContext.h"
+#include "data/ledger/Ledger.h"
 #include "data/security/OperatorRights.h"
 #include "data/stays/FrontDesk.h"
 #include "frontdesk/DJroom.h"
@@ -32,6 +34,7 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace lumvard;
 using lumvard::bookings::TFRoomChart;
@@ -428,6 +431,69 @@ TEST_P(RoomChartActionsTest, DraggingMovesAStayToAnotherRoomAndABookingsEdges) {
         w->edgeDropped(at(QStringLiteral("0301"), 3), at(QStringLiteral("0301"), 0), true);
     }
     EXPECT_EQ(nightsOf(NightKind::Booking, bk), 5);
+}
+
+// "换房" only into a vacant room: a stay dropped on a room being cleaned stays where it is and the chart
+// says what the room is; with no vacant room free for the stay's nights the menu says so instead of
+// offering an empty list.
+TEST_P(RoomChartActionsTest, AMoveSaysWhyARoomCannotTakeTheGuestAndWhenNoRoomIsFree) {
+    const QString sa = stayIn(a, 2);
+    run(QStringLiteral("update FJK set F103_04='打扫中' where F103_01='0302'"));
+    openWindow();
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("0302房现为打扫中,只能换入空房间!"));
+        w->stayDropped(at(a, 0), at(QStringLiteral("0302"), 0));
+    }
+    EXPECT_EQ(rzk(sa, QStringLiteral("F104_02")).toString(), a);
+    run(QStringLiteral("update FJK set F103_04='打扫中' where F103_04='空房间'"));
+    {
+        test::ScriptedMessages m;
+        m.expectInfo(QStringLiteral("今天至%1没有可换入的空房间!")
+                         .arg(today().addDays(2).toString(QStringLiteral("MM-dd"))));
+        trigger({at(a, 0)}, "AChangeRoom");
+    }
+    EXPECT_EQ(rzk(sa, QStringLiteral("F104_02")).toString(), a);
+}
+
+// A booking cancelled from its bar with its deposit paid back tells the clerk what to pay back by
+// which method, as the ledger wrote it (the drawer has to match the shift's cash at the handover); a
+// deposit kept is not named.
+TEST_P(RoomChartActionsTest, ACancelledBookingsRefundIsNamedByMethod) {
+    const QString paid = otherBooking("0301", today().addDays(2), 2, "李四");
+    const QString kept = otherBooking("0302", today().addDays(2), 2, "赵六");
+    {
+        platform::Transaction t(dm->DBConn);
+        for (const auto &[number, method, amount] :
+             {std::tuple{paid, "微信", 200.0}, std::tuple{paid, "现金", 50.5},
+              std::tuple{kept, "现金", 80.0}}) {
+            Payment p;
+            p.kind = PaymentKind::Deposit;
+            p.method = QString::fromUtf8(method);
+            p.amount = amount;
+            p.documentKind = LedgerDocument::Booking;
+            p.documentNo = number;
+            RecordPayment(dm->DBConn, p);
+        }
+        t.commit();
+    }
+    openWindow();
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("取消预订单%1(0301 李四 12-16至12-18)吗?").arg(paid), true);
+        m.expectConfirm(bookings::kRefundQuestion.arg(paid, QStringLiteral("250.50")), true);
+        m.expectInfo(QStringLiteral("取消预订成功!\n请退还定金:微信200.00元、现金50.50元"));
+        trigger({at(QStringLiteral("0301"), 2)}, "ACancel");
+    }
+    {
+        test::ScriptedMessages m;
+        m.expectConfirm(QStringLiteral("取消预订单%1(0302 赵六 12-16至12-18)吗?").arg(kept), true);
+        m.expectConfirm(bookings::kRefundQuestion.arg(kept, QStringLiteral("80.00")), false);
+        m.expectInfo(QStringLiteral("取消预订成功!"));
+        trigger({at(QStringLiteral("0302"), 2)}, "ACancel");
+    }
+    EXPECT_EQ(yddk(paid, "F109_11").toString(), BookingStatus::Cancelled);
+    EXPECT_EQ(yddk(kept, "F109_11").toString(), BookingStatus::Cancelled);
 }
 
 // By the mouse: a press on a bar's last pixels grabs its right edge, elsewhere the bar itself; a

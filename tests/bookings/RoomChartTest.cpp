@@ -396,6 +396,7 @@ TEST_P(RoomChartTest, ABookingsMenuCancelsItAndOffersCheckInOnlyOnItsArrivalDay)
     {
         test::ScriptedMessages m;
         m.expectConfirm(QStringLiteral("取消预订单%1(0101 王五 12-15至12-18)吗?").arg(b1), true);
+        m.expectInfo(QStringLiteral("取消预订成功!"));
         menu->findChild<QAction *>(QStringLiteral("ACancel"))->trigger();
     }
     EXPECT_EQ(yddk(b1, "F109_11").toString(), BookingStatus::Cancelled);

@@ -1,5 +1,7 @@
 #include "frontdesk/FrontDeskFixture.h"
 
+#include "data/AppContext.h"
+
 #include "frontdesk/SetYJBJ.h"
 #include "platform/gui/BandedReport.h"
 #include "platform/gui/DataGrid.h"
@@ -138,6 +140,7 @@ TEST_P(SetYJBJTest, SupplementGrowsDepositAndTotalAndTheReceiptShowsOnlyThePayme
     EXPECT_DOUBLE_EQ(total("00000001"), 450);
     EXPECT_DOUBLE_EQ(deposit("00000002"), 100); // the others untouched
     EXPECT_FALSE(w->BDJ->isEnabled());
+    EXPECT_EQ(w->YJYJ->text(), QStringLiteral("300")) << "已交押金 counts the supplement just taken";
 
     platform::ScopedPreviewCapture capture;
     w->BRZD->click();
@@ -159,11 +162,29 @@ TEST_P(SetYJBJTest, SupplementGrowsDepositAndTotalAndTheReceiptShowsOnlyThePayme
     supplement(QStringLiteral("50.5"));
     EXPECT_DOUBLE_EQ(deposit("00000001"), 350.5);
     EXPECT_DOUBLE_EQ(total("00000001"), 500.5);
+    EXPECT_EQ(w->YJYJ->text(), QStringLiteral("350.5"));
     w->BRZD->click();
     EXPECT_EQ(capture.last().byName(QStringLiteral("YJ"))->text, QStringLiteral("￥50.50"));
     // Each supplement is a payment of the stay, by its method.
     EXPECT_EQ(payments(), (QStringList{QStringLiteral("补交|现金|100.00|入住|00000001"),
                                        QStringLiteral("补交|微信|50.50|入住|00000001")}));
+}
+
+// 证件号码 as the 押金单 prints it: masked for an operator without "查看证件号码", in full with it.
+TEST_P(SetYJBJTest, TheDocumentNumberIsMaskedWithoutTheRightToSeeIt) {
+    checkIns();
+    workstation2(QStringLiteral("update RZK set F104_11='330106199003071236' where F104_01='00000001'"));
+    ASSERT_TRUE(test::CreateTables(*dm, engine(), {QStringLiteral("CZYK")}));
+    workstation2(QStringLiteral(
+        "insert into CZYK (F107_01, F107_02, F107_04) values (1002, '李四', '前台收银;补交押金;')"));
+    AppContext().OperatorName = QStringLiteral("李四");
+    AppContext().OperatorCode = QStringLiteral("1002");
+    AppContext().OperatorId = 1002;
+    openWindow();
+    EXPECT_EQ(w->DB10606->text(), QStringLiteral("330106********1236"));
+    workstation2(QStringLiteral("update CZYK set F107_04='前台收银;补交押金;查看证件号码;'"));
+    select(QStringLiteral("00000001"));
+    EXPECT_EQ(w->DB10606->text(), QStringLiteral("330106199003071236"));
 }
 
 TEST_P(SetYJBJTest, RefusedAmountsAndNoWriteNothing) {

@@ -1,3 +1,4 @@
+#include "data/AppContext.h"
 #include "data/calendar/RoomNights.h"
 #include "data/housekeeping/CleanState.h"
 #include "foundation/Clock.h"
@@ -315,6 +316,36 @@ TEST_P(RZZLTest, ShowsTheCurrentCheckInReadOnly) {
     q104.next();
     EXPECT_EQ(d.fieldFor(QStringLiteral("F104_09"))->text(), QStringLiteral("李四"));
     EXPECT_FALSE(q104.hasPendingUpdates());
+    q104.close();
+}
+
+// The document number as the receipts print it: masked for an operator without "查看证件号码", also
+// when the cursor moves; in full with the right.
+TEST_P(RZZLTest, TheDocumentNumberIsMaskedWithoutTheRightToSeeIt) {
+    exec(QStringLiteral("insert into RZK (F104_01, F104_02, F104_09, F104_11, F104_15) values "
+                        "('00000001', '0101', '张三', '110101199001011234', '2024-03-05 14:30:00'), "
+                        "('00000002', '0102', 'MILLER', 'E12345678', '2024-03-06 08:00:00')"));
+    ASSERT_TRUE(test::CreateTables(*dm, engine(), {QStringLiteral("CZYK")}));
+    exec(QStringLiteral(
+        "insert into CZYK (F107_01, F107_02, F107_04) values (1002, '李四', '前台收银;退房登记;')"));
+    AppContext().OperatorName = QStringLiteral("李四");
+    AppContext().OperatorCode = QStringLiteral("1002");
+    AppContext().OperatorId = 1002;
+    platform::Query q104(&dm->DBConn);
+    q104.setSql(QStringLiteral("select * from RZK order by F104_01"));
+    q104.open();
+    {
+        TFRZZL d(&q104, QStringLiteral("0101"));
+        d.show();
+        EXPECT_EQ(d.fieldFor(QStringLiteral("F104_11"))->text(), QStringLiteral("110101********1234"));
+        q104.next();
+        EXPECT_EQ(d.fieldFor(QStringLiteral("F104_11"))->text(), QStringLiteral("E1*****78"));
+    }
+    exec(QStringLiteral("update CZYK set F107_04='前台收银;退房登记;查看证件号码;'"));
+    q104.first();
+    TFRZZL d(&q104, QStringLiteral("0101"));
+    d.show();
+    EXPECT_EQ(d.fieldFor(QStringLiteral("F104_11"))->text(), QStringLiteral("110101199001011234"));
     q104.close();
 }
 

@@ -281,6 +281,38 @@ TEST_P(WindowCycleTest, EveryGridShowsMoneyToTheCent) {
         EXPECT_TRUE(checked.contains(QString::fromLatin1(w))) << w << " " << checked.join(u' ').toStdString();
 }
 
+// On a 1366×768 screen, the main window maximised (its title bar takes 30 pixels), every window of the
+// menu opens wholly inside the client area, another window maximised behind it: no field, grid or
+// button lies beyond its sub-window's edge where the operator could not reach it.
+TEST_P(WindowCycleTest, EveryMenuWindowShowsWhollyOnA1366x768Screen) {
+    main->resize(1366, 768 - 30);
+    ASSERT_TRUE(test::showAndActivate(main.get()));
+    shell::WindowRegistry &registry = main->registry();
+    QWidget *behind = registry.open(QStringLiteral("NPayDay"));
+    ASSERT_NE(behind, nullptr);
+    ASSERT_TRUE(registry.subWindow(QStringLiteral("NPayDay"))->isMaximized());
+    QWidget *viewport = main->area->viewport();
+    for (const QString &item : registry.items()) {
+        if (item == QLatin1String("NPayDay")) continue;
+        test::ScriptedMessages none;
+        QWidget *window = registry.open(item);
+        if (!window) continue; // a window the menu does not offer here ("设置数据库连接" on the local file)
+        test::MdiHost::settle();
+        QMdiSubWindow *sub = registry.subWindow(item);
+        ASSERT_NE(sub, nullptr) << item.toStdString();
+        if (!sub->isMaximized()) {
+            const QRect content = sub->contentsRect();
+            EXPECT_TRUE(content.contains(window->geometry()))
+                << item.toStdString() << " " << window->objectName().toStdString() << ": content "
+                << window->width() << "x" << window->height() << " in a frame of " << content.width() << "x"
+                << content.height();
+            EXPECT_TRUE(viewport->rect().contains(sub->geometry())) << item.toStdString();
+        }
+        delete sub;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 LUMVARD_ON_BOTH_ENGINES(WindowCycleTest);
 
 } // namespace

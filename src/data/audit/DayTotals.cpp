@@ -3,6 +3,7 @@
 #include "data/audit/BusinessDay.h"
 #include "data/calendar/OccupancyFigures.h"
 #include "data/calendar/RoomNights.h"
+#include "data/journals/ChangeLog.h"
 #include "data/ledger/AdvanceDeposits.h"
 #include "data/ledger/ExtraCharges.h"
 #include "data/ledger/Ledger.h"
@@ -157,9 +158,11 @@ QList<CorrectionLine> DayCorrections(platform::Connection &conn, const QDate &da
     if (hasColumn(conn, kChangeLogTable, QStringLiteral("F108_02"))) {
         QSqlQuery q =
             conn.run(QStringLiteral("Select F108_02, F108_06, F108_04, F108_05, F108_07, F108_08, F108_09, "
-                                    "F108_03 from JLXGK Where F108_02>=:f and F108_02<:u order by F108_02, "
-                                    "F108_01"),
-                     {{QStringLiteral("f"), from}, {QStringLiteral("u"), until}});
+                                    "F108_03 from JLXGK Where F108_02>=:f and F108_02<:u and F108_06<>:move "
+                                    "order by F108_02, F108_01"),
+                     {{QStringLiteral("f"), from},
+                      {QStringLiteral("u"), until},
+                      {QStringLiteral("move"), kMoveLogKind}});
         while (q.next()) {
             const QString column = q.value(4).toString().trimmed();
             out.append({platform::Connection::dateTimeFromStorage(q.value(0)),

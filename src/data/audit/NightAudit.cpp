@@ -136,7 +136,14 @@ Applied applyDecisions(platform::Connection &conn, const CloseRequest &req, bool
             if (a.kind == LedgerDocument::Booking && a.departure <= next) {
                 if (const std::optional<HeldNight> held = holdMissing(
                         conn, a.room, a.departure, next.addDays(1), NightKind::Booking, a.number)) {
-                    if (!automatic) return {refused(CloseResult::Changed, NightTakenMessage(*held)), false};
+                    // 夜审 chooses no room or date: it says what the operator can do there or elsewhere.
+                    if (!automatic)
+                        return {
+                            refused(CloseResult::Changed,
+                                    QStringLiteral("%1,%2单%3(%4)不能保留到明天:请改为“未到”,或先在“预订查询”"
+                                                   "中为它换房!")
+                                        .arg(heldText(*held), a.kind, a.number, a.guest)),
+                            false};
                     r.out.choices << mark +
                                          arrivalLine(a, QStringLiteral("不能保留,%1").arg(heldText(*held)));
                     continue;

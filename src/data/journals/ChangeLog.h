@@ -15,8 +15,12 @@
 
 namespace lumvard {
 
+// The kind of a logged change that a room move ("换房") made: the stay's room, category and prices changed
+// by the move, not by a correction of the journal.
+inline const QString kMoveLogKind = QStringLiteral("换房");
+
 struct JournalChange {
-    QString kind;   // "修改" or "删除"
+    QString kind;   // "修改" or "删除" (a journal editor's), or kMoveLogKind
     QString key;    // the row's key as it was stored
     QString column; // empty for a deletion
     QString oldValue;

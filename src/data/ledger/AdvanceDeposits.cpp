@@ -62,6 +62,17 @@ double AdvanceDepositHeld(platform::Connection &conn, const QString &documentKin
                                                    : ReservationCarry(conn, number);
 }
 
+QList<std::pair<QString, qint64>> AdvanceDepositByMethod(platform::Connection &conn,
+                                                         const QString &documentKind, const QString &number) {
+    QList<std::pair<QString, qint64>> byMethod = DocumentBalanceByMethod(conn, documentKind, number);
+    if (byMethod.isEmpty()) {
+        // A document that predates the ledger holds its stored deposit in the first configured method.
+        const qint64 held = ToCents(AdvanceDepositHeld(conn, documentKind, number));
+        if (held != 0) byMethod.append({PaymentMethods().first(), held});
+    }
+    return byMethod;
+}
+
 bool SettleAdvanceDeposit(platform::Connection &conn, const QString &documentKind, const QString &number,
                           const DepositOutcome &outcome, const QString &room, const QString &guest,
                           QString &incomeNo) {
@@ -69,9 +80,7 @@ bool SettleAdvanceDeposit(platform::Connection &conn, const QString &documentKin
     const qint64 held = ToCents(AdvanceDepositHeld(conn, documentKind, number));
     if (held != ToCents(outcome.seen)) return false;
     if (held == 0) return true;
-    // A document that predates the ledger holds its stored deposit in the first configured method.
-    QList<std::pair<QString, qint64>> byMethod = DocumentBalanceByMethod(conn, documentKind, number);
-    if (byMethod.isEmpty()) byMethod.append({PaymentMethods().first(), held});
+    const QList<std::pair<QString, qint64>> byMethod = AdvanceDepositByMethod(conn, documentKind, number);
     Payment base;
     base.at = Now();
     base.operatorCode = outcome.operatorCode;

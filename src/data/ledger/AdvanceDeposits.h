@@ -29,6 +29,12 @@ QString DepositQuestion(const QString &documentWord);
 // predates the ledger (ReservationCarry, BookingCarry).
 double AdvanceDepositHeld(platform::Connection &conn, const QString &documentKind, const QString &number);
 
+// What the reservation or booking holds by method, as SettleAdvanceDeposit pays it back or keeps it: its
+// rows in the ledger by method, or (a document that predates the ledger) its stored deposit in the
+// first configured method; in cents, methods holding nothing left out.
+QList<std::pair<QString, qint64>> AdvanceDepositByMethod(platform::Connection &conn,
+                                                         const QString &documentKind, const QString &number);
+
 // Pays back or keeps what the document holds, inside the caller's transaction and after the caller
 // closed the document's row (which keeps every other writer of its money out until the commit).
 // False, nothing written, when it holds another amount than `outcome.seen`. A forfeit writes its

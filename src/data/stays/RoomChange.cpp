@@ -30,6 +30,8 @@ QString moneyText(double v) {
 } // namespace
 
 bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
+    // The change log names a move as such: it is no correction of the journal (the day's report lists
+    // corrections only).
     if (c.fromRoom == c.toRoom) throw Error(QStringLiteral("新房间与原房间相同!"));
     const QDate today = c.at.date();
     return NamingTakenNights(conn, [&] {
@@ -113,17 +115,17 @@ bool ChangeStayRoom(platform::Connection &conn, const RoomChange &c) {
         ReleaseNights(conn, NightKind::Stay, c.checkInNo, today);
         HoldNights(conn, c.toRoom, today, until, NightKind::Stay, c.checkInNo, planned.value_or(QDate()));
         QList<JournalChange> log{
-            {QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_02"), c.fromRoom, c.toRoom}};
+            {kMoveLogKind, c.checkInNo, QStringLiteral("F104_02"), c.fromRoom, c.toRoom}};
         if (after.category != stay->category)
-            log.append({QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_03"), stay->category,
-                        after.category});
+            log.append(
+                {kMoveLogKind, c.checkInNo, QStringLiteral("F104_03"), stay->category, after.category});
         if (c.takeNewPrice && after.standardPrice != stay->standardPrice) {
-            log.append({QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_04"),
-                        moneyText(stay->standardPrice), moneyText(after.standardPrice)});
-            log.append({QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_06"),
-                        moneyText(stay->actualPrice), moneyText(after.actualPrice)});
-            log.append({QStringLiteral("修改"), c.checkInNo, QStringLiteral("F104_08"),
-                        moneyText(stay->total), moneyText(after.total)});
+            log.append({kMoveLogKind, c.checkInNo, QStringLiteral("F104_04"), moneyText(stay->standardPrice),
+                        moneyText(after.standardPrice)});
+            log.append({kMoveLogKind, c.checkInNo, QStringLiteral("F104_06"), moneyText(stay->actualPrice),
+                        moneyText(after.actualPrice)});
+            log.append({kMoveLogKind, c.checkInNo, QStringLiteral("F104_08"), moneyText(stay->total),
+                        moneyText(after.total)});
         }
         WriteChangeLog(conn, QStringLiteral("RZK"), log, c.operatorCode, c.at);
         // The guest left the old room: it waits for its clean. After the stay's row, as the checkout

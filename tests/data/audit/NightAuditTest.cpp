@@ -281,6 +281,33 @@ TEST_P(NightAuditTest, DecisionsOnGuestsDueAreAppliedInTheCloseOrNothingIsWritte
     EXPECT_EQ(again.message, kDayClosedElsewhereMessage);
 }
 
+// A booking kept for tomorrow whose room another booking holds tomorrow: the close is refused, naming
+// the other booking and what the operator can do (夜审 chooses no room or date), and nothing is written.
+TEST_P(NightAuditTest, ABookingThatCannotBeKeptForTomorrowSaysWhatToDoInstead) {
+    QList<Booking> bookings(2);
+    for (int i = 0; i < 2; ++i) {
+        bookings[i].room = QStringLiteral("0102");
+        bookings[i].arrival = kDay1.addDays(i);
+        bookings[i].departure = kDay1.addDays(i + 1);
+        bookings[i].guest = i == 0 ? QStringLiteral("张勇") : QStringLiteral("陈娜");
+        bookings[i].operatorCode = QStringLiteral("1001");
+        bookings[i].madeAt = at(kDay1, 9);
+    }
+    MakeBookings(*dm, bookings);
+    clock->set(at(kDay1.addDays(1), 1));
+    const AuditChecks checks = ReadAuditChecks(dm->DBConn, QStringLiteral("PC1"));
+    ASSERT_EQ(checks.arrivals.size(), 1);
+    const QString before = closeState();
+    const CloseOutcome out = close(kDay1, Now(), {{checks.arrivals[0], ArrivalDecision::KeepForTomorrow}});
+    EXPECT_EQ(out.result, CloseResult::Changed);
+    EXPECT_EQ(
+        out.message,
+        QStringLiteral("房间0102在12-02已被预订(%1 陈娜),预订单%2(张勇)不能保留到明天:请改为“未到”,或先在"
+                       "“预订查询”中为它换房!")
+            .arg(bookings[1].number, bookings[0].number));
+    EXPECT_EQ(closeState(), before);
+}
+
 // The closed day's record adds up: nights sold are the nights held, room revenue the room charges of the
 // day, payments the ledger's rows of the day by method; a payment after the close belongs to the next day
 // whatever the clock says, and the report of the closed day does not change with it.

@@ -2,6 +2,7 @@
 // the change log in one transaction, and nothing written when anything is not as it was seen.
 #include "data/stays/RoomChange.h"
 
+#include "data/audit/DayTotals.h"
 #include "data/calendar/AdvanceBookings.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
@@ -116,6 +117,22 @@ TEST_P(RoomChangeTest, TheStayMovesFromTodayOnWithItsRoomsNightsAndChangeLog) {
             logged << row;
         EXPECT_EQ(logged, c.logged);
     }
+}
+
+// The change log names the move as a move, and the day's report, which lists the day's corrections, does
+// not count it among them; a journal editor's change of the same day stays listed.
+TEST_P(RoomChangeTest, TheMoveIsLoggedAsAMoveAndTheDaysReportListsNoCorrectionForIt) {
+    ASSERT_TRUE(ChangeStayRoom(dm->DBConn, change("0301", true)));
+    EXPECT_EQ(rows("select F108_06, count(*) from JLXGK group by F108_06"), QStringList({"换房 5"}));
+    run(QStringLiteral("insert into JLXGK (F108_01, F108_02, F108_03, F108_04, F108_05, F108_06, F108_07, "
+                       "F108_08, F108_09) values (99, '2026-12-14 11:00:00', '1001', 'RZK', :stay, '修改', "
+                       "'F104_09', '张三', '张山')"),
+        {{QStringLiteral("stay"), stay}});
+    const QList<CorrectionLine> lines =
+        DayCorrections(db, kDay, QDateTime(kDay, QTime(0, 0)), QDateTime(kDay.addDays(1), QTime(0, 0)));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].what, QStringLiteral("修改 RZK %1 F104_09").arg(stay));
+    EXPECT_EQ(lines[0].detail, QStringLiteral("张三改为张山"));
 }
 
 TEST_P(RoomChangeTest, NothingIsWrittenWhenTheStateSeenIsGone) {
