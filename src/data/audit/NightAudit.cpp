@@ -177,7 +177,12 @@ Applied applyDecisions(platform::Connection &conn, const CloseRequest &req, bool
         if (!choice) return {refused(CloseResult::Undecided, kAuditUndecidedMessage), false};
         if (const std::optional<HeldNight> held =
                 holdMissing(conn, d.room, d.plannedDeparture, next, NightKind::Stay, d.checkInNo)) {
-            if (!automatic) return {refused(CloseResult::Changed, NightTakenMessage(*held)), false};
+            if (!automatic)
+                return {refused(CloseResult::Changed,
+                                QStringLiteral("%1,%2房的%3不能续住:请先为客人换房或办理退房,或在“预订查询”中"
+                                               "为那张预订换房!")
+                                    .arg(heldText(*held), d.room, d.guest)),
+                        false};
             r.out.choices << mark + departureLine(d, QStringLiteral("不能续住,%1").arg(heldText(*held)));
             continue;
         }

@@ -308,6 +308,37 @@ TEST_P(NightAuditTest, ABookingThatCannotBeKeptForTomorrowSaysWhatToDoInstead) {
     EXPECT_EQ(closeState(), before);
 }
 
+// A guest still in whose room a booking holds tonight: the close is refused, naming the booking and
+// what the operator can do instead, and nothing is written.
+TEST_P(NightAuditTest, AGuestWhoCannotStayAnotherNightSaysWhatToDoInstead) {
+    clock->set(at(kDay1.addDays(-1), 9));
+    const QString stay = checkIn(QStringLiteral("0101"), at(kDay1.addDays(-1), 15), kDay1);
+    QList<Booking> bookings(1);
+    bookings[0].room = QStringLiteral("0101");
+    bookings[0].arrival = kDay1;
+    bookings[0].departure = kDay1.addDays(3);
+    bookings[0].guest = QStringLiteral("陈娜");
+    bookings[0].operatorCode = QStringLiteral("1001");
+    bookings[0].madeAt = at(kDay1.addDays(-1), 16);
+    MakeBookings(*dm, bookings);
+    clock->set(at(kDay1.addDays(1), 1));
+    const AuditChecks checks = ReadAuditChecks(dm->DBConn, QStringLiteral("PC1"));
+    ASSERT_EQ(checks.arrivals.size(), 1);
+    ASSERT_EQ(checks.departures.size(), 1);
+    ASSERT_EQ(checks.departures[0].checkInNo, stay);
+    const QString before = closeState();
+    const CloseOutcome out = close(kDay1, Now(), {{checks.arrivals[0], ArrivalDecision::KeepForTomorrow}},
+                                   {{checks.departures[0], DepartureDecision::ExtendOneNight}});
+    EXPECT_EQ(out.result, CloseResult::Changed);
+    EXPECT_TRUE(
+        out.message.startsWith(QStringLiteral("房间0101在")) && out.message.contains(bookings[0].number) &&
+        out.message.endsWith(QStringLiteral("0101房的%1不能续住:请先为客人换房或办理退房,或在“预订查询”"
+                                            "中为那张预订换房!")
+                                 .arg(checks.departures[0].guest)))
+        << out.message.toStdString();
+    EXPECT_EQ(closeState(), before);
+}
+
 // The closed day's record adds up: nights sold are the nights held, room revenue the room charges of the
 // day, payments the ledger's rows of the day by method; a payment after the close belongs to the next day
 // whatever the clock says, and the report of the closed day does not change with it.
