@@ -52,7 +52,8 @@ protected:
              {"select * from KRYDK order by F106_01", "select * from RZK order by F104_01",
               "select * from KRXFK order by F105_01", "select * from FJK order by F103_01",
               "select * from YDDK order by F109_01", "select * from FJRQK order by F110_01, F110_02",
-              "select * from SKLSK order by F111_01", "select * from JBJLK order by F115_01"}) {
+              "select * from SKLSK order by F111_01", "select * from JBJLK order by F115_01",
+              "select * from XFRZK order by F112_01"}) {
             QSqlQuery q = db.run(QString::fromUtf8(sql));
             while (q.next())
                 for (int c = 0; c < q.record().count(); ++c)
@@ -237,6 +238,27 @@ TEST_F(DemodataTool, DepositsGoBackByTheirOwnMethodsAndTodaysDrawerIsARealOne) {
     while (shifts.next())
         EXPECT_GE(shifts.value(1).toDouble(), 0) << shifts.value(0).toString().toStdString();
     EXPECT_GT(count(QStringLiteral("select count(*) from JBJLK where F115_03>='2026-05-19'")), 0);
+}
+
+// As if every day before today had been closed: each in-house guest's nights before today are charged
+// once, at the stay's price, on the night's own business day, and the nights carry that revenue; none
+// of tonight's or a settled stay's.
+TEST_F(DemodataTool, InHouseGuestsNightsBeforeTodayAreChargedAsTheNightAuditChargesThem) {
+    const ToolRun r = runTool(QStringLiteral(LUMVARD_DEMODATA_PATH),
+                              {file, QStringLiteral("--now"), QString::fromUtf8(kNow)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Nights of in-house stays before today, each to be charged once.
+    const QString pastNights = QStringLiteral(
+        "from FJRQK n join RZK s on s.F104_01=n.F110_04 where n.F110_03='入住' and s.F104_16='否' and "
+        "n.F110_02<'2026-05-20'");
+    const int due = count(QStringLiteral("select count(*) ") + pastNights);
+    EXPECT_GT(due, 0) << "the demo should have a guest in since before today";
+    EXPECT_EQ(count(QStringLiteral("select count(*) ") + pastNights +
+                    QStringLiteral(" and (select count(*) from XFRZK x where x.F112_02=s.F104_01 and "
+                                   "x.F112_13=n.F110_02 and x.F112_12=n.F110_02 and abs(x.F112_07-s.F104_06)"
+                                   "<0.001)=1 and abs(n.F110_05-s.F104_06)<0.001")),
+              due);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from XFRZK")), due);
 }
 
 TEST_F(DemodataTool, TheSameSeedAndNowGiveTheSameRowsAndAFilledDatabaseIsLeftAlone) {

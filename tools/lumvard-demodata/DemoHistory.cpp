@@ -1,8 +1,10 @@
 #include "DemoHistory.h"
 
+#include "data/audit/BusinessDay.h"
 #include "data/calendar/RoomRevenue.h"
 #include "data/ledger/AdvanceDeposits.h"
 #include "data/ledger/Ledger.h"
+#include "data/ledger/RoomCharges.h"
 #include "data/stays/FrontDesk.h"
 #include "foundation/Clock.h"
 #include "foundation/Errors.h"
@@ -570,6 +572,16 @@ HistoryCounts WriteDemoHistory(platform::Connection &db, const HistoryOptions &o
     }
     ins.finish();
     writeLedger(db, reservations, stays, incomes, bookings, bookingNumber, today, options.seed);
+    // The house closed every day before today: each in-house guest's nights so far are charged on their
+    // own business day, as the night audit charges them, so that the day's report and the occupancy
+    // figures agree from the demo's first day (the checkout charges only the nights left).
+    if (RoomChargeColumns(db)) {
+        QDate first = today;
+        for (const Stay &s : stays)
+            if (!s.out.isValid()) first = std::min(first, s.in.date());
+        for (QDate night = first; night < today; night = night.addDays(1))
+            ChargeNight(db, night, night, QDateTime(night.addDays(1), QTime(2, 0)), kAutomaticCloser);
+    }
     tx.commit();
     return {int(reservations.size()), int(stays.size()), settledCount};
 }
