@@ -503,7 +503,8 @@ void *Connection::runOnServer(void *handle, const QString &sql, const QVariantMa
 }
 
 void Connection::readRows(const QString &sql, const QVariantMap &params,
-                          const std::function<void(const char *const *values, int count)> &row) {
+                          const std::function<void(const char *const *values, int count)> &row,
+                          bool planOnce) {
     if (auto *pg = static_cast<PGconn *>(postgresHandle())) {
         beforeStatement(sql, params, 0);
         QStringList order;
@@ -517,8 +518,11 @@ void Connection::readRows(const QString &sql, const QVariantMap &params,
         }
         while (PGresult *left = PQgetResult(pg))
             PQclear(left);
-        PGresult *res =
-            PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+        const QByteArray name = planOnce ? preparedName(pg, text, int(order.size()), true) : QByteArray();
+        PGresult *res = name.isEmpty() ? PQexecParams(pg, text.constData(), int(order.size()), nullptr,
+                                                      ptrs.data(), nullptr, nullptr, 0)
+                                       : PQexecPrepared(pg, name.constData(), int(order.size()), ptrs.data(),
+                                                        nullptr, nullptr, 0);
         if (!res || PQresultStatus(res) != PGRES_TUPLES_OK) {
             const DbError e = engine::pgFailure(*this, pg, res);
             PQclear(res);
@@ -565,15 +569,16 @@ void Connection::readRows(const QString &sql, const QVariantMap &params,
     }
 }
 
-QByteArray Connection::preparedName(void *handle, const QByteArray &text, int params) {
-    // Rows written (a WITH here leads to a write), never read: a change of a table's columns cannot
-    // change what they return (the server plans a prepared statement again when a table it names
+QByteArray Connection::preparedName(void *handle, const QByteArray &text, int params, bool read) {
+    // Rows written (a WITH here leads to a write), and reads only where the caller names the columns
+    // (`read`): a change of a table's columns cannot change what they return (the server plans a prepared statement again when a table it names
     // changed).
     static const QRegularExpression writes(QStringLiteral("^\\s*(insert|update|delete|with)\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
     constexpr int kMostPrepared = 200; // beyond it (statements built from varying text) each runs unprepared
     if (const auto it = m_prepared.constFind(text); it != m_prepared.cend()) return *it;
-    if (m_prepared.size() >= kMostPrepared || !writes.match(QString::fromUtf8(text)).hasMatch()) return {};
+    if (m_prepared.size() >= kMostPrepared || (!read && !writes.match(QString::fromUtf8(text)).hasMatch()))
+        return {};
     auto *pg = static_cast<PGconn *>(handle);
     const QByteArray name = "lv_" + QByteArray::number(m_prepared.size() + 1);
     PGresult *res = PQprepare(pg, name.constData(), text.constData(), params, nullptr);

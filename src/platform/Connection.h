@@ -183,8 +183,11 @@ public:
     // UTF-8 text (a null value as a null pointer) and their count. One round trip on the server (Qt's
     // driver takes three and fetches row by row); no dataset or variant in between, for reads of many
     // rows. Throws DbError.
+    // `planOnce`: a read of named columns run as often as a write (a payment's business day) is
+    // prepared on the server once per connection, like a write.
     void readRows(const QString &sql, const QVariantMap &params,
-                  const std::function<void(const char *const *values, int count)> &row);
+                  const std::function<void(const char *const *values, int count)> &row,
+                  bool planOnce = false);
     // Prepares a statement once for repeated execution (bind positionally with addBindValue or by name).
     QSqlQuery prepare(const QString &sql);
     void execPrepared(QSqlQuery &query); // throws DbError like run()
@@ -221,7 +224,7 @@ private:
     void execControl(const QString &sql); // BEGIN, COMMIT, SAVEPOINT ...: throws DbError
     // The name of the statement prepared for `text` on the server (PostgreSQL; prepared now when it is a
     // write met for the first time); empty when it runs unprepared.
-    QByteArray preparedName(void *pg, const QByteArray &text, int params);
+    QByteArray preparedName(void *pg, const QByteArray &text, int params, bool read = false);
     // Runs a statement with parameters on the server in one round trip; its PGresult (the caller clears
     // it), or DbError.
     void *runOnServer(void *pg, const QString &sql, const QVariantMap &params, int timeoutSeconds);

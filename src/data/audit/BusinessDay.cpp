@@ -77,7 +77,8 @@ QDate LockBusinessDay(platform::Connection &conn, const QString &numbering) {
     // Read straight from the engine: one round trip on the server, as often as a payment is taken.
     for (int attempt = 0; attempt < 5; ++attempt) {
         QDate day;
-        conn.readRows(sql, params, [&day](const char *const *values, int) { day = DayFromText(values[0]); });
+        conn.readRows(
+            sql, params, [&day](const char *const *values, int) { day = DayFromText(values[0]); }, true);
         if (day.isValid()) return day;
         if (!anyDay(conn)) { // no day was ever opened: start-up opens today
             lockNumbersAlone();
