@@ -571,8 +571,8 @@ void Connection::readRows(const QString &sql, const QVariantMap &params,
 
 QByteArray Connection::preparedName(void *handle, const QByteArray &text, int params, bool read) {
     // Rows written (a WITH here leads to a write), and reads only where the caller names the columns
-    // (`read`): a change of a table's columns cannot change what they return (the server plans a prepared statement again when a table it names
-    // changed).
+    // (`read`): a change of a table's columns cannot change what they return (the server plans a prepared
+    // statement again when a table it names changed).
     static const QRegularExpression writes(QStringLiteral("^\\s*(insert|update|delete|with)\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
     constexpr int kMostPrepared = 200; // beyond it (statements built from varying text) each runs unprepared
