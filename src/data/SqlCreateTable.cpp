@@ -775,3 +775,18 @@ SqlFilter YearOfMonthTextFilter(const QString &column, const QString &param, int
 }
 
 } // namespace lumvard
+
+namespace lumvard {
+
+QString NextSerialNoInInsert(platform::Engine engine, const QString &table, const QString &keyColumn) {
+    return engine == platform::Engine::PostgreSQL
+               ? QStringLiteral(
+                     "(Select case when n>99999999 then cast(n as varchar) else lpad(cast(n as "
+                     "varchar), 8, '0') end From (Select cast(coalesce(max(%2), '0') as bigint) + 1 "
+                     "as n From %1 Where %2<>'-1') m)")
+                     .arg(table, keyColumn)
+               : QStringLiteral("(Select printf('%08d', coalesce(max(%2), 0) + 1) From %1 Where %2<>'-1')")
+                     .arg(table, keyColumn);
+}
+
+} // namespace lumvard

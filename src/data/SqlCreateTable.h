@@ -88,6 +88,11 @@ bool CreateMissingTables(TFDM &dm);
 // next number does not fit the width.
 QString NextSerialNo(TFDM &dm, const QString &table, const QString &keyColumn, int width, bool datasetEmpty);
 
+// The same next key taken inside an insert, as an expression for its VALUES (one round trip less):
+// the highest 8-digit key + 1 when the statement runs. Nine digits do not fit the column, and the
+// server refuses the row; on SQLite the caller checks the width it gets back.
+QString NextSerialNoInInsert(platform::Engine engine, const QString &table, const QString &keyColumn);
+
 // A piece of a WHERE clause with its bound values (names without the colon).
 struct SqlFilter {
     QString sql;

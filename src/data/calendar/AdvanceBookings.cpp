@@ -62,13 +62,7 @@ QString insertBooking(platform::Connection &conn, const Booking &b) {
     QVariantMap row = rowOf(b);
     row.remove(kKey);
     QStringList columns{kKey}, values;
-    values << (conn.engine() == platform::Engine::PostgreSQL
-                   ? QStringLiteral(
-                         "(Select case when n>99999999 then cast(n as varchar) else lpad(cast(n as "
-                         "varchar), 8, '0') end From (Select cast(coalesce(max(F109_01), '0') as "
-                         "bigint) + 1 as n From YDDK Where F109_01<>'-1') m)")
-                   : QStringLiteral("(Select printf('%08d', coalesce(max(F109_01), 0) + 1) From YDDK Where "
-                                    "F109_01<>'-1')"));
+    values << NextSerialNoInInsert(conn.engine(), kTable, kKey);
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
         columns << it.key();
         values << QLatin1Char(':') + it.key();

@@ -47,13 +47,6 @@ QString nextPaymentNumber(platform::Connection &conn) {
     return digits.rightJustified(8, QLatin1Char('0'));
 }
 
-// On the server the number is taken in the payment's own insert, one round trip less: the highest
-// number + 1, read once the ledger's numbers are held. Nine digits do not fit the column, and the
-// server refuses the row.
-const QString kServerNumber = QStringLiteral(
-    "(Select case when n>99999999 then cast(n as varchar) else lpad(cast(n as varchar), 8, '0') end From "
-    "(Select cast(coalesce(max(F111_01), '0') as bigint) + 1 as n From SKLSK Where F111_01<>'-1') m)");
-
 } // namespace
 
 const QStringList &DefaultPaymentMethods() {
@@ -118,7 +111,8 @@ void RecordPayment(platform::Connection &conn, Payment &p) {
                        "F111_08, F111_09, F111_10, F111_11, F111_12, F111_13%1) values (%2, :at, :op, :kind, "
                        ":method, :amount, :room, :guest, :dockind, :docno, :settlement, :reverses, :note%3)")
             .arg(dated ? QStringLiteral(", F111_14") : QString(),
-                 server ? kServerNumber : QStringLiteral(":no"),
+                 server ? NextSerialNoInInsert(conn.engine(), kLedgerTable, QStringLiteral("F111_01"))
+                        : QStringLiteral(":no"),
                  dated ? QStringLiteral(", :bday") : QString());
     QVariantMap values{{QStringLiteral("at"), p.at},
                        {QStringLiteral("op"), p.operatorCode},
