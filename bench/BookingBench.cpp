@@ -1,9 +1,10 @@
 // Speed of the advance bookings on the room calendar (FJRQK), each against the engine's own statements
 // doing the same through its C interface:
-//  - book_7n_ratio: MakeBookings of one room for 7 nights (its number, the nights checked free, the
-//    booking row and 7 night rows in one transaction), against the booking row and the 7 night rows
-//    inserted in one transaction by statements prepared once; on SQLite also without the commit's
-//    flush on either side (book_7n_ratio_noflush), which shows the work of the statements alone;
+//  - book_7n_ratio: MakeBookings of one room for 7 nights with a deposit (its number, the nights checked
+//    free, the booking row, 7 night rows and the deposit's ledger row in one transaction), against the
+//    booking row, the 7 night rows and the ledger row inserted in one transaction by statements
+//    prepared once (the median of 7 paired runs); on SQLite also without the commit's flush on either
+//    side (book_7n_ratio_noflush), which shows the work of the statements alone;
 //  - free_rooms_200x14_ratio: the rooms of a 200-room house free for every night of a 14-night range,
 //    over 5 years of nights, through the booking window's room-list statement (FreeForNights) opened in
 //    a dataset, against the same statement read into a plain table.
@@ -13,6 +14,7 @@
 #include "data/SqlCreateTable.h"
 #include "data/audit/BusinessDay.h"
 #include "data/calendar/AdvanceBookings.h"
+#include "data/ledger/Ledger.h"
 #include "foundation/Clock.h"
 #include "platform/Command.h"
 #include "platform/Query.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -192,16 +195,29 @@ void measure(const EngineSide &e, Connection &conn, TFDM &dm) {
 }
 
 void measureBookings(const EngineSide &e, TFDM &dm, const std::string &s) {
+    // The two sides run back to back, in turn first, and each pair gives a ratio: the median of the
+    // pairs' ratios holds when the machine's load changes between pairs, as the best of each side
+    // alone does not (each best may come from another moment).
+    constexpr int kRuns = 7;
     double engine = 1e300, dataset = 1e300;
-    for (int run = 0; run < 5; ++run) {
-        engine = std::min(engine, e.bookings(run));
-        e.dropBookings();
-        dataset = std::min(dataset, dataLayerBookings(dm, run));
-        e.dropBookings();
+    std::vector<double> ratios;
+    for (int run = 0; run < kRuns; ++run) {
+        double engineMs = 0, datasetMs = 0;
+        for (int side = 0; side < 2; ++side) {
+            if ((side + run) % 2 == 0)
+                engineMs = e.bookings(run);
+            else
+                datasetMs = dataLayerBookings(dm, run);
+            e.dropBookings();
+        }
+        engine = std::min(engine, engineMs);
+        dataset = std::min(dataset, datasetMs);
+        ratios.push_back(datasetMs / engineMs);
     }
+    std::nth_element(ratios.begin(), ratios.begin() + kRuns / 2, ratios.end());
     figure("book_7n_engine_ms" + s, engine / kBookings);
     figure("book_7n_query_ms" + s, dataset / kBookings);
-    figure("book_7n_ratio" + s, dataset / engine);
+    figure("book_7n_ratio" + s, ratios[kRuns / 2]);
 }
 
 // --- SQLite ----------------------------------------------------------------------------------------
@@ -226,6 +242,31 @@ const char *kInsertBooking =
     "Insert into YDDK (F109_01, F109_02, F109_03, F109_04, F109_05, F109_06, F109_07, F109_08, F109_09, "
     "F109_10, F109_11, F109_12, F109_13, F109_14, F109_16) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?)";
+
+const char *kInsertPayment = "Insert into SKLSK (F111_01, F111_02, F111_03, F111_04, F111_05, F111_06, "
+                             "F111_07, F111_08, F111_09, F111_10, F111_11, F111_12, F111_13, F111_14) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// The 14 values of the deposit's ledger row of booking `bookingNo`, in kInsertPayment's order, as the
+// data layer writes it.
+std::vector<std::string> paymentRow(const Booking &b, const std::string &bookingNo, long long number) {
+    char no[24];
+    std::snprintf(no, sizeof no, "%08lld", number);
+    return {no,
+            b.madeAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString(),
+            b.operatorCode.toStdString(),
+            PaymentKind::Deposit.toStdString(),
+            b.payMethod.toStdString(),
+            "100",
+            b.room.toStdString(),
+            b.guest.toStdString(),
+            LedgerDocument::Booking.toStdString(),
+            bookingNo,
+            "",
+            "",
+            "",
+            day(b.madeAt.date())};
+}
 
 // The 15 values of a booking row as text, in kInsertBooking's order.
 std::vector<std::string> bookingRow(const Booking &b, int number) {
@@ -300,6 +341,10 @@ void benchSqlite(const QString &dir) {
             t.start();
             sqlite3_stmt *booking = sqlitePrepare(raw, kInsertBooking);
             sqlite3_stmt *night = sqlitePrepare(raw, kInsertNight);
+            sqlite3_stmt *payment = sqlitePrepare(raw, kInsertPayment);
+            long long paymentNo = 0; // the ledger keeps its rows: numbers after the last
+            sqliteRows(raw, "Select coalesce(max(cast(F111_01 as integer)), 0) From SKLSK",
+                       [&](sqlite3_stmt *st) { paymentNo = sqlite3_column_int64(st, 0); });
             for (int i = 0; i < kBookings; ++i) {
                 const Booking b = benchBooking(run, i);
                 sqliteRun(raw, "BEGIN IMMEDIATE");
@@ -312,10 +357,15 @@ void benchSqlite(const QString &dir) {
                     text(night, 1, room), text(night, 2, day(d)), text(night, 3, "预订"), text(night, 4, no);
                     sqliteStep(raw, night);
                 }
+                const std::vector<std::string> paid = paymentRow(b, no, ++paymentNo);
+                for (int c = 0; c < int(paid.size()); ++c)
+                    text(payment, c + 1, paid[size_t(c)]);
+                sqliteStep(raw, payment);
                 sqliteRun(raw, "COMMIT");
             }
             sqlite3_finalize(booking);
             sqlite3_finalize(night);
+            sqlite3_finalize(payment);
             return msOf(t);
         },
         [raw] {
@@ -341,6 +391,15 @@ void pgPrepared(PGconn *c, const char *name, const std::vector<std::string> &val
     PGresult *r = PQexecPrepared(c, name, int(v.size()), v.data(), nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(name, PQerrorMessage(c));
     PQclear(r);
+}
+
+// The engine's form of a statement with "?" for its values: $1, $2...
+std::string numbered(const char *sql) {
+    std::string out;
+    int n = 0;
+    for (const char *p = sql; *p; ++p)
+        out += *p == '?' ? "$" + std::to_string(++n) : std::string(1, *p);
+    return out;
 }
 
 // The engine's form of a statement with named parameters: $1, $2... in the order of `names`.
@@ -424,6 +483,10 @@ void benchPostgres(const ConnectionSettings &server) {
                     raw, "night",
                     "Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ($1, $2, $3, $4)", 4,
                     nullptr));
+                PQclear(PQprepare(raw, "payment", numbered(kInsertPayment).c_str(), 14, nullptr));
+                PGresult *last = PQexec(raw, "Select coalesce(max(cast(F111_01 as integer)), 0) From SKLSK");
+                long long paymentNo = std::atoll(PQgetvalue(last, 0, 0)); // numbers after the ledger's last
+                PQclear(last);
                 for (int i = 0; i < kBookings; ++i) {
                     const Booking b = benchBooking(run, i);
                     pgRun(raw, "BEGIN");
@@ -431,11 +494,13 @@ void benchPostgres(const ConnectionSettings &server) {
                     pgPrepared(raw, "booking", row);
                     for (QDate d = b.arrival; d < b.departure; d = d.addDays(1))
                         pgPrepared(raw, "night", {b.room.toStdString(), day(d), "预订", row[0]});
+                    pgPrepared(raw, "payment", paymentRow(b, row[0], ++paymentNo));
                     pgRun(raw, "COMMIT");
                 }
                 const double elapsed = msOf(t);
                 pgRun(raw, "DEALLOCATE booking");
                 pgRun(raw, "DEALLOCATE night");
+                pgRun(raw, "DEALLOCATE payment");
                 return elapsed;
             },
             [raw] {

@@ -19,10 +19,14 @@ QDateTime MachineNow() {
 }
 
 QDateTime Now() {
-    const auto &s = source();
-    QDateTime t = s ? s() : QDateTime::currentDateTime().addMSecs(offset());
     // The system works in whole seconds: stored times carry no milliseconds.
-    return t.addMSecs(-t.time().msec());
+    if (const auto &s = source()) {
+        const QDateTime t = s();
+        return t.addMSecs(-t.time().msec());
+    }
+    // One conversion to local time (each reads the zone anew), as every write takes the time.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() + offset();
+    return QDateTime::fromMSecsSinceEpoch(ms - ms % 1000);
 }
 
 QDate Today() {

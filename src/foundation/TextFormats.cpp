@@ -38,10 +38,28 @@ QString fromGbk(const QByteArray &bytes) {
     return dec.decode(bytes);
 }
 
-qsizetype gbkLength(const QString &text) {
+namespace {
+qsizetype encodedGbkLength(const QString &text) {
     bool ok = true;
     const QByteArray b = toGbk(text, &ok);
     return ok ? b.size() : -1;
+}
+} // namespace
+
+qsizetype gbkLength(const QString &text) {
+    // ASCII and the unified ideographs U+4E00..U+9FA5 (all of them in GBK) are counted directly, as
+    // nearly every text is; anything else goes through the encoder.
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u >= 0x4E00 && u <= 0x9FA5)
+            bytes += 2;
+        else
+            return encodedGbkLength(text);
+    }
+    return bytes;
 }
 
 bool gbkEncodable(const QString &text) {
@@ -129,6 +147,11 @@ QString groupThousands(const QString &digits) {
 
 double roundMoney(double value) {
     if (!std::isfinite(value)) return value;
+    // Most amounts are whole cents already (within the binary fraction's error): those need no
+    // digits, and the nearest double to the whole cents is what the digits would give.
+    const double cents = value * 100;
+    const double whole = std::round(cents);
+    if (std::fabs(value) < 1e13 && std::fabs(cents - whole) < 1e-6) return whole == 0 ? 0.0 : whole / 100;
     QString integerPart, fractionPart;
     roundedDigits(value, 2, integerPart, fractionPart);
     const QString text =

@@ -32,8 +32,6 @@ bool usesParameter(const QString &sql, const QString &name) {
 
 QAtomicInt g_connectionSerial;
 
-const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-
 // "(…)" around a default as SQL Server and some tools write it.
 QString stripParens(QString text) {
     text = text.trimmed();
@@ -172,9 +170,12 @@ Transaction::Transaction(Connection &connection)
         // On the local file a unit that has read cannot later take the write lock while another
         // workstation holds it: SQLite refuses at once rather than wait into a deadlock. Taking the
         // write lock at the start makes the unit wait its turn (up to the busy time-out) instead.
-        m_connection.execControl(m_connection.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                                         : QStringLiteral("BEGIN"));
+        if (m_connection.engine() == Engine::SQLite)
+            m_connection.execControl(QStringLiteral("BEGIN IMMEDIATE"));
+        else
+            m_connection.m_beginPending = true;
     } else {
+        m_connection.sendPendingBegin();
         m_connection.execControl(QStringLiteral("SAVEPOINT lv_sp%1").arg(level));
     }
     m_connection.m_depth = level;
@@ -203,7 +204,10 @@ void Transaction::commit() {
                 --m_connection.m_failCommits;
                 throw DbError(QStringLiteral("提交事务失败,所有更改均未保存"));
             }
-            m_connection.execControl(QStringLiteral("COMMIT"));
+            if (m_connection.m_beginPending)
+                m_connection.m_beginPending = false; // nothing ran: nothing to commit
+            else
+                m_connection.execControl(QStringLiteral("COMMIT"));
         } else {
             m_connection.execControl(QStringLiteral("RELEASE SAVEPOINT lv_sp%1").arg(m_level));
         }
@@ -241,7 +245,10 @@ void Transaction::rollback() {
     m_connection.m_timeoutInForce = -1; // a SET made inside is undone with it on PostgreSQL
     try {
         if (m_level == 1) {
-            m_connection.execControl(QStringLiteral("ROLLBACK"));
+            if (m_connection.m_beginPending)
+                m_connection.m_beginPending = false; // nothing ran: nothing to undo
+            else
+                m_connection.execControl(QStringLiteral("ROLLBACK"));
             m_connection.m_failed = false;
         } else {
             m_connection.execControl(QStringLiteral("ROLLBACK TO SAVEPOINT lv_sp%1").arg(m_level));
@@ -362,7 +369,9 @@ void Connection::afterCommit(std::function<void()> work) {
 void Connection::close() {
     m_schemas.clear();
     m_prepared.clear(); // they end with the session
+    m_shapes.clear();
     m_depth = 0;
+    m_beginPending = false;
     m_failed = false;
     m_afterCommit.clear(); // an open transaction ends unwritten with the connection
     m_timeoutInForce = -1;
@@ -395,6 +404,23 @@ DbError Connection::failure(const QSqlError &error, const QString &context) {
 }
 
 void Connection::execControl(const QString &sql) {
+    if (auto *pg = static_cast<PGconn *>(postgresHandle())) {
+        // Straight to libpq: BEGIN and COMMIT run with every operation, and a query object costs more
+        // than the statement. Rows of a forward-only read nobody took any more are taken first.
+        while (PGresult *left = PQgetResult(pg))
+            PQclear(left);
+        PGresult *res = PQexec(pg, sql.toUtf8().constData());
+        if (!res || PQresultStatus(res) != PGRES_COMMAND_OK) {
+            const QString text =
+                QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(pg)).trimmed();
+            const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+            PQclear(res);
+            throw DbError(text.isEmpty() ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : text,
+                          state ? QString::fromLatin1(state) : QString());
+        }
+        PQclear(res);
+        return;
+    }
     QSqlQuery q(database());
     if (!q.exec(sql)) {
         const QSqlError e = q.lastError();
@@ -432,7 +458,8 @@ void Connection::beforeStatement(const QString &sql, const QVariantMap &params, 
         throw DbError(QStringLiteral("injected statement failure: ") + sql);
     }
     try {
-        checkStatementWidths(*this, sql, params);
+        if (const std::shared_ptr<const WritePlan> writes = shapeOf(sql).writes)
+            checkWrite(*this, *writes, params);
     } catch (const DbError &) {
         if (m_depth > 0) m_failed = true; // like a failed statement: the operation cannot commit
         throw;
@@ -474,8 +501,9 @@ void *Connection::runOnServer(void *handle, const QString &sql, const QVariantMa
                               int timeoutSeconds) {
     auto *pg = static_cast<PGconn *>(handle);
     beforeStatement(sql, params, timeoutSeconds);
-    QStringList order;
-    const QByteArray text = engine::pgPositional(sql, params, &order);
+    const StatementShape &shape = positionalOf(sql, params);
+    const QStringList &order = shape.order;
+    const QByteArray &text = shape.positional;
     std::vector<QByteArray> values(size_t(order.size()));
     std::vector<const char *> ptrs(size_t(order.size()));
     for (int i = 0; i < order.size(); ++i) {
@@ -488,7 +516,9 @@ void *Connection::runOnServer(void *handle, const QString &sql, const QVariantMa
         PQclear(left);
     PGresult *res = nullptr;
     const QByteArray name = preparedName(pg, text, int(order.size()));
-    if (!name.isEmpty())
+    if (m_beginPending)
+        res = static_cast<PGresult *>(execAfterBegin(pg, name, text, int(order.size()), ptrs.data()));
+    else if (!name.isEmpty())
         res = PQexecPrepared(pg, name.constData(), int(order.size()), ptrs.data(), nullptr, nullptr, 0);
     else
         res =
@@ -507,8 +537,9 @@ void Connection::readRows(const QString &sql, const QVariantMap &params,
                           bool planOnce) {
     if (auto *pg = static_cast<PGconn *>(postgresHandle())) {
         beforeStatement(sql, params, 0);
-        QStringList order;
-        const QByteArray text = engine::pgPositional(sql, params, &order);
+        const StatementShape &shape = positionalOf(sql, params);
+        const QStringList &order = shape.order;
+        const QByteArray &text = shape.positional;
         std::vector<QByteArray> values(size_t(order.size()));
         std::vector<const char *> ptrs(size_t(order.size()));
         for (int i = 0; i < order.size(); ++i) {
@@ -519,10 +550,13 @@ void Connection::readRows(const QString &sql, const QVariantMap &params,
         while (PGresult *left = PQgetResult(pg))
             PQclear(left);
         const QByteArray name = planOnce ? preparedName(pg, text, int(order.size()), true) : QByteArray();
-        PGresult *res = name.isEmpty() ? PQexecParams(pg, text.constData(), int(order.size()), nullptr,
-                                                      ptrs.data(), nullptr, nullptr, 0)
-                                       : PQexecPrepared(pg, name.constData(), int(order.size()), ptrs.data(),
-                                                        nullptr, nullptr, 0);
+        PGresult *res =
+            m_beginPending
+                ? static_cast<PGresult *>(execAfterBegin(pg, name, text, int(order.size()), ptrs.data()))
+            : name.isEmpty()
+                ? PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr,
+                               nullptr, 0)
+                : PQexecPrepared(pg, name.constData(), int(order.size()), ptrs.data(), nullptr, nullptr, 0);
         if (!res || PQresultStatus(res) != PGRES_TUPLES_OK) {
             const DbError e = engine::pgFailure(*this, pg, res);
             PQclear(res);
@@ -569,6 +603,92 @@ void Connection::readRows(const QString &sql, const QVariantMap &params,
     }
 }
 
+Connection::StatementShape &Connection::shapeOf(const QString &sql) {
+    constexpr int kMostShapes = 1000; // beyond it (statements built from varying text) start again
+    auto it = m_shapes.find(sql);
+    if (it != m_shapes.end()) return *it;
+    if (m_shapes.size() >= kMostShapes) m_shapes.clear();
+    StatementShape shape;
+    shape.writes = planWrite(sql);
+    return *m_shapes.insert(sql, shape);
+}
+
+const Connection::StatementShape &Connection::positionalOf(const QString &sql, const QVariantMap &params) {
+    StatementShape &shape = shapeOf(sql);
+    // Made for other parameter names (a name given now was left unbound then, or one is missing now):
+    // made again for these.
+    const auto fits = [&] {
+        for (const QString &name : std::as_const(shape.order))
+            if (!params.contains(name)) return false;
+        for (const QString &name : std::as_const(shape.unbound))
+            if (params.contains(name)) return false;
+        return true;
+    };
+    if (!shape.positionalMade || !fits()) {
+        shape.order.clear();
+        shape.unbound.clear();
+        shape.positional = engine::pgPositional(sql, params, &shape.order, &shape.unbound);
+        shape.positionalMade = true;
+    }
+    return shape;
+}
+
+void Connection::sendPendingBegin() {
+    if (!m_beginPending) return;
+    m_beginPending = false;
+    try {
+        execControl(QStringLiteral("BEGIN"));
+    } catch (const DbError &) {
+        m_failed = true; // the operation cannot commit what ran outside a transaction
+        throw;
+    }
+}
+
+void *Connection::postgresSession() {
+    auto *pg = postgresHandle();
+    if (pg) sendPendingBegin();
+    return pg;
+}
+
+void *Connection::execAfterBegin(void *handle, const QByteArray &name, const QByteArray &text, int count,
+                                 const char *const *values) {
+    auto *pg = static_cast<PGconn *>(handle);
+    m_beginPending = false;
+    if (PQenterPipelineMode(pg) != 1) {
+        m_beginPending = true;
+        sendPendingBegin();
+        return name.isEmpty()
+                   ? PQexecParams(pg, text.constData(), count, nullptr, values, nullptr, nullptr, 0)
+                   : PQexecPrepared(pg, name.constData(), count, values, nullptr, nullptr, 0);
+    }
+    PQsendQueryParams(pg, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (name.isEmpty())
+        PQsendQueryParams(pg, text.constData(), count, nullptr, values, nullptr, nullptr, 0);
+    else
+        PQsendQueryPrepared(pg, name.constData(), count, values, nullptr, nullptr, 0);
+    PQpipelineSync(pg);
+    // Each query's result and the null after it, BEGIN's first; then the sync's. A failed BEGIN
+    // leaves the statement aborted unrun.
+    PGresult *results[2] = {nullptr, nullptr};
+    for (PGresult *&first : results) {
+        first = PQgetResult(pg);
+        while (PGresult *more = PQgetResult(pg))
+            PQclear(more);
+    }
+    while (PGresult *r = PQgetResult(pg)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync) break;
+    }
+    PQexitPipelineMode(pg);
+    if (!results[0] || PQresultStatus(results[0]) != PGRES_COMMAND_OK) {
+        PQclear(results[1]);
+        return results[0];
+    }
+    PQclear(results[0]);
+    return results[1];
+}
+
 QByteArray Connection::preparedName(void *handle, const QByteArray &text, int params, bool read) {
     // Rows written (a WITH here leads to a write), and reads only where the caller names the columns
     // (`read`): a change of a table's columns cannot change what they return (the server plans a prepared
@@ -596,6 +716,7 @@ QByteArray Connection::preparedName(void *handle, const QByteArray &text, int pa
 QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly,
                           int timeoutSeconds) {
     beforeStatement(sql, params, timeoutSeconds);
+    sendPendingBegin();
     QSqlQuery q(database());
     q.setForwardOnly(forwardOnly);
     bool ok;
@@ -621,6 +742,7 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
 
 QSqlQuery Connection::prepare(const QString &sql) {
     if (!isConnected()) throw DbError(QStringLiteral("数据库未连接"));
+    sendPendingBegin(); // it runs in the open transaction
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
@@ -827,7 +949,12 @@ void *Connection::postgresHandle() const {
 }
 
 QString Connection::dateTimeToText(const QDateTime &value) {
-    return value.toString(kDateTimeFormat);
+    // "yyyy-MM-dd hh:mm:ss", without the locale machinery: every written time comes through here.
+    if (!value.isValid()) return {};
+    int y = 0, mo = 0, d = 0;
+    value.date().getDate(&y, &mo, &d);
+    const QTime t = value.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, t.hour(), t.minute(), t.second());
 }
 
 } // namespace lumvard::platform

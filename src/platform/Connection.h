@@ -19,6 +19,8 @@
 
 namespace lumvard::platform {
 
+struct WritePlan;
+
 enum class Engine { SQLite, PostgreSQL };
 
 struct ConnectionSettings {
@@ -201,6 +203,9 @@ public:
     // writing; nullptr when closed or of the other engine.
     void *sqliteHandle() const;
     void *postgresHandle() const;
+    // The server's handle for a statement about to run on it: an open transaction's BEGIN, held back
+    // until its first statement, is sent first.
+    void *postgresSession();
     // PostgreSQL: a role's password as the server keeps it (its verifier, in the server's
     // password_encryption), made on this side, so that a statement setting it never carries the
     // password itself. Throws DbError (not connected to PostgreSQL, or libpq refused).
@@ -213,15 +218,36 @@ private:
     QString m_lastError;
     QHash<QString, TableSchema> m_schemas; // by lower-case table name
     int m_depth = 0;
+    // PostgreSQL: the outermost transaction's BEGIN is held back and goes in one round trip with its
+    // first statement; a transaction that ran nothing ends without a word to the server.
+    bool m_beginPending = false;
     bool m_failed = false; // an inner unit rolled back: the outer one cannot commit
     int m_failCommits = 0;
     int m_failStatementIn = -1;
     int m_timeoutInForce = -1; // seconds; -1: not known (a rollback undoes a SET on PostgreSQL)
     // The statements prepared on the server (PostgreSQL) of this session: positional text → name.
     QHash<QByteArray, QByteArray> m_prepared;
+    // What a statement's text alone decides, worked out once per text (the desk runs the same few
+    // hundred statements all day): the text columns it writes, and its positional form for libpq.
+    struct StatementShape {
+        std::shared_ptr<const WritePlan> writes; // null: writes no checked column
+        bool positionalMade = false;
+        QByteArray positional;
+        QStringList order;   // the parameters as $1, $2...
+        QStringList unbound; // ":names" no parameter was given for when it was made
+    };
+    QHash<QString, StatementShape> m_shapes;
+    StatementShape &shapeOf(const QString &sql);
+    // The shape with its positional form for these parameters.
+    const StatementShape &positionalOf(const QString &sql, const QVariantMap &params);
     std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // by transaction level
     CommitNotifier m_commits;
     void execControl(const QString &sql); // BEGIN, COMMIT, SAVEPOINT ...: throws DbError
+    void sendPendingBegin();
+    // A statement with its transaction's held-back BEGIN before it, in one round trip (libpq's
+    // pipeline): the statement's result, or BEGIN's failure.
+    void *execAfterBegin(void *pg, const QByteArray &name, const QByteArray &text, int count,
+                         const char *const *values);
     // The name of the statement prepared for `text` on the server (PostgreSQL; prepared now when it is a
     // write met for the first time); empty when it runs unprepared.
     QByteArray preparedName(void *pg, const QByteArray &text, int params, bool read = false);

@@ -61,7 +61,8 @@ QByteArray pgText(const QVariant &value, bool *isNull) {
     }
 }
 
-QByteArray pgPositional(const QString &sql, const QVariantMap &params, QStringList *order) {
+QByteArray pgPositional(const QString &sql, const QVariantMap &params, QStringList *order,
+                        QStringList *unbound) {
     QString out;
     out.reserve(sql.size() + 8);
     QChar quote;
@@ -98,6 +99,7 @@ QByteArray pgPositional(const QString &sql, const QVariantMap &params, QStringLi
                 i = j - 1;
                 continue;
             }
+            if (unbound && !unbound->contains(name)) unbound->append(name);
         }
         out += ch;
     }
@@ -230,6 +232,7 @@ public:
         , m_pg(pg) {}
     ~PgRunner() override { finish(); }
     int run(const QString &sql, const QVariantList &values) override {
+        m_conn.postgresSession(); // a transaction begun since the runner was made begins now
         auto it = m_prepared.find(sql);
         if (it == m_prepared.end()) {
             static int serial = 0;
@@ -289,7 +292,7 @@ private:
 std::unique_ptr<BatchRunner> makeBatchRunner(Connection &connection) {
     if (auto *lite = static_cast<sqlite3 *>(connection.sqliteHandle()))
         return std::make_unique<SqliteRunner>(connection, lite);
-    if (auto *pg = static_cast<PGconn *>(connection.postgresHandle()))
+    if (auto *pg = static_cast<PGconn *>(connection.postgresSession()))
         return std::make_unique<PgRunner>(connection, pg);
     throw DbError(QStringLiteral("数据库未连接"));
 }

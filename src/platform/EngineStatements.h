@@ -22,7 +22,9 @@ void bindSqlite(sqlite3_stmt *st, int index, const QVariant &value);
 // The text form libpq sends; *isNull for a null value.
 QByteArray pgText(const QVariant &value, bool *isNull);
 // ":name" placeholders to "$n" for libpq, outside quotes and "::" casts; the names in order of use.
-QByteArray pgPositional(const QString &sql, const QVariantMap &params, QStringList *order);
+// Names no parameter is given for stay as they are (and go to `unbound`).
+QByteArray pgPositional(const QString &sql, const QVariantMap &params, QStringList *order,
+                        QStringList *unbound = nullptr);
 
 // Runs the statements of a batch; "?" marks the values.
 class BatchRunner {

@@ -68,7 +68,7 @@ void Query::open() {
         m_connection->useTimeout();
         if (auto *lite = static_cast<sqlite3 *>(m_connection->sqliteHandle()))
             s.readSqlite(*m_connection, lite, m_sql, m_params);
-        else if (auto *pg = static_cast<PGconn *>(m_connection->postgresHandle()))
+        else if (auto *pg = static_cast<PGconn *>(m_connection->postgresSession()))
             s.readPostgres(*m_connection, pg, m_sql, m_params);
         else
             throw DbError(QStringLiteral("数据库未连接"));

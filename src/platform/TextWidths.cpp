@@ -106,29 +106,23 @@ QList<QPair<qsizetype, qsizetype>> items(const QList<Token> &t, qsizetype &i, bo
     return out;
 }
 
-struct Assignment {
-    QString column;
-    QVariant value;
-};
-
-// The value of a one-token expression: a bound parameter or a literal; nothing for anything else.
-bool valueOf(const QList<Token> &t, QPair<qsizetype, qsizetype> range, const QVariantMap &params,
-             QVariant *value) {
+// The value of a one-token expression: a bound parameter or a literal; false for anything else.
+bool valueOf(const QList<Token> &t, QPair<qsizetype, qsizetype> range, WrittenValue *value) {
     if (range.second - range.first != 1) return false;
     const Token &tok = t[range.first];
     if (tok.kind == Token::Literal) {
-        *value = tok.text;
+        value->literal = tok.text;
         return true;
     }
-    if (tok.kind == Token::Param && params.contains(tok.text)) {
-        *value = params.value(tok.text);
+    if (tok.kind == Token::Param) {
+        value->param = tok.text;
         return true;
     }
     return false;
 }
 
 // The table written and its column values, for the two statements that store text.
-bool parseWrite(const QList<Token> &t, const QVariantMap &params, QString *table, QList<Assignment> *out) {
+bool parseWrite(const QList<Token> &t, QString *table, QList<WrittenValue> *out) {
     qsizetype i = 0;
     if (isWord(t, 0, "insert")) {
         i = 1;
@@ -144,8 +138,8 @@ bool parseWrite(const QList<Token> &t, const QVariantMap &params, QString *table
         if (values.size() != columns.size()) return false;
         for (qsizetype k = 0; k < columns.size(); ++k) {
             if (columns[k].second - columns[k].first != 1) continue;
-            QVariant v;
-            if (valueOf(t, values[k], params, &v)) out->append({t[columns[k].first].text, v});
+            WrittenValue v{t[columns[k].first].text, {}, {}};
+            if (valueOf(t, values[k], &v)) out->append(v);
         }
         return true;
     }
@@ -158,9 +152,8 @@ bool parseWrite(const QList<Token> &t, const QVariantMap &params, QString *table
         for (const auto &item : items(t, i, false)) {
             // column = expression
             if (item.second - item.first < 3 || !isPunct(t, item.first + 1, '=')) continue;
-            QVariant v;
-            if (valueOf(t, {item.first + 2, item.second}, params, &v))
-                out->append({lastPart(t[item.first].text), v});
+            WrittenValue v{lastPart(t[item.first].text), {}, {}};
+            if (valueOf(t, {item.first + 2, item.second}, &v)) out->append(v);
         }
         return true;
     }
@@ -170,21 +163,7 @@ bool parseWrite(const QList<Token> &t, const QVariantMap &params, QString *table
 } // namespace
 
 qsizetype gbkWidth(const QString &text) {
-    // ASCII and the unified ideographs U+4E00..U+9FA5 (all of them in GBK) are counted directly;
-    // anything else goes through the encoder.
-    const QChar *c = text.constData();
-    const qsizetype n = text.size();
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = c[i].unicode();
-        if (u < 0x80)
-            bytes += 1;
-        else if (u >= 0x4E00 && u <= 0x9FA5)
-            bytes += 2;
-        else
-            return lumvard::gbkLength(text);
-    }
-    return bytes;
+    return lumvard::gbkLength(text);
 }
 
 qsizetype gbkWidth(const char *utf8, qsizetype size) {
@@ -220,24 +199,37 @@ void checkTextWidth(const ColumnInfo &c, const QVariant &value) {
         throw DbError(QStringLiteral("字段 %1 的内容过长(最多%2字节)").arg(c.name).arg(c.width));
 }
 
-void checkStatementWidths(Connection &connection, const QString &sql, const QVariantMap &params) {
+std::shared_ptr<const WritePlan> planWrite(const QString &sql) {
     const QString head = sql.trimmed().left(6);
     if (head.compare(QLatin1String("insert"), Qt::CaseInsensitive) != 0 &&
         head.compare(QLatin1String("update"), Qt::CaseInsensitive) != 0)
-        return;
-    QString table;
-    QList<Assignment> values;
-    if (!parseWrite(tokenize(sql), params, &table, &values) || values.isEmpty()) return;
+        return nullptr;
+    auto plan = std::make_shared<WritePlan>();
+    if (!parseWrite(tokenize(sql), &plan->table, &plan->values) || plan->values.isEmpty()) return nullptr;
+    return plan;
+}
+
+void checkWrite(Connection &connection, const WritePlan &plan, const QVariantMap &params) {
     const TableSchema *schema = nullptr;
     try {
-        schema = &connection.tableSchema(table);
+        schema = &connection.tableSchema(plan.table);
     } catch (const DbError &) {
         return; // not a table of the database: the statement itself will fail
     }
-    for (const Assignment &a : values) {
-        const int c = schema->indexOf(a.column);
-        if (c >= 0) checkTextWidth(schema->columns.at(c), a.value);
+    for (const WrittenValue &v : plan.values) {
+        QVariant value = v.literal;
+        if (!v.param.isEmpty()) {
+            const auto it = params.constFind(v.param);
+            if (it == params.cend()) continue; // left unbound: the statement itself will fail
+            value = *it;
+        }
+        const int c = schema->indexOf(v.column);
+        if (c >= 0) checkTextWidth(schema->columns.at(c), value);
     }
+}
+
+void checkStatementWidths(Connection &connection, const QString &sql, const QVariantMap &params) {
+    if (const auto plan = planWrite(sql)) checkWrite(connection, *plan, params);
 }
 
 } // namespace lumvard::platform

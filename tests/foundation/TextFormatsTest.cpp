@@ -69,6 +69,19 @@ TEST(TextFormats, MoneyRoundsToTheCentHalfAwayFromZeroAsTheValueReads) {
     EXPECT_EQ(formatMoney(0.125), QStringLiteral("￥0.13"));
 }
 
+TEST(TextFormats, AmountsAlreadyInCentsRoundAsTheirDigitsDo) {
+    // Whole cents (and a hair off them, as sums of binary fractions are) give what rounding their
+    // digits gives, which is what every printed amount shows.
+    for (qint64 k = -300000; k <= 300000; k += 37)
+        for (const double hair : {0.0, 1e-9, -1e-9, 3e-7, -3e-7}) {
+            const double value = double(k) / 100 + hair;
+            EXPECT_EQ(roundMoney(value), formatPattern(QStringLiteral("0.00"), value).toDouble()) << value;
+        }
+    for (const double value : {0.07 * 3, 0.1 + 0.2, 999999999999.99, -4503599627.37, 9999999.99 * 3})
+        EXPECT_EQ(roundMoney(value), formatPattern(QStringLiteral("0.00"), value).toDouble()) << value;
+    EXPECT_FALSE(std::signbit(roundMoney(-1e-9)));
+}
+
 TEST(TextFormats, PatternsOfGridSummaries) {
     const struct {
         const char *pattern;

@@ -1,6 +1,7 @@
 #include "platform/Connection.h"
 #include "foundation/XDias.h"
 #include "platform/Command.h"
+#include "platform/Query.h"
 #include "support/Engines.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace lumvard;
@@ -209,6 +211,65 @@ TEST_P(ConnectionEngine, TransactionRollsBackUnlessCommitted) {
         t.commit();
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM LCK")).toInt(), 1);
+}
+
+// However a transaction's first statement runs, it runs inside the transaction (the server's BEGIN
+// goes with it): a rollback takes it back and a commit keeps it.
+TEST_P(ConnectionEngine, ATransactionsFirstStatementRunsInsideItWhicheverWayItRuns) {
+    createSchemaTables();
+    const QVariantMap no{{QStringLiteral("no"), QStringLiteral("001")}};
+    const std::vector<std::pair<const char *, std::function<void()>>> firsts{
+        {"with values",
+         [&] { Command::run(db, QStringLiteral("INSERT INTO LCK (F101_01) VALUES (:no)"), no); }},
+        {"without values",
+         [&] { Command::run(db, QStringLiteral("INSERT INTO LCK (F101_01) VALUES ('001')")); }},
+        {"returning its row",
+         [&] {
+             db.readRows(
+                 QStringLiteral("INSERT INTO LCK (F101_01) VALUES (:no) RETURNING F101_01"), no,
+                 [](const char *const *, int) {}, true);
+         }},
+        {"prepared first",
+         [&] {
+             QSqlQuery q = db.prepare(QStringLiteral("INSERT INTO LCK (F101_01) VALUES (?)"));
+             q.addBindValue(QStringLiteral("001"));
+             db.execPrepared(q);
+         }},
+    };
+    for (const auto &[name, first] : firsts) {
+        {
+            Transaction t(db);
+            first();
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM LCK")).toInt(), 0) << name;
+        {
+            Transaction t(db);
+            first();
+            t.commit();
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM LCK")).toInt(), 1) << name;
+        Command::run(db, QStringLiteral("DELETE FROM LCK"));
+    }
+    // Units that ran nothing end cleanly, and the connection goes on.
+    {
+        Transaction t(db);
+        t.commit();
+    }
+    { Transaction t(db); }
+    EXPECT_EQ(db.transactionDepth(), 0);
+    if (!isPostgres()) return;
+    // A dataset read first belongs to the transaction as well: the server's transaction number it reads
+    // is the one the following statement reads.
+    Transaction t(db);
+    Query q(&db);
+    q.setSql(QStringLiteral("Select txid_current() as t"));
+    q.open();
+    const QString first = q.fieldByName(QStringLiteral("t")).value().toString();
+    q.close();
+    EXPECT_EQ(
+        db.executeScalar(QStringLiteral("Select txid_current() Where :x=:x"), {{QStringLiteral("x"), 1}})
+            .toString(),
+        first);
 }
 
 TEST_P(ConnectionEngine, NestedTransactionsAreSavepointsOfTheOuterOne) {

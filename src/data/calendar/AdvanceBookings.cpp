@@ -58,21 +58,25 @@ bool closeBooking(platform::Connection &conn, const QString &number, const QStri
 }
 
 // Inserts the booking under the next free number, taken in the statement itself; returns the number.
-QString insertBooking(platform::Connection &conn, const Booking &b) {
-    QVariantMap row = rowOf(b);
-    row.remove(kKey);
+QString insertBookingSql(platform::Engine engine, const QVariantMap &row) {
     QStringList columns{kKey}, values;
-    values << NextSerialNoInInsert(conn.engine(), kTable, kKey);
+    values << NextSerialNoInInsert(engine, kTable, kKey);
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
         columns << it.key();
         values << QLatin1Char(':') + it.key();
     }
-    return conn
-        .executeScalar(QStringLiteral("Insert into YDDK (%1) values (%2) Returning F109_01")
-                           .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
-                       row)
-        .toString()
-        .trimmed();
+    return QStringLiteral("Insert into YDDK (%1) values (%2) Returning F109_01")
+        .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+}
+
+QString insertBooking(platform::Connection &conn, const Booking &b) {
+    QVariantMap row = rowOf(b);
+    row.remove(kKey);
+    // The same columns every time: the text is made once per engine.
+    static const QString server = insertBookingSql(platform::Engine::PostgreSQL, row);
+    static const QString local = insertBookingSql(platform::Engine::SQLite, row);
+    const QString &sql = conn.engine() == platform::Engine::PostgreSQL ? server : local;
+    return conn.executeScalar(sql, row).toString().trimmed();
 }
 
 } // namespace

@@ -103,7 +103,10 @@ QDate DayFromText(const char *text) {
 }
 
 QString NightText(const QDate &night) {
-    return night.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!night.isValid()) return {};
+    int y = 0, m = 0, d = 0;
+    night.getDate(&y, &m, &d);
+    return QString::asprintf("%04d-%02d-%02d", y, m, d); // as often as nights are written: no locale
 }
 
 QString HeldNightText(const HeldNight &held) {
@@ -216,26 +219,36 @@ QString recentNight(const QDate &today) {
 // statement and is done before any night of the range is taken (the range reads its count), so that the
 // key refuses tonight of an occupied room as it would after a carry of its own. Returns the nights
 // taken.
+QString holdRangeSql(platform::Connection &conn, bool marked, bool carry) {
+    const QString room_ =
+        postgres(conn) ? QStringLiteral("(Select F103_01 From FJK Where F103_01=:room For Key Share) r")
+                       : QStringLiteral("(Select F103_01 From FJK Where F103_01=:room) r");
+    return (carry ? QStringLiteral("With carried as (%1 Returning 1) ").arg(carrySql(conn, marked))
+                  : daysWith(conn)) +
+           QStringLiteral(
+               "Insert into FJRQK (F110_01, F110_02, F110_03, F110_04%1) Select r.F103_01, d.night, "
+               ":kind, :holder%2 From %3 Cross join %4%5 Where true Order by d.night On conflict do "
+               "nothing")
+               .arg(markColumn(marked),
+                    marked ? QStringLiteral(", case when d.night>=:ncarried then %1 else %2 end")
+                                 .arg(kNightCarried)
+                                 .arg(kNightTaken)
+                           : QString(),
+                    room_, daysFrom(conn),
+                    carry ? QStringLiteral(" Cross join (Select count(*) From carried) c") : QString());
+}
+
 int holdRange(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to,
               const QString &kind, const QString &holder, const QDate &carriedFrom, const QDate &carryFirst) {
     const bool marked = hasCarriedMark(conn);
     const bool pg = postgres(conn);
-    const QString room_ = pg ? QStringLiteral("(Select F103_01 From FJK Where F103_01=:room For Key Share) r")
-                             : QStringLiteral("(Select F103_01 From FJK Where F103_01=:room) r");
     const bool carry = pg && carryFirst.isValid();
-    const QString sql =
-        (carry ? QStringLiteral("With carried as (%1 Returning 1) ").arg(carrySql(conn, marked))
-               : daysWith(conn)) +
-        QStringLiteral("Insert into FJRQK (F110_01, F110_02, F110_03, F110_04%1) Select r.F103_01, d.night, "
-                       ":kind, :holder%2 From %3 Cross join %4%5 Where true Order by d.night On conflict do "
-                       "nothing")
-            .arg(markColumn(marked),
-                 marked ? QStringLiteral(", case when d.night>=:ncarried then %1 else %2 end")
-                              .arg(kNightCarried)
-                              .arg(kNightTaken)
-                        : QString(),
-                 room_, daysFrom(conn),
-                 carry ? QStringLiteral(" Cross join (Select count(*) From carried) c") : QString());
+    // The text depends on these three alone: made once each (nights are held with every booking).
+    static thread_local QHash<int, QString> texts;
+    const int shape = (pg ? 4 : 0) | (marked ? 2 : 0) | (carry ? 1 : 0);
+    auto text = texts.constFind(shape);
+    if (text == texts.cend()) text = texts.insert(shape, holdRangeSql(conn, marked, carry));
+    const QString &sql = *text;
     QVariantMap params{{QStringLiteral("room"), room},
                        {QStringLiteral("kind"), kind},
                        {QStringLiteral("holder"), holder},
