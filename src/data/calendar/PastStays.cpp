@@ -17,10 +17,14 @@ const char *const kStays =
     "union all Select F105_02, F105_09, 1, null, F105_10, null from KRXFK Where F105_04=:item), "
     "tagged as (Select r, t, k, h, d, c, sum(1 - k) over (partition by r order by t, k rows unbounded "
     "preceding) as seq from ev), "
-    "paid as (Select r, seq, min(d) as d from tagged Where k=1 group by r, seq), "
-    "spans as (Select s.h, s.r, s.t, %1 as d_from, %2 as d_to from tagged s join paid p on p.r=s.r and "
-    "p.seq=s.seq Where s.k=0 and s.c=:closed and not exists (Select F110_04 from FJRQK Where "
-    "F110_04=s.h and F110_03=:held)), "
+    // Each check-in with the day of the first settlement after it (before the next check-in), by a
+    // window rather than a join of the two: a join of derived rows the planner cannot count may be
+    // planned as a loop over both, hours on a house of years whose statistics are not made yet (a
+    // database just restored).
+    "paid as (Select r, t, k, h, c, min(d) over (partition by r, seq) as d from tagged), "
+    "spans as (Select s.h, s.r, s.t, %1 as d_from, %2 as d_to from paid s Where s.k=0 and s.c=:closed "
+    "and s.d is not null and not exists (Select F110_04 from FJRQK Where F110_04=s.h and "
+    "F110_03=:held)), "
     // The settlement pays the stay holding the night before its day: one whose last night another
     // holder has takes none, and its settlement counts as the day use it then reads as.
     "stays as (Select h, r, t, d_from, d_to from spans Where not exists (Select F110_01 from FJRQK Where "
@@ -42,7 +46,7 @@ int HoldPastStaysNights(platform::Connection &conn) {
         (pg ? QStringLiteral("with ") : QStringLiteral("with recursive ")) +
         QString::fromLatin1(kStays).arg(
             pg ? QStringLiteral("cast(s.t as date)") : QStringLiteral("date(s.t)"),
-            pg ? QStringLiteral("cast(p.d as date)") : QStringLiteral("date(p.d)"),
+            pg ? QStringLiteral("cast(s.d as date)") : QStringLiteral("date(s.d)"),
             pg ? QStringLiteral("d_to - 1") : QStringLiteral("date(d_to, '-1 day')")) +
         nights +
         // The Where keeps SQLite from reading "on conflict" as the constraint of a join.

@@ -33,10 +33,19 @@ bool endsTheNightBefore(const QList<QDate> &nights, const QDate &day) {
 // years of it take minutes, so its shares go into a table of the transaction (gone at its end) many rows
 // a statement, and onto the nights in one update at finish().
 class ShareWriter {
+    // A workstation's login may be kept from making tables of its own, temporary ones too (the server's
+    // roles): it writes a night a statement.
+    static bool mayMakeTemporaryTables(platform::Connection &conn) {
+        return conn
+            .executeScalar(QStringLiteral("Select has_database_privilege(current_database(), "
+                                          "'TEMPORARY')"))
+            .toBool();
+    }
+
 public:
     ShareWriter(platform::Connection &conn, bool bulk)
         : m_conn(conn)
-        , m_bulk(bulk && conn.engine() == platform::Engine::PostgreSQL) {
+        , m_bulk(bulk && conn.engine() == platform::Engine::PostgreSQL && mayMakeTemporaryTables(conn)) {
         if (m_bulk) {
             conn.run(QStringLiteral("Create temporary table if not exists RVSHARES (h varchar(8), n date, s "
                                     "double precision, m varchar(8), r double precision) on commit drop"));
@@ -83,6 +92,9 @@ public:
     void finish() {
         if (!m_bulk) return;
         insertRows();
+        // Counted first: the planner knows nothing of a table made in this transaction, and a guess
+        // for years of shares may join them night by night.
+        m_conn.run(QStringLiteral("Analyze RVSHARES"));
         platform::Command::run(
             m_conn,
             QStringLiteral(

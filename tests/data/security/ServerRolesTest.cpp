@@ -11,6 +11,7 @@
 #include "data/backup/Backup.h"
 #include "data/backup/BackupContents.h"
 #include "data/backup/Restore.h"
+#include "data/calendar/RoomRevenue.h"
 #include "data/journals/ChangeLog.h"
 #include "data/security/LoginLog.h"
 #include "data/stays/Checkout.h"
@@ -263,6 +264,13 @@ TEST_F(ServerRolesTest, TheWorkstationWorksAWholeDay) {
     EXPECT_EQ(value(conn, QStringLiteral("select count(*) from SKLSK where F111_14 is null")).toInt(), 0);
     WriteLoginLog(conn, QStringLiteral("1001"), kLoginExit, Now(), QStringLiteral("PC1"));
     EXPECT_GE(value(conn, QStringLiteral("select count(*) from DLRZK")).toInt(), 2);
+
+    // A settlement an older workstation wrote without posting its room revenue is posted at the next
+    // start-up, by a login that may make no table of its own.
+    exec(conn, QStringLiteral("update FJRQK set F110_05=0, F110_06='', F110_08=0"));
+    EXPECT_EQ(PostUnpostedRoomRevenue(conn), 1);
+    EXPECT_EQ(value(conn, QStringLiteral("select F110_06 from FJRQK where F110_06<>''")).toString().trimmed(),
+              s.number);
 }
 
 // Again on a database in use: the rows, the login and its password stay; a table the database lacks
