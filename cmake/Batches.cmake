@@ -6,7 +6,7 @@
 # LUMVARD_UNITY=OFF compiles file by file (quicker after editing one file, and it shows a file that
 # forgot an include).
 option(LUMVARD_UNITY "Compile the sources of each target in batches" ON)
-set(LUMVARD_BATCH_SIZE 6)
+set(LUMVARD_BATCH_SIZE 12)
 
 # lumvard_batches(target): the target's .cpp files in batches. A file with compile settings of its own
 # stays alone.
