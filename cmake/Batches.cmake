@@ -1,12 +1,13 @@
-# Compiling a target's files in batches: a generated file includes six of them at a time, so that Qt's
-# and gtest's inline code is compiled once per batch instead of once per file, which takes about a
-# third off a clean build. CMake's own unity build includes the files by absolute path, so each clone
-# of the project compiles different text and misses the compiler cache; these batches name the files
-# relative to the source folder, and a second clone builds them from the cache.
+# Compiling a target's files in batches: a generated file includes twelve of them at a time, so that
+# Qt's and gtest's inline code is compiled once per batch instead of once per file, which takes about a
+# third off a clean build (twelve rather than six took another tenth off its CPU time). CMake's own
+# unity build includes the files by absolute path, so each clone of the project compiles different
+# text and misses the compiler cache; these batches name the files relative to the source folder, and
+# a second clone builds them from the cache.
 # LUMVARD_UNITY=OFF compiles file by file (quicker after editing one file, and it shows a file that
 # forgot an include).
 option(LUMVARD_UNITY "Compile the sources of each target in batches" ON)
-set(LUMVARD_BATCH_SIZE 6)
+set(LUMVARD_BATCH_SIZE 12)
 
 # lumvard_batches(target): the target's .cpp files in batches. A file with compile settings of its own
 # stays alone.

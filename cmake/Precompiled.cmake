@@ -1,6 +1,9 @@
 # Precompiled headers: about two thirds of a window's compile time is spent reading the same Qt headers.
-# Each target gets its own precompiled header (GCC refuses one built with other flags, and the build
-# treats that warning as an error), listing only headers that nearly every file of the target reads.
+# The libraries, the tests' helpers and the window tests each make their own precompiled header (GCC refuses one built
+# with other flags, and the build treats that warning as an error), listing only headers that nearly every
+# file of the target reads. The smaller targets compiled with the same flags use one of those instead of
+# reading the headers again (lumvard_reuse_precompiled): the tools and the corpus replay that of the core
+# library, the program that of the window library, the data tests that of the tests' helpers.
 # LUMVARD_PCH=OFF builds without them, which also shows a file that forgot an include.
 option(LUMVARD_PCH "Precompile the common Qt and test headers" ON)
 
@@ -24,4 +27,13 @@ function(lumvard_precompile target)
     list(APPEND headers ${LUMVARD_PCH_${set_name}})
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# lumvard_reuse_precompiled(target from): the precompiled header of `from`, which is compiled with the
+# same flags and definitions as `target`.
+function(lumvard_reuse_precompiled target from)
+  if(NOT LUMVARD_PCH)
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${from})
 endfunction()

@@ -829,17 +829,23 @@ const TableSchema &Connection::tableSchema(const QString &table) {
                 schema.name = n.value(0).toString();
         }
     } else {
+        // From the system catalogue itself: the information schema's views give the same rows but take
+        // several times as long, and a workstation reads each table it uses once per connection. The
+        // columns are those the information schema would show this user (owner, or a right on them).
         q.prepare(QStringLiteral(
-            "SELECT c.table_name, c.column_name, c.data_type, c.character_maximum_length, c.is_nullable, "
-            "c.column_default, (SELECT count(*) FROM information_schema.table_constraints tc JOIN "
-            "information_schema.key_column_usage k ON k.constraint_name=tc.constraint_name AND "
-            "k.table_schema=tc.table_schema AND k.table_name=tc.table_name WHERE tc.constraint_type='PRIMARY "
-            "KEY' "
-            "AND tc.table_schema=c.table_schema AND tc.table_name=c.table_name AND "
-            "k.column_name=c.column_name) "
-            "FROM information_schema.columns c WHERE c.table_schema=current_schema() AND "
-            "lower(c.table_name)=lower(?) "
-            "ORDER BY c.ordinal_position"));
+            "SELECT c.relname, a.attname, format_type(a.atttypid, NULL), "
+            "CASE WHEN a.atttypid IN ('varchar'::regtype, 'bpchar'::regtype) AND a.atttypmod >= 0 "
+            "THEN a.atttypmod - 4 END, "
+            "NOT a.attnotnull, CASE WHEN a.attgenerated = '' THEN pg_get_expr(d.adbin, d.adrelid) END, "
+            "EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conrelid=c.oid AND k.contype='p' AND "
+            "a.attnum = ANY (k.conkey)) "
+            "FROM pg_class c JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+            "LEFT JOIN pg_attrdef d ON d.adrelid=c.oid AND d.adnum=a.attnum "
+            "WHERE c.relnamespace=(SELECT n.oid FROM pg_namespace n WHERE n.nspname=current_schema()) AND "
+            "c.relkind IN ('r', 'v', 'f', 'p') AND lower(c.relname)=lower(?) AND "
+            "(pg_has_role(c.relowner, 'USAGE') OR "
+            "has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES')) "
+            "ORDER BY a.attnum"));
         q.addBindValue(table.trimmed());
         if (!q.exec()) fail(q.lastError());
         while (q.next()) {
@@ -849,9 +855,9 @@ const TableSchema &Connection::tableSchema(const QString &table) {
             c.name = q.value(1).toString().toUpper();
             c.type = typeFromName(q.value(2).toString(), &c.width);
             if (c.type == ColumnType::Text && !q.value(3).isNull()) c.width = q.value(3).toInt();
-            c.nullable = q.value(4).toString().compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+            c.nullable = q.value(4).toBool();
             c.defaultValue = q.value(5).isNull() ? QVariant() : parseDefault(q.value(5).toString(), c.type);
-            c.primaryKey = q.value(6).toInt() > 0;
+            c.primaryKey = q.value(6).toBool();
             schema.columns << c;
         }
         q.finish();

@@ -61,10 +61,6 @@ QList<Booking> openBookings(TFDM &dm, const QDate &arrivingBefore = {}) {
     return list;
 }
 
-template <class T> const T &pick(Desk &d, const QList<T> &list) {
-    return list.at(d.random.bounded(int(list.size())));
-}
-
 void logClosed(Desk &d, const QString &booking, const QString &status) {
     Event e;
     e.kind = EventKind::BookingClosed;

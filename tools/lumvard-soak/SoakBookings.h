@@ -9,6 +9,7 @@
 #include "data/calendar/RoomNights.h"
 #include "data/stays/FrontDesk.h"
 
+#include <QList>
 #include <QRandomGenerator>
 #include <QString>
 #include <functional>
@@ -31,6 +32,11 @@ struct Desk {
     QString operatorCode;
     int index = 0;
 };
+
+// One of `list` (not empty), drawn with the workstation's generator.
+template <class T> const T &pick(Desk &d, const QList<T> &list) {
+    return list.at(d.random.bounded(int(list.size())));
+}
 
 Outcome BookRooms(Desk &d);
 Outcome CancelABooking(Desk &d);

@@ -14,10 +14,6 @@ namespace lumvard::soak {
 
 namespace {
 
-template <class T> const T &pick(Desk &d, const QList<T> &list) {
-    return list.at(d.random.bounded(int(list.size())));
-}
-
 // The rooms reading `status` and free for every night of [from, to), as the chart's "换房" lists them.
 QStringList freeRoomsReading(TFDM &dm, const QString &status, const QDate &from, const QDate &to) {
     const SqlFilter free = FreeForNights(QStringLiteral("F103_01"), QStringLiteral("free"), from, to);
