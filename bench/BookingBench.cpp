@@ -473,16 +473,8 @@ void benchPostgres(const ConnectionSettings &server) {
             [raw](int run) {
                 QElapsedTimer t;
                 t.start();
-                PQclear(PQprepare(
-                    raw, "booking",
-                    "Insert into YDDK (F109_01, F109_02, F109_03, F109_04, F109_05, F109_06, "
-                    "F109_07, F109_08, F109_09, F109_10, F109_11, F109_12, F109_13, F109_14, "
-                    "F109_16) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)",
-                    15, nullptr));
-                PQclear(PQprepare(
-                    raw, "night",
-                    "Insert into FJRQK (F110_01, F110_02, F110_03, F110_04) values ($1, $2, $3, $4)", 4,
-                    nullptr));
+                PQclear(PQprepare(raw, "booking", numbered(kInsertBooking).c_str(), 15, nullptr));
+                PQclear(PQprepare(raw, "night", numbered(kInsertNight).c_str(), 4, nullptr));
                 PQclear(PQprepare(raw, "payment", numbered(kInsertPayment).c_str(), 14, nullptr));
                 PGresult *last = PQexec(raw, "Select coalesce(max(cast(F111_01 as integer)), 0) From SKLSK");
                 long long paymentNo = std::atoll(PQgetvalue(last, 0, 0)); // numbers after the ledger's last

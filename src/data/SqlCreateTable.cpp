@@ -774,10 +774,6 @@ SqlFilter YearOfMonthTextFilter(const QString &column, const QString &param, int
     return f;
 }
 
-} // namespace lumvard
-
-namespace lumvard {
-
 QString NextSerialNoInInsert(platform::Engine engine, const QString &table, const QString &keyColumn) {
     return engine == platform::Engine::PostgreSQL
                ? QStringLiteral(

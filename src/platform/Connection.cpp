@@ -411,12 +411,9 @@ void Connection::execControl(const QString &sql) {
             PQclear(left);
         PGresult *res = PQexec(pg, sql.toUtf8().constData());
         if (!res || PQresultStatus(res) != PGRES_COMMAND_OK) {
-            const QString text =
-                QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(pg)).trimmed();
-            const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+            const DbError e = engine::pgError(pg, res); // as the server said it, like Qt's driver
             PQclear(res);
-            throw DbError(text.isEmpty() ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : text,
-                          state ? QString::fromLatin1(state) : QString());
+            throw e;
         }
         PQclear(res);
         return;
@@ -501,28 +498,7 @@ void *Connection::runOnServer(void *handle, const QString &sql, const QVariantMa
                               int timeoutSeconds) {
     auto *pg = static_cast<PGconn *>(handle);
     beforeStatement(sql, params, timeoutSeconds);
-    const StatementShape &shape = positionalOf(sql, params);
-    const QStringList &order = shape.order;
-    const QByteArray &text = shape.positional;
-    std::vector<QByteArray> values(size_t(order.size()));
-    std::vector<const char *> ptrs(size_t(order.size()));
-    for (int i = 0; i < order.size(); ++i) {
-        bool isNull = false;
-        values[size_t(i)] = engine::pgText(params.value(order[i]), &isNull);
-        ptrs[size_t(i)] = isNull ? nullptr : values[size_t(i)].constData();
-    }
-    // Rows of a forward-only read nobody took any more are taken first, as PQexec would.
-    while (PGresult *left = PQgetResult(pg))
-        PQclear(left);
-    PGresult *res = nullptr;
-    const QByteArray name = preparedName(pg, text, int(order.size()));
-    if (m_beginPending)
-        res = static_cast<PGresult *>(execAfterBegin(pg, name, text, int(order.size()), ptrs.data()));
-    else if (!name.isEmpty())
-        res = PQexecPrepared(pg, name.constData(), int(order.size()), ptrs.data(), nullptr, nullptr, 0);
-    else
-        res =
-            PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+    auto *res = static_cast<PGresult *>(execOnServer(pg, sql, params, Prepare::Writes));
     const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const DbError e = engine::pgFailure(*this, pg, res);
@@ -537,26 +513,8 @@ void Connection::readRows(const QString &sql, const QVariantMap &params,
                           bool planOnce) {
     if (auto *pg = static_cast<PGconn *>(postgresHandle())) {
         beforeStatement(sql, params, 0);
-        const StatementShape &shape = positionalOf(sql, params);
-        const QStringList &order = shape.order;
-        const QByteArray &text = shape.positional;
-        std::vector<QByteArray> values(size_t(order.size()));
-        std::vector<const char *> ptrs(size_t(order.size()));
-        for (int i = 0; i < order.size(); ++i) {
-            bool isNull = false;
-            values[size_t(i)] = engine::pgText(params.value(order[i]), &isNull);
-            ptrs[size_t(i)] = isNull ? nullptr : values[size_t(i)].constData();
-        }
-        while (PGresult *left = PQgetResult(pg))
-            PQclear(left);
-        const QByteArray name = planOnce ? preparedName(pg, text, int(order.size()), true) : QByteArray();
-        PGresult *res =
-            m_beginPending
-                ? static_cast<PGresult *>(execAfterBegin(pg, name, text, int(order.size()), ptrs.data()))
-            : name.isEmpty()
-                ? PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr,
-                               nullptr, 0)
-                : PQexecPrepared(pg, name.constData(), int(order.size()), ptrs.data(), nullptr, nullptr, 0);
+        auto *res = static_cast<PGresult *>(
+            execOnServer(pg, sql, params, planOnce ? Prepare::ThisRead : Prepare::Never));
         if (!res || PQresultStatus(res) != PGRES_TUPLES_OK) {
             const DbError e = engine::pgFailure(*this, pg, res);
             PQclear(res);
@@ -631,6 +589,31 @@ const Connection::StatementShape &Connection::positionalOf(const QString &sql, c
         shape.positionalMade = true;
     }
     return shape;
+}
+
+void *Connection::execOnServer(void *handle, const QString &sql, const QVariantMap &params, Prepare prepare) {
+    auto *pg = static_cast<PGconn *>(handle);
+    const StatementShape &shape = positionalOf(sql, params);
+    const QStringList &order = shape.order;
+    const QByteArray &text = shape.positional;
+    std::vector<QByteArray> values(size_t(order.size()));
+    std::vector<const char *> ptrs(size_t(order.size()));
+    for (int i = 0; i < order.size(); ++i) {
+        bool isNull = false;
+        values[size_t(i)] = engine::pgText(params.value(order[i]), &isNull);
+        ptrs[size_t(i)] = isNull ? nullptr : values[size_t(i)].constData();
+    }
+    // Rows of a forward-only read nobody took any more are taken first, as PQexec would.
+    while (PGresult *left = PQgetResult(pg))
+        PQclear(left);
+    const QByteArray name = prepare == Prepare::Never
+                                ? QByteArray()
+                                : preparedName(pg, text, int(order.size()), prepare == Prepare::ThisRead);
+    if (m_beginPending) return execAfterBegin(pg, name, text, int(order.size()), ptrs.data());
+    return name.isEmpty()
+               ? PQexecParams(pg, text.constData(), int(order.size()), nullptr, ptrs.data(), nullptr, nullptr,
+                              0)
+               : PQexecPrepared(pg, name.constData(), int(order.size()), ptrs.data(), nullptr, nullptr, 0);
 }
 
 void Connection::sendPendingBegin() {

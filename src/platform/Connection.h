@@ -251,6 +251,11 @@ private:
     // The name of the statement prepared for `text` on the server (PostgreSQL; prepared now when it is a
     // write met for the first time); empty when it runs unprepared.
     QByteArray preparedName(void *pg, const QByteArray &text, int params, bool read = false);
+    // Sends a statement with parameters to the server in its positional form, with a held-back BEGIN
+    // before it, prepared once per connection as `prepare` says (a write, or this read of named columns);
+    // its PGresult, failed or not (the caller checks and clears it).
+    enum class Prepare { Never, Writes, ThisRead };
+    void *execOnServer(void *pg, const QString &sql, const QVariantMap &params, Prepare prepare);
     // Runs a statement with parameters on the server in one round trip; its PGresult (the caller clears
     // it), or DbError.
     void *runOnServer(void *pg, const QString &sql, const QVariantMap &params, int timeoutSeconds);

@@ -14,12 +14,16 @@ DbError sqliteFailure(Connection &conn, sqlite3 *db) {
                                   QString::number(sqlite3_extended_errcode(db))));
 }
 
-DbError pgFailure(Connection &conn, PGconn *pg, const PGresult *res) {
+DbError pgError(PGconn *pg, const PGresult *res) {
     QString text = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(pg)).trimmed();
     if (text.isEmpty()) text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
     const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    return conn.failure(QSqlError(QString(), text, QSqlError::StatementError,
-                                  state ? QString::fromLatin1(state) : QString()));
+    return DbError(text, state ? QString::fromLatin1(state) : QString());
+}
+
+DbError pgFailure(Connection &conn, PGconn *pg, const PGresult *res) {
+    const DbError raw = pgError(pg, res);
+    return conn.failure(QSqlError(QString(), raw.message(), QSqlError::StatementError, raw.sqlState()));
 }
 
 void bindSqlite(sqlite3_stmt *st, int index, const QVariant &value) {

@@ -17,6 +17,9 @@
 namespace lumvard::platform::engine {
 
 DbError sqliteFailure(Connection &conn, sqlite3 *db);
+// The server's words and code for a failed result (or the connection's when there is none).
+DbError pgError(PGconn *pg, const PGresult *res);
+// The same as the connection reports a failed statement (Connection::failure).
 DbError pgFailure(Connection &conn, PGconn *pg, const PGresult *res);
 void bindSqlite(sqlite3_stmt *st, int index, const QVariant &value);
 // The text form libpq sends; *isNull for a null value.

@@ -214,11 +214,6 @@ QString recentNight(const QDate &today) {
     return NightText(today.addDays(-7));
 }
 
-// Holds the nights :nfrom to :nlast of :room for (:kind, :holder), those from :ncarried on marked carried,
-// in one statement, in ascending order; with `carryFirst` (the server only) the carry goes in the same
-// statement and is done before any night of the range is taken (the range reads its count), so that the
-// key refuses tonight of an occupied room as it would after a carry of its own. Returns the nights
-// taken.
 QString holdRangeSql(platform::Connection &conn, bool marked, bool carry) {
     const QString room_ =
         postgres(conn) ? QStringLiteral("(Select F103_01 From FJK Where F103_01=:room For Key Share) r")
@@ -238,6 +233,11 @@ QString holdRangeSql(platform::Connection &conn, bool marked, bool carry) {
                     carry ? QStringLiteral(" Cross join (Select count(*) From carried) c") : QString());
 }
 
+// Holds the nights :nfrom to :nlast of :room for (:kind, :holder), those from :ncarried on marked carried,
+// in one statement, in ascending order; with `carryFirst` (the server only) the carry goes in the same
+// statement and is done before any night of the range is taken (the range reads its count), so that the
+// key refuses tonight of an occupied room as it would after a carry of its own. Returns the nights
+// taken.
 int holdRange(platform::Connection &conn, const QString &room, const QDate &from, const QDate &to,
               const QString &kind, const QString &holder, const QDate &carriedFrom, const QDate &carryFirst) {
     const bool marked = hasCarriedMark(conn);
