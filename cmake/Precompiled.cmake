@@ -1,7 +1,7 @@
 # Precompiled headers: about two thirds of a window's compile time is spent reading the same Qt headers.
-# The libraries, the tests' helpers and the window tests each make their own precompiled header (GCC refuses one built
-# with other flags, and the build treats that warning as an error), listing only headers that nearly every
-# file of the target reads. The smaller targets compiled with the same flags use one of those instead of
+# The libraries, the tests' helpers and the window tests each make their own precompiled header (GCC
+# refuses one built with other flags, and the build treats that warning as an error), listing only
+# headers that nearly every file of the target reads. The smaller targets compiled with the same flags use one of those instead of
 # reading the headers again (lumvard_reuse_precompiled): the tools and the corpus replay that of the core
 # library, the program that of the window library, the data tests that of the tests' helpers.
 # LUMVARD_PCH=OFF builds without them, which also shows a file that forgot an include.

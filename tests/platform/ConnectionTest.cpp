@@ -235,6 +235,12 @@ TEST_P(ConnectionEngine, ATransactionsFirstStatementRunsInsideItWhicheverWayItRu
              q.addBindValue(QStringLiteral("001"));
              db.execPrepared(q);
          }},
+        {"in an inner unit",
+         [&] {
+             Transaction inner(db);
+             Command::run(db, QStringLiteral("INSERT INTO LCK (F101_01) VALUES (:no)"), no);
+             inner.commit();
+         }},
     };
     for (const auto &[name, first] : firsts) {
         {
